@@ -1,0 +1,4 @@
+// FIXME: stub until the bitmap reader lands.
+#include "bitmap/bitmap.h"
+
+void DrawBitmapTiles(HWND) {}

@@ -1,0 +1,4 @@
+// FIXME: stub until Select lands.
+#include "shell/commands.h"
+
+void SelectCommand(HWND) {}

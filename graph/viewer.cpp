@@ -1,0 +1,4 @@
+// FIXME: stub until the viewer lands.
+#include "shell/commands.h"
+
+void ViewCommand(HWND) {}

@@ -1,0 +1,6 @@
+// FIXME: stub until the format library lands.
+#include "pic/pic_format.h"
+
+const unsigned char PicHeader[PIC_HEADER_SIZE] = {0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x08, 0x00, 0x44,
+                                                  0x00, 0x00, 0x00, 0x00, 0x0C, 0x7F, 0x09, 0x06};
+PicOpenFunction PicOpenFile = std::fopen;

@@ -1,0 +1,27 @@
+// What the rest of the layer asks of the automation while a script runs.
+#pragma once
+
+#include "platform/automation.h"
+
+namespace automation {
+
+// True inside RunProgram (a script answers the user's part).
+bool Active();
+// True after UseConsole (pictool: no user at all).
+bool Console();
+const PrintAnswer& ConsolePrintAnswer();
+
+// Takes the next step if it is of this kind and matches name (or a standing
+// answer that does); nullptr when none does, after recording the failure and
+// asking the program to end (the caller then answers as a cancel would).
+const Script::Step* TakeStep(Script::Step::Kind kind, const std::string& name);
+
+// Records of what the program showed.
+void NoteMessageBox(const MessageBoxShown& shown);
+void NoteCaption(HWND hwnd, const std::string& text);
+void NoteDialog(const std::string& templateName);
+void NoteWindow(const std::string& className);
+void NoteBeep();
+void NoteFailure(const std::string& what);
+
+}  // namespace automation

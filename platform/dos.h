@@ -1,0 +1,99 @@
+// DOS: drives and paths, the current drive and directory, the directory
+// search, file dates and the volume label, on the host's file system.
+//
+// Drive C: is the host's root directory. A: and B: are the first and second
+// removable media mounted on the machine and do not exist when there are
+// none. Tests may map any drive onto a directory of their own (DosMapDrive).
+// The current drive and directory are the process's own working directory.
+// Names are looked up without regard to case, as DOS does.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "platform/windef.h"
+
+// ---- Drives and paths ---------------------------------------------------
+
+// Drive numbers count A: as 1.
+void DosMapDrive(int drive, const char* hostDirectory);
+void DosUnmapDrive(int drive);
+void DosResetDrives();  // back to the machine's own drives
+// The host directory of a drive's root, or "" when the drive does not exist.
+std::string DosDriveRoot(int drive);
+
+// A DOS path ("C:\WORK\GRAPH1.PIC", "c:dos", "GRAPH1.PIC", "..\X.PIC") as a
+// host path, each existing component found without regard to case; the
+// components that do not exist are kept as written. A path that exists on
+// the host as it stands (such as /tmp/x.pic) is taken as it is.
+std::string DosToHostPath(const char* dosPath);
+// A host directory or file as a DOS path in upper case, such as C:\WORK.
+std::string HostToDosPath(const std::string& hostPath);
+
+// fopen through DosToHostPath.
+FILE* DosFileOpen(const char* dosPath, const char* mode);
+
+// ---- Current drive and directory ----------------------------------------
+
+void _dos_getdrive(unsigned* drive);                  // 1 = A:
+void _dos_setdrive(unsigned drive, unsigned* count);  // count of drives
+int _chdir(const char* dosPath);                      // 0 on success, -1 on failure
+int _chdrive(int drive);                              // 0 on success, -1 on failure
+// The current drive and directory in DOS form ("C:\WORK"), upper case.
+char* _getcwd(char* buffer, int size);
+
+// ---- Path split (the C runtime's fnsplit) -------------------------------
+
+constexpr int MAXPATH = 80;
+constexpr int MAXDRIVE = 3;
+constexpr int MAXDIR = 66;
+constexpr int MAXFILE = 9;
+constexpr int MAXEXT = 5;
+
+// Splits a path into drive ("C:"), directory ("\DATA\"), name (at most 8
+// characters) and extension (at most 4 with its dot); any part may be null.
+void fnsplit(const char* path, char* drive, char* dir, char* name, char* ext);
+
+// ---- Directory search ---------------------------------------------------
+
+constexpr unsigned _A_NORMAL = 0x00;
+constexpr unsigned _A_RDONLY = 0x01;
+constexpr unsigned _A_HIDDEN = 0x02;
+constexpr unsigned _A_SYSTEM = 0x04;
+constexpr unsigned _A_VOLID = 0x08;
+constexpr unsigned _A_SUBDIR = 0x10;
+constexpr unsigned _A_ARCH = 0x20;
+
+struct find_t {
+  char reserved[21];
+  char attrib;
+  unsigned wr_time;
+  unsigned wr_date;
+  long size;
+  char name[13];
+  // Our own: where the search stands.
+  void* search;
+};
+
+// Find first / find next with a pattern such as "*.PIC" and attribute 0:
+// ordinary files whose names fit the 8.3 form, in upper case. 0 when an
+// entry was found.
+unsigned _dos_findfirst(const char* pattern, unsigned attributes, find_t* result);
+unsigned _dos_findnext(find_t* result);
+void _dos_findclose(find_t* result);
+
+// The date and time of the last write of an open file (a descriptor from
+// fileno or _lopen), in DOS form, local time. 0 on success.
+unsigned _dos_getftime(int handle, unsigned* date, unsigned* time);
+
+// ---- Volume label through file control blocks ---------------------------
+
+// Makes buffer the disk transfer area (function 1Ah).
+void DosSetDiskTransferArea(void* buffer);
+// Searches the first entry matching an extended FCB (function 11h); on a
+// match the disk transfer area receives the entry's extended FCB image.
+// Returns 0 when found, 0xFF otherwise.
+int DosFcbFindFirst(const void* extendedFcb);
+// Renames the entry that an extended FCB names to the name at its offsets
+// 24 to 34 (function 17h). Returns 0 on success, 0xFF otherwise.
+int DosFcbRename(const void* extendedFcb);

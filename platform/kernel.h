@@ -1,0 +1,50 @@
+// KERNEL: modules, procedure instances, global memory, free memory and the
+// low-level file calls.
+#pragma once
+
+#include "platform/windef.h"
+
+// Libraries are ours and built in; loading one gives a handle that stands
+// for it (BWCC.DLL registers its classes with the layer at start anyway).
+HINSTANCE LoadLibrary(LPCSTR name);
+void FreeLibrary(HINSTANCE module);
+
+// Procedure instances were thunks on Windows 3.1; here the procedure itself.
+DLGPROC MakeProcInstance(DLGPROC proc, HINSTANCE instance);
+void FreeProcInstance(DLGPROC proc);
+
+// The machine's available memory in bytes (MemAvailable), capped at what a
+// DWORD holds.
+DWORD GetFreeSpace(UINT flags);
+
+constexpr UINT GMEM_FIXED = 0x0000;
+constexpr UINT GMEM_MOVEABLE = 0x0002;
+constexpr UINT GMEM_ZEROINIT = 0x0040;
+constexpr UINT GHND = GMEM_MOVEABLE | GMEM_ZEROINIT;
+
+// Global blocks larger than this are refused, as a 16-bit heap would.
+constexpr DWORD GLOBAL_BLOCK_LIMIT = 256u * 1024u * 1024u;
+
+HGLOBAL GlobalAlloc(UINT flags, DWORD size);
+void* GlobalLock(HGLOBAL block);
+BOOL GlobalUnlock(HGLOBAL block);
+HGLOBAL GlobalFree(HGLOBAL block);  // 0 on success
+DWORD GlobalSize(HGLOBAL block);
+
+constexpr int OF_READ = 0x0000;
+constexpr int OF_WRITE = 0x0001;
+constexpr int OF_READWRITE = 0x0002;
+
+// File names go through the DOS layer (drive letters, backslashes, names
+// found without regard to case).
+HFILE _lopen(LPCSTR path, int mode);
+HFILE _lcreat(LPCSTR path, int attribute);
+long _hread(HFILE file, void* buffer, long count);
+long _hwrite(HFILE file, const void* buffer, long count);
+HFILE _lclose(HFILE file);
+long _llseek(HFILE file, long offset, int origin);
+
+LPSTR lstrcpy(LPSTR dest, LPCSTR source);
+LPSTR lstrcpyn(LPSTR dest, LPCSTR source, int maxCount);
+int lstrlen(LPCSTR text);
+LPSTR lstrcat(LPSTR dest, LPCSTR source);

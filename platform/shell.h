@@ -1,0 +1,17 @@
+// SHELL: starting other programs.
+#pragma once
+
+#include "platform/windef.h"
+
+// Starts file as a separate process with parameters split into separate
+// arguments (never through a command shell), in directory when it exists,
+// and does not wait for it. The program is looked for in the directory of our
+// own executable first, then on PATH, with and without an ".EXE" ending and
+// without regard to case. Returns 33 or more on success, and Windows' error
+// numbers below 32 on failure: 2 when the program is not found, 3 when the
+// directory is not found, 5 when it may not be run, 8 when the process cannot
+// be made.
+UINT ShellExecute(HWND owner, LPCSTR operation, LPCSTR file, LPCSTR parameters, LPCSTR directory, int showCommand);
+
+// The id of the last process started, for the tests: 0 when none.
+long LastShellExecuteProcess();

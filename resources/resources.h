@@ -1,0 +1,7 @@
+// The program's resources: dialog templates, the icon "Plexo" and the splash
+// bitmap "PLEXOBMP".
+#pragma once
+
+#include "platform/user.h"
+
+const ResourceTable& ProgramResources();

@@ -1,0 +1,49 @@
+// The program-wide state and the rules by which a selection sets the
+// graphs-per-page choice.
+#include "shell/app_state.h"
+
+#include <cstring>
+
+AppState App;
+
+void ResetAppState() {
+  std::memset(&App, 0, sizeof App);
+  App.PanelChoice = 601;
+  App.Orientation = PANEL_PORTRAIT;
+  App.LineChoice = 202;
+  std::strcpy(App.EditorName, "WRITE.EXE");
+}
+
+namespace {
+// Load-time values, before anything runs (tests reset them between runs).
+struct LoadTimeValues {
+  LoadTimeValues() { ResetAppState(); }
+} loadTimeValues;
+}  // namespace
+
+void ClearSelection() {
+  App.SelectedCount = 0;
+  std::memset(App.Selection, 0, sizeof App.Selection);
+}
+
+// Each rule overrides the one before: 3 to 6 files give six graphs a page,
+// 7 or more give twelve; 8 and 9 a page are never chosen by themselves.
+void ApplySelectionDefaults() {
+  if (App.SelectedCount != 0) App.FilesChosen = 1;
+  if (App.SelectedCount == 1) {
+    App.PanelChoice = 601;
+    App.GraphsPerPage = 1;
+  }
+  if (App.SelectedCount == 2) {
+    App.PanelChoice = 602;
+    App.GraphsPerPage = 2;
+  }
+  if (App.SelectedCount > 2) {
+    App.PanelChoice = 606;
+    App.GraphsPerPage = 6;
+  }
+  if (App.SelectedCount > 6) {
+    App.PanelChoice = 612;
+    App.GraphsPerPage = 12;
+  }
+}

@@ -1,0 +1,70 @@
+// The one program-wide state record and its two selection rules.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/windows.h"
+
+// Private message of the main window: show the control panel. A fixed number
+// below WM_USER, not an offset from it.
+constexpr UINT WM_SHOWPANEL = 67;
+
+constexpr int FILE_TABLE_SIZE = 256;
+constexpr int FILE_TABLE_LIMIT = 255;  // names ever held at once
+constexpr int FILE_NAME_SIZE = 14;
+
+struct AppState {
+  // Files and selection.
+  char FileTable[FILE_TABLE_SIZE][FILE_NAME_SIZE];
+  std::int16_t FileCount;
+  std::int16_t Selection[FILE_TABLE_SIZE];
+  std::int16_t SelectedCount;
+  std::int16_t FilesChosen;
+  char CaptionName[256];
+
+  // Control-panel choices.
+  std::int16_t PanelChoice;
+  std::int16_t GraphsPerPage;
+  std::int16_t Orientation;
+  std::int16_t LineChoice;
+  char EditorName[40];
+
+  // Fonts.
+  LOGFONT GraphFont;
+  CHOOSEFONT FontRequest;
+
+  // Sizes.
+  std::int16_t TargetWidth;
+  std::int16_t TargetHeight;
+  std::int16_t MainClientWidth;
+  std::int16_t MainClientHeight;
+
+  // Shell handles, buffers and flags.
+  HINSTANCE AppInstance;
+  HINSTANCE BwccLibrary;
+  DLGPROC KnoppenProcInstance;
+  DLGPROC AboutProcInstance;
+  DLGPROC InputProcInstance;
+  char StartDirectory[80];
+  std::int16_t EditorLaunched;
+  std::int16_t ViewStopped;
+  char ViewName[14];
+  char VolumeLabel[14];
+  PAINTSTRUCT PaintRecord;
+};
+
+extern AppState App;
+
+// Puts every field back to its value at program load (the tests start each
+// run of the program from there).
+void ResetAppState();
+
+// The file that single-file commands act on: FileTable[Selection[0]].
+inline char* CurrentFile() { return App.FileTable[App.Selection[0]]; }
+
+void ClearSelection();
+void ApplySelectionDefaults();
+
+// Panel ids.
+constexpr std::int16_t PANEL_PORTRAIT = 102;
+constexpr std::int16_t PANEL_LANDSCAPE = 104;

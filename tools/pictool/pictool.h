@@ -1,0 +1,43 @@
+// pictool: the program's dump, compiler, renderer and print job without a
+// window. Its words, outputs and exit codes are a contract for scripts.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct PictoolOptions {
+  int viewWidth = 1600;  // --size
+  int viewHeight = 1150;
+  int clientWidth = 1024;  // --client
+  int clientHeight = 768;
+  int lineChoice = 202;  // --line
+  int fontHeight = 21;   // --font-height
+  int fontWeight = 700;  // --font-weight
+  std::string fontFace = "Times New Roman";  // --font-face
+  int perPage = 6;         // --per-page
+  bool landscape = false;  // --landscape
+  int pageWidth = 0;       // --page (0: the PDF printer's page)
+  int pageHeight = 0;
+  bool haveLabel = false;  // --label
+  std::string label;
+};
+
+// Exit codes.
+constexpr int PICTOOL_OK = 0;
+constexpr int PICTOOL_FAILED = 1;
+constexpr int PICTOOL_USAGE = 2;
+
+// Each command takes its positional arguments (after the command word) and
+// the options; it returns the exit code.
+int PictoolDump(const std::vector<std::string>& args, const PictoolOptions& options);
+int PictoolCompile(const std::vector<std::string>& args, const PictoolOptions& options);
+int PictoolRender(const std::vector<std::string>& args, const PictoolOptions& options);
+int PictoolTrace(const std::vector<std::string>& args, const PictoolOptions& options);
+int PictoolSheet(const std::vector<std::string>& args, const PictoolOptions& options, bool trace);
+
+// Prints the usage to stderr and returns PICTOOL_USAGE.
+int PictoolUsage(const std::string& complaint);
+
+// Sets the program state as the desktop program would have it with these
+// options (line thickness, graph font, main window client size).
+void ApplyPictoolOptions(const PictoolOptions& options);
