@@ -58,13 +58,14 @@ bool ReadSettingsLine(std::FILE* file, std::string* line) {
 }
 
 // The text before the first comma, leading commas skipped; a line without a
-// comma is taken whole, line end included. False when only commas are there.
+// comma is taken whole, line end included. False for a line that holds no
+// value at all (empty, or commas only), whose field then keeps its value.
 bool FirstToken(const std::string& line, std::string* token) {
   std::size_t start = line.find_first_not_of(',');
   if (start == std::string::npos) return false;
   std::size_t end = line.find(',', start);
   *token = line.substr(start, end == std::string::npos ? std::string::npos : end - start);
-  return true;
+  return *token != "\n";
 }
 
 void CopyText(char* field, std::size_t size, const std::string& text) {
