@@ -882,6 +882,16 @@ unsigned _dos_findfirst(const char* pattern, unsigned attributes, find_t* result
   return TakeNext(result);
 }
 
+bool DosFitsName(const char* hostName) { return hostName != nullptr && FitsDosName(hostName); }
+
+bool DosNameMatches(const char* pattern, const char* name) {
+  if (pattern == nullptr || name == nullptr) return false;
+  char wanted[11], form[11];
+  ToDirectoryForm(pattern, wanted);
+  ToDirectoryForm(name, form);
+  return MatchesDirectoryForm(wanted, form);
+}
+
 unsigned _dos_findnext(find_t* result) {
   if (result == nullptr) return kNoMoreFiles;
   return TakeNext(result);
