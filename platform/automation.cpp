@@ -221,22 +221,19 @@ Script& Script::AlwaysDialog(std::string templateName, std::function<void(HWND)>
 
 // ---- Running -----------------------------------------------------------------
 
-int RunProgram(const ResourceTable& resources, const Script& script) {
-  EnsureApplication();
-  ResetUserState();
+void BeginRun(const Script& script) {
   State& s = S();
   s.script = script;
   s.next = 0;
   s.record = Record{};
   s.active = true;
-  HINSTANCE instance = MakeInstance(resources);
-  static char empty[] = "";
-  int code = WinMain(instance, nullptr, empty, SW_SHOWNORMAL);
+}
+
+void EndRun() {
+  State& s = S();
   for (const Script::Step* step = NextOrdered(); step; ++s.next, step = NextOrdered())
     NoteFailure("step not taken: " + Describe(*step));
   s.active = false;
-  ResetUserState(true);
-  return code;
 }
 
 const Record& LastRecord() { return S().record; }

@@ -7,6 +7,12 @@
 
 namespace automation {
 
+// The start and end of RunProgram's run (kept apart from it, so that the
+// layer links without a program's WinMain): the script starts afresh, and
+// at the end every step not taken is a failure.
+void BeginRun(const Script& script);
+void EndRun();
+
 // True inside RunProgram (a script answers the user's part).
 bool Active();
 // True after UseConsole (pictool: no user at all).

@@ -814,7 +814,7 @@ class EventFilter : public QObject {
   }
 };
 
-EventFilter* g_filter = nullptr;
+QPointer<QObject> g_filter;  // a child of the application, gone with it
 
 // ---- Window records and widgets ------------------------------------------
 
@@ -1232,6 +1232,7 @@ HINSTANCE MakeInstance(const ResourceTable& resources) {
   g_instances.back()->resources = &resources;
   if (HasWidgets() && !g_filter) {
     g_filter = new EventFilter;
+    g_filter->setParent(qApp);
     qApp->installEventFilter(g_filter);
   }
   return g_instances.back().get();
@@ -1262,20 +1263,6 @@ void ResetUserState(bool keepRecords) {
 }
 
 // ---- Resources ---------------------------------------------------------------
-
-int PlatformMain(int argc, char** argv, const ResourceTable& resources) {
-  QApplication app(argc, argv);
-  app.setQuitOnLastWindowClosed(false);
-  HINSTANCE instance = MakeInstance(resources);
-  static char empty[] = "";
-  int code = WinMain(instance, nullptr, empty, SW_SHOWNORMAL);
-  ResetUserState(false);
-  if (g_filter) {
-    delete g_filter;
-    g_filter = nullptr;
-  }
-  return code;
-}
 
 const ResourceTable* InstanceResources(HINSTANCE hInstance) {
   return hInstance ? hInstance->resources : nullptr;

@@ -174,7 +174,11 @@ TEST_F(AutomationTest, WindowStepActsAfterTheWindowIsPainted) {
       case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd, &ps);
+        HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+        HGDIOBJ old = SelectObject(dc, blue);
         Rectangle(dc, 0, 0, 20, 20);
+        SelectObject(dc, old);
+        DeleteObject(blue);
         EndPaint(hwnd, &ps);
         painted = true;
         return 0;
