@@ -80,7 +80,12 @@ class LineReader {
 // a failed line leaves only whole records behind it.
 class PicWriter {
  public:
-  explicit PicWriter(std::FILE* file) : file_(file), capacity_(kFlushSize * 2), buffer_(new unsigned char[capacity_]) {}
+  explicit PicWriter(std::FILE* file)
+      : file_(file), capacity_(kFlushSize * 2), buffer_(new unsigned char[kFlushSize * 2]) {
+    // The file's own buffer would only copy the pieces once more, and hide
+    // a failed write until the file is closed.
+    std::setvbuf(file_, nullptr, _IONBF, 0);
+  }
 
   void Put(int byte) {
     if (used_ == capacity_) Grow();

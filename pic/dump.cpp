@@ -27,7 +27,11 @@ void ShowError(HWND window, const char* format, const char* path) {
 class ListingWriter {
  public:
   ListingWriter(HWND window, std::FILE* file, const long* byteCount)
-      : window_(window), file_(file), byteCount_(byteCount), buffer_(new char[kCapacity]) {}
+      : window_(window), file_(file), byteCount_(byteCount), buffer_(new char[kCapacity]) {
+    // The pieces go to the file as they are, so that a failed write shows
+    // at once rather than when the file is closed.
+    std::setvbuf(file_, nullptr, _IONBF, 0);
+  }
 
   // Room for a piece of at most size characters; call Commit after it.
   char* Reserve(std::size_t size) {
