@@ -171,7 +171,8 @@ TEST_F(FilesTest, CopyToFirstPositionWithNoRowMarkedDoesNothing) {
   EXPECT_EQ(rows, (std::vector<std::string>{"A.PIC", "B.PIC"}));
   EXPECT_EQ(App.SelectedCount, 0);
   EXPECT_EQ(App.FilesChosen, 0);
-  EXPECT_TRUE(Shown().messageBoxes.empty());
+  ASSERT_EQ(Shown().messageBoxes.size(), 1u);
+  EXPECT_EQ(Shown().messageBoxes[0].text, "Quit Korvelt ?");
 }
 
 TEST_F(FilesTest, AFullListHolds255NamesAndRefusesAnotherCopy) {
