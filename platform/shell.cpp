@@ -150,7 +150,8 @@ Found FindProgram(const std::string& file) {
   std::size_t start = 0;
   for (;;) {
     std::size_t colon = list.find(':', start);
-    std::string directory = list.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+    std::string directory =
+        list.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
     directories.push_back(directory.empty() ? "." : directory);
     if (colon == std::string::npos) break;
     start = colon + 1;
@@ -195,7 +196,8 @@ UINT SpawnFailure(int error) {
 }  // namespace
 
 UINT ShellExecute(HWND, LPCSTR operation, LPCSTR file, LPCSTR parameters, LPCSTR directory, int) {
-  if (operation != nullptr && operation[0] != '\0' && strcasecmp(operation, "open") != 0) return kNoAssociation;
+  if (operation != nullptr && operation[0] != '\0' && strcasecmp(operation, "open") != 0)
+    return kNoAssociation;
   if (file == nullptr || file[0] == '\0') return kFileNotFound;
 
   Found program = FindProgram(file);
@@ -219,7 +221,8 @@ UINT ShellExecute(HWND, LPCSTR operation, LPCSTR file, LPCSTR parameters, LPCSTR
 
   posix_spawn_file_actions_t actions;
   if (posix_spawn_file_actions_init(&actions) != 0) return kOutOfMemory;
-  if (!workingDirectory.empty() && posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str()) != 0) {
+  if (!workingDirectory.empty() &&
+      posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str()) != 0) {
     posix_spawn_file_actions_destroy(&actions);
     return kOutOfMemory;
   }
