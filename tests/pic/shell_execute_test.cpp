@@ -151,6 +151,18 @@ TEST_F(ShellExecuteTest, WorkingDirectoryIsTheOneGivenWhenItExists) {
   EXPECT_EQ(ShellExecute(nullptr, "open", "ArgvRecorder", "", file.c_str(), SW_SHOWNORMAL), 3u);
 }
 
+TEST_F(ShellExecuteTest, BundledEditorStandsForWriteAndNotepad) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  std::ofstream(directory_ / "work" / "PIC.PRN") << "END;\r\n";
+  for (const char* name : {"WRITE.EXE", "NOTEPAD.EXE", "write"}) {
+    ASSERT_GE(ShellExecute(nullptr, "open", name, "PIC.PRN", nullptr, SW_SHOWMAXIMIZED), 33u) << name;
+    long pid = LastShellExecuteProcess();
+    std::string exe = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe").filename().string();
+    EXPECT_TRUE(exe == "write" || exe == "notepad") << name << " " << exe;
+    kill(static_cast<pid_t>(pid), SIGTERM);
+  }
+}
+
 TEST_F(ShellExecuteTest, FinishedProgramsLeaveNoZombie) {
   ASSERT_GE(ShellExecute(nullptr, "open", "ArgvRecorder", "", nullptr, SW_SHOWNORMAL), 33u);
   long pid = LastShellExecuteProcess();
