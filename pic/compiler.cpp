@@ -320,8 +320,8 @@ int CompileTextToPic(HWND window, const char* inputPath, const char* outputPath)
     LineTokens tokens(begin, end);
     Token name;
     if (!tokens.Take(kNameSeparators, &name)) {
-      // Only a last line without a line end can hold nothing but
-      // separators: the listing has ended there.
+      // Nothing but separators: the last line, without a line end, ends
+      // the listing there; any other such line was cut short by a NUL.
       if (lines.AtEnd()) return endedWithoutEnd();
       return unknownKeyword(std::string());
     }
