@@ -1,5 +1,11 @@
-// The renderer on the recording device context: any bytes end in a drawing.
+// The renderer: any bytes end in a drawing. Each input is drawn twice, as
+// the viewer and the print job would draw it: on the recording device
+// context, whose log is what the tests compare, and on a small image, so
+// that the rasterising path (the program's own ellipses, Qt's polygons and
+// text) meets the same bytes.
 #include <QGuiApplication>
+
+#include <cstring>
 
 #include "graph/graph_draw.h"
 #include "graph/renderer.h"
@@ -12,21 +18,31 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   return 0;
 }
 
+namespace {
+
+void Render(HDC hdc, int width, int height) {
+  App.TargetWidth = MapWidth = static_cast<std::int16_t>(width);
+  App.TargetHeight = MapHeight = static_cast<std::int16_t>(height);
+  SetMapMode(hdc, MM_ANISOTROPIC);
+  SetWindowExt(hdc, width, -height);
+  SetViewportExt(hdc, width, -height);
+  SetViewportOrg(hdc, 0, 0);
+  SetROP2(hdc, R2_COPYPEN);
+  RenderPic(hdc, "IN.PIC");
+  DeleteDC(hdc);
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (!FuzzFile("IN.PIC", data, size)) return 0;
   ResetAppState();
   App.GraphFont.lfHeight = 21;
   App.GraphFont.lfWeight = 700;
+  std::strcpy(App.GraphFont.lfFaceName, "Times New Roman");
   App.MainClientWidth = 1024;
   App.MainClientHeight = 768;
-  App.TargetWidth = MapWidth = 320;
-  App.TargetHeight = MapHeight = 230;
-  HDC hdc = CreateRecordingDC(320, 230);
-  SetMapMode(hdc, MM_ANISOTROPIC);
-  SetWindowExt(hdc, 320, -230);
-  SetViewportExt(hdc, 320, -230);
-  SetViewportOrg(hdc, 0, 0);
-  RenderPic(hdc, "IN.PIC");
-  DeleteDC(hdc);
+  Render(CreateRecordingDC(320, 230), 320, 230);
+  Render(CreateImageDC(160, 115), 160, 115);
   return 0;
 }
