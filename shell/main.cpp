@@ -1,6 +1,7 @@
 // The desktop program's entry: the layer sets up Qt and runs WinMain.
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "platform/user.h"
 #include "resources/resources.h"
