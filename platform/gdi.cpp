@@ -842,12 +842,113 @@ void RasterLine(QImage& image, int x0, int y0, int x1, int y1, QRgb color, int r
   }
 }
 
+// A line of a wide pen straight into the image: the pixels whose centres
+// lie within half the pen's width of the segment, so that its ends and the
+// joins of a path come out round, as the GDI's wide pens draw them. The
+// centres are taken a sixty-fourth of a pixel down and to the right, so that
+// a pen of width w covers w rows or columns, not w + 1.
+int FloorToInt(double value) {
+  int truncated = static_cast<int>(value);
+  return truncated - (value < truncated);
+}
+
+int CeilToInt(double value) {
+  int truncated = static_cast<int>(value);
+  return truncated + (value > truncated);
+}
+
+void RasterWideLine(QImage& image, int x0, int y0, int x1, int y1, int width, QRgb color) {
+  constexpr double kBias = 1.0 / 64;
+  const double radius = width / 2.0;
+  const bool steep = std::abs(y1 - y0) > std::abs(x1 - x0);
+  // Along the major axis m, across it n; from a to b with m growing.
+  double am = steep ? y0 : x0, an = steep ? x0 : y0, bm = steep ? y1 : x1, bn = steep ? x1 : y1;
+  if (bm < am) {
+    std::swap(am, bm);
+    std::swap(an, bn);
+  }
+  const double length = std::hypot(bm - am, bn - an);
+  if (length == 0) return;
+  const double um = (bm - am) / length, un = (bn - an) / length;
+  const int majorLimit = steep ? image.height() : image.width();
+  const int minorLimit = steep ? image.width() : image.height();
+  int first = std::max(0, FloorToInt(am - radius) - 1);
+  int last = std::min(majorLimit - 1, CeilToInt(bm + radius) + 1);
+  if (first > last || std::max(an, bn) + radius < 0 || std::min(an, bn) - radius > minorLimit) return;
+  uchar* bits = image.bits();
+  const qsizetype stride = image.bytesPerLine();
+  const QRgb pixel = 0xFF000000u | color;
+  // Away from the ends the line is a band of constant width across the
+  // major axis, whose edges move by the slope at every step.
+  const double slope = un / um, halfBand = radius / um;
+  const double bandFrom = am + radius + 1, bandTo = bm - radius - 1;
+  for (int m = first; m <= last; ++m) {
+    const double t = m + kBias;
+    double low, high;
+    if (t > bandFrom && t < bandTo) {
+      double centre = an + (t - am) * slope;
+      low = centre - halfBand;
+      high = centre + halfBand;
+    } else {
+      low = 1e18;
+      high = -1e18;
+      auto unite = [&](double from, double to) {
+        if (from > to) return;
+        low = std::min(low, from);
+        high = std::max(high, to);
+      };
+      for (auto [cm, cn] : {std::pair{am, an}, std::pair{bm, bn}}) {
+        double d = t - cm;
+        if (std::fabs(d) <= radius) {
+          double h = std::sqrt(radius * radius - d * d);
+          unite(cn - h, cn + h);
+        }
+      }
+      const double along = (t - am) * um;
+      const double centre = an + (t - am) * slope;
+      double from = centre - halfBand, to = centre + halfBand;
+      if (un > 1e-12) {
+        from = std::max(from, an - along / un);
+        to = std::min(to, an + (length - along) / un);
+      } else if (un < -1e-12) {
+        from = std::max(from, an + (length - along) / un);
+        to = std::min(to, an - along / un);
+      } else if (along < 0 || along > length) {
+        from = 1, to = 0;
+      }
+      unite(from, to);
+      if (low > high) continue;
+    }
+    int n0 = std::max(0, CeilToInt(low - kBias));
+    int n1 = std::min(minorLimit - 1, FloorToInt(high - kBias));
+    if (steep) {
+      QRgb* row = reinterpret_cast<QRgb*>(bits + m * stride);
+      for (int n = n0; n <= n1; ++n) row[n] = pixel;
+    } else {
+      uchar* column = bits + m * sizeof(QRgb);
+      for (int n = n0; n <= n1; ++n) *reinterpret_cast<QRgb*>(column + n * stride) = pixel;
+    }
+  }
+}
+
 // The outline of an open or closed path of device points with the pen.
 void DrawOutline(DeviceContext* dc, const std::vector<QPoint>& points, bool closed) {
   const DcState& state = dc->state;
   PenInfo pen = PenOf(state);
   if (!pen.visible || points.size() < 2) return;
   int rop = state.rop2;
+  if (pen.width > 1 && rop == R2_COPYPEN) {
+    if (QImage* image = dc->driver->RasterImage()) {
+      QRgb color = ToQRgb(pen.color);
+      std::size_t segments = closed ? points.size() : points.size() - 1;
+      for (std::size_t i = 0; i < segments; ++i) {
+        const QPoint& from = points[i];
+        const QPoint& to = points[(i + 1) % points.size()];
+        RasterWideLine(*image, from.x(), from.y(), to.x(), to.y(), pen.width, color);
+      }
+      return;
+    }
+  }
   if (pen.width == 1) {
     if (QImage* image = dc->driver->RasterImage()) {
       QRgb color = ToQRgb(pen.color);
