@@ -87,7 +87,14 @@ TEST_F(PictoolRenderTest, RenderedPngHasTheViewersPixels) {
   PaintGraphArea(hdc, 640, 480, RealPic("DISK1988_LINEAR.PIC").c_str());
   QImage viewer = ImageOfDC(hdc)->convertToFormat(QImage::Format_RGB32);
   DeleteDC(hdc);
-  EXPECT_TRUE(rendered.convertToFormat(QImage::Format_RGB32) == viewer);
+  // Pixel by pixel: the file's colour space makes the images unequal as
+  // wholes.
+  QImage renderedRgb = rendered.convertToFormat(QImage::Format_RGB32);
+  int different = 0;
+  for (int y = 0; y < viewer.height(); ++y) {
+    for (int x = 0; x < viewer.width(); ++x) different += renderedRgb.pixel(x, y) != viewer.pixel(x, y);
+  }
+  EXPECT_EQ(different, 0);
 }
 
 TEST_F(PictoolRenderTest, RendersSvgAndPdf) {
