@@ -158,7 +158,8 @@ int main(int argc, char** argv) {
       arguments.push_back(argv[i]);
     }
   }
-  GraphPath() = keep.empty() ? (std::filesystem::temp_directory_path() / "korvelt_render_bench.pic").string() : keep;
+  GraphPath() =
+      keep.empty() ? (std::filesystem::temp_directory_path() / "korvelt_render_bench.pic").string() : keep;
   WriteGraph(GraphPath());
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   int qtArgc = 1;

@@ -258,7 +258,8 @@ QFont RealizeFont(const LOGFONT& logFont, double scaleX, double scaleY, int dpi)
   if (logFont.lfWidth != 0) {
     double natural = QFontMetricsF(font).averageCharWidth();
     double wanted = std::abs(logFont.lfWidth) * std::fabs(scaleX);
-    if (natural > 0) font.setStretch(std::clamp(static_cast<int>(std::lround(100.0 * wanted / natural)), 1, 4000));
+    if (natural > 0)
+      font.setStretch(std::clamp(static_cast<int>(std::lround(100.0 * wanted / natural)), 1, 4000));
   }
   return font;
 }
@@ -689,13 +690,15 @@ std::string BrushWords(const DcState& state) {
 // Logical to device units, once for every driver. The result is clamped to
 // the 16-bit range of device coordinates rather than wrapped round it.
 int MapX(const DcState& s, int x) {
-  if (s.mapMode == MM_TEXT || s.windowExtX == 0) return Clamp16(static_cast<long long>(x) - s.windowOrgX + s.viewportOrgX);
+  if (s.mapMode == MM_TEXT || s.windowExtX == 0)
+    return Clamp16(static_cast<long long>(x) - s.windowOrgX + s.viewportOrgX);
   double scaled = static_cast<double>(x - s.windowOrgX) * s.viewportExtX / s.windowExtX;
   return Clamp16(std::llround(scaled) + s.viewportOrgX);
 }
 
 int MapY(const DcState& s, int y) {
-  if (s.mapMode == MM_TEXT || s.windowExtY == 0) return Clamp16(static_cast<long long>(y) - s.windowOrgY + s.viewportOrgY);
+  if (s.mapMode == MM_TEXT || s.windowExtY == 0)
+    return Clamp16(static_cast<long long>(y) - s.windowOrgY + s.viewportOrgY);
   double scaled = static_cast<double>(y - s.windowOrgY) * s.viewportExtY / s.windowExtY;
   return Clamp16(std::llround(scaled) + s.viewportOrgY);
 }
@@ -708,7 +711,9 @@ double ScaleY(const DcState& s) {
   return s.mapMode == MM_TEXT || s.windowExtY == 0 ? 1.0 : static_cast<double>(s.viewportExtY) / s.windowExtY;
 }
 
-DWORD Pack(int x, int y) { return static_cast<DWORD>(MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y))); }
+DWORD Pack(int x, int y) {
+  return static_cast<DWORD>(MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
+}
 
 // ---- Raster operations --------------------------------------------------
 
@@ -956,8 +961,8 @@ void DrawOutline(DeviceContext* dc, const std::vector<QPoint>& points, bool clos
         RasterLine(*image, points[i].x(), points[i].y(), points[i + 1].x(), points[i + 1].y(), color, rop);
       }
       if (closed) {
-        RasterLine(*image, points.back().x(), points.back().y(), points.front().x(), points.front().y(), color,
-                   rop);
+        RasterLine(*image, points.back().x(), points.back().y(), points.front().x(), points.front().y(),
+                   color, rop);
       }
       return;
     }
@@ -987,7 +992,8 @@ void RasterSpan(QImage& image, int y, int x0, int x1, QRgb color, int rop) {
   x0 = std::max(x0, 0);
   x1 = std::min(x1, image.width() - 1);
   QRgb* row = reinterpret_cast<QRgb*>(image.bits() + y * image.bytesPerLine());
-  for (int x = x0; x <= x1; ++x) row[x] = rop == R2_COPYPEN ? (0xFF000000u | color) : ApplyRop2(rop, color, row[x]);
+  for (int x = x0; x <= x1; ++x)
+    row[x] = rop == R2_COPYPEN ? (0xFF000000u | color) : ApplyRop2(rop, color, row[x]);
 }
 
 // An ellipse with a one-pixel pen, straight into the image, so that the
@@ -1079,7 +1085,9 @@ HDC CreatePrinterDC(QPrinter* printer) {
   return NewDC(std::make_unique<PrinterDriver>(printer));
 }
 
-HDC CreateRecordingDC(int width, int height) { return NewDC(std::make_unique<RecordingDriver>(width, height)); }
+HDC CreateRecordingDC(int width, int height) {
+  return NewDC(std::make_unique<RecordingDriver>(width, height));
+}
 
 const std::string& RecordingLog(HDC hdc) {
   static const std::string empty;
@@ -1474,7 +1482,8 @@ BOOL Polygon(HDC hdc, const POINT* points, int count) {
   const DcState& state = dc->state;
   if (dc->driver->Recording()) {
     std::string line = "polygon " + std::to_string(count);
-    for (int i = 0; i < count; ++i) line += " " + std::to_string(points[i].x) + " " + std::to_string(points[i].y);
+    for (int i = 0; i < count; ++i)
+      line += " " + std::to_string(points[i].x) + " " + std::to_string(points[i].y);
     Log(dc, line + " " + PenWords(state) + " " + BrushWords(state));
   }
   // The GDI wants two points at least.
@@ -1631,8 +1640,9 @@ BOOL TextOut(HDC hdc, int x, int y, LPCSTR text, int length) {
     painter.setTransform(turned);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     if (opaque && metrics.width > 0) {
-      painter.fillRect(QRect(offsetX, baseline - metrics.ascent, metrics.width, metrics.ascent + metrics.descent),
-                       background);
+      painter.fillRect(
+          QRect(offsetX, baseline - metrics.ascent, metrics.width, metrics.ascent + metrics.descent),
+          background);
     }
     painter.setFont(font);
     painter.setPen(color);
@@ -1720,12 +1730,13 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, i
   return StretchBlt(dest, x, y, width, height, source, sx, sy, width, height, rop);
 }
 
-void GdiStretchImage(HDC hdc, int x, int y, int w, int h, int sx, int sy, int sw, int sh, const QImage& image) {
+void GdiStretchImage(HDC hdc, int x, int y, int w, int h, int sx, int sy, int sw, int sh,
+                     const QImage& image) {
   DeviceContext* dc = Dc(hdc);
   if (dc == nullptr) return;
   Log(dc, "stretchdibits " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) + " " +
-              std::to_string(h) + " " + std::to_string(sx) + " " + std::to_string(sy) + " " + std::to_string(sw) +
-              " " + std::to_string(sh));
+              std::to_string(h) + " " + std::to_string(sx) + " " + std::to_string(sy) + " " +
+              std::to_string(sw) + " " + std::to_string(sh));
   if (dc->driver->Recording() || image.isNull()) return;
   // Bitmap rows count from the bottom; the image's from the top.
   int top = image.height() - (sy + sh);

@@ -55,8 +55,8 @@ int DifferentPixels(const QImage& drawn, const QImage& golden) {
   for (int y = 0; y < drawn.height(); ++y) {
     for (int x = 0; x < drawn.width(); ++x) {
       QRgb a = drawn.pixel(x, y), b = golden.pixel(x, y);
-      int difference = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                 std::abs(qBlue(a) - qBlue(b))});
+      int difference = std::max(
+          {std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
       count += difference > 40;
     }
   }
@@ -95,7 +95,9 @@ TEST(GoldenTest, PayrollBarsWithThinLines) {
   CompareWithGolden("DISK0571_PAYROLL_line1", RealPic("DISK0571_PAYROLL.PIC"), 201);
 }
 
-TEST(GoldenTest, PlotSearchCurves) { CompareWithGolden("DISK1988_PLOTSRCH", RealPic("DISK1988_PLOTSRCH.PIC")); }
+TEST(GoldenTest, PlotSearchCurves) {
+  CompareWithGolden("DISK1988_PLOTSRCH", RealPic("DISK1988_PLOTSRCH.PIC"));
+}
 
 TEST(GoldenTest, ShapesWithEllipsesPiesAndTexts) {
   CompareWithGolden("shapes", ShapesGraph().Write("shapes.pic"));
@@ -108,7 +110,7 @@ TEST(GoldenTest, ShapesWithTheWidestLines) {
 // Every real fixture draws, and draws something.
 TEST(GoldenTest, EveryRealFixtureDraws) {
   EnsureGuiApplication();
-  const char* names[] = {"DISK0571_PAYROLL.PIC", "DISK0588_DEMI.PIC",      "DISK0588_DEMO.PIC",
+  const char* names[] = {"DISK0571_PAYROLL.PIC",  "DISK0588_DEMI.PIC",     "DISK0588_DEMO.PIC",
                          "DISK1875_RFP_ASET.PIC", "DISK1875_RFP_RETN.PIC", "DISK1988_DIFFAFT.PIC",
                          "DISK1988_DIFFBEFO.PIC", "DISK1988_EXPONENT.PIC", "DISK1988_INTAFT.PIC",
                          "DISK1988_LINEAR.PIC",   "DISK1988_LOG1.PIC",     "DISK1988_PLOTSRCH.PIC",

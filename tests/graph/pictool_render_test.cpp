@@ -52,7 +52,8 @@ TEST_F(PictoolRenderTest, TraceIsTheLogOfOneViewerPaint) {
     PaintGraphArea(hdc, 800, 600, RealPic(name).c_str());
     std::string expected = RecordingLog(hdc);
     DeleteDC(hdc);
-    ToolRun run = Pictool({"trace", QString::fromStdString(RealPic(name)), "--size", "800x600", "--line", "204"});
+    ToolRun run =
+        Pictool({"trace", QString::fromStdString(RealPic(name)), "--size", "800x600", "--line", "204"});
     EXPECT_EQ(run.exitCode, 0) << name;
     EXPECT_EQ(run.err, "") << name;
     EXPECT_EQ(run.out, expected) << name;
@@ -64,9 +65,9 @@ TEST_F(PictoolRenderTest, TraceIsTheLogOfOneViewerPaint) {
 }
 
 TEST_F(PictoolRenderTest, TraceFollowsTheFontOptions) {
-  ToolRun run = Pictool({"trace", QString::fromStdString(PicBuilder().Text(0x05, "x").Write("font_options.pic")),
-                     "--client", "800x600", "--font-height", "-30", "--font-weight", "400", "--font-face",
-                     "Arial"});
+  ToolRun run = Pictool(
+      {"trace", QString::fromStdString(PicBuilder().Text(0x05, "x").Write("font_options.pic")), "--client",
+       "800x600", "--font-height", "-30", "--font-weight", "400", "--font-face", "Arial"});
   EXPECT_EQ(run.exitCode, 0);
   // -30 x 1600 / 800 = -60.
   EXPECT_NE(run.out.find("textout 0 0 \"x\" font -60 0 0 400 \"Arial\"\n"), std::string::npos) << run.out;
@@ -75,8 +76,8 @@ TEST_F(PictoolRenderTest, TraceFollowsTheFontOptions) {
 TEST_F(PictoolRenderTest, RenderedPngHasTheViewersPixels) {
   std::string out = TempPath("linear.png");
   std::filesystem::remove(out);
-  ToolRun run = Pictool({"render", QString::fromStdString(RealPic("DISK1988_LINEAR.PIC")), QString::fromStdString(out),
-                     "--size", "640x480"});
+  ToolRun run = Pictool({"render", QString::fromStdString(RealPic("DISK1988_LINEAR.PIC")),
+                         QString::fromStdString(out), "--size", "640x480"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, "");
   QImage rendered(QString::fromStdString(out));
@@ -101,12 +102,14 @@ TEST_F(PictoolRenderTest, RendersSvgAndPdf) {
   std::string svg = TempPath("demi.svg"), pdf = TempPath("demi.pdf");
   std::filesystem::remove(svg);
   std::filesystem::remove(pdf);
-  EXPECT_EQ(Pictool({"render", QString::fromStdString(RealPic("DISK0588_DEMI.PIC")), QString::fromStdString(svg)})
-                .exitCode,
-            0);
-  EXPECT_EQ(Pictool({"render", QString::fromStdString(RealPic("DISK0588_DEMI.PIC")), QString::fromStdString(pdf)})
-                .exitCode,
-            0);
+  EXPECT_EQ(
+      Pictool({"render", QString::fromStdString(RealPic("DISK0588_DEMI.PIC")), QString::fromStdString(svg)})
+          .exitCode,
+      0);
+  EXPECT_EQ(
+      Pictool({"render", QString::fromStdString(RealPic("DISK0588_DEMI.PIC")), QString::fromStdString(pdf)})
+          .exitCode,
+      0);
   std::ifstream svgFile(svg), pdfFile(pdf, std::ios::binary);
   std::stringstream svgText, pdfText;
   svgText << svgFile.rdbuf();
@@ -133,15 +136,17 @@ TEST_F(PictoolRenderTest, FailuresSayWhyAndWriteNothing) {
 
   ToolRun trace = Pictool({"trace", QString::fromStdString(notPic)});
   EXPECT_EQ(trace.exitCode, 1);
-  EXPECT_EQ(trace.out, "setmapmode 8\nsetwindowext 1600 -1150\nsetviewportext 1600 -1150\nsetviewportorg 0 0\n"
-                       "setrop2 13\nsettextcolor 000000\n");
+  EXPECT_EQ(trace.out,
+            "setmapmode 8\nsetwindowext 1600 -1150\nsetviewportext 1600 -1150\nsetviewportorg 0 0\n"
+            "setrop2 13\nsettextcolor 000000\n");
 
-  ToolRun unwritable = Pictool({"render", QString::fromStdString(RealPic("DISK1988_LINEAR.PIC")),
-                            "/nonexistent/korvelt/out.png"});
+  ToolRun unwritable = Pictool(
+      {"render", QString::fromStdString(RealPic("DISK1988_LINEAR.PIC")), "/nonexistent/korvelt/out.png"});
   EXPECT_EQ(unwritable.exitCode, 1);
   EXPECT_EQ(unwritable.err, "pictool: /nonexistent/korvelt/out.png: cannot be written\n");
 
-  EXPECT_EQ(Pictool({"render", QString::fromStdString(RealPic("DISK1988_LINEAR.PIC")), "out.bmp"}).exitCode, 2);
+  EXPECT_EQ(Pictool({"render", QString::fromStdString(RealPic("DISK1988_LINEAR.PIC")), "out.bmp"}).exitCode,
+            2);
   EXPECT_EQ(Pictool({"render", QString::fromStdString(RealPic("DISK1988_LINEAR.PIC"))}).exitCode, 2);
   EXPECT_EQ(Pictool({"trace"}).exitCode, 2);
 }

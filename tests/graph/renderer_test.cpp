@@ -92,12 +92,11 @@ TEST_F(RendererTest, FillWithCount255ReadsExactly256Points) {
 }
 
 TEST_F(RendererTest, FilloAfterFillIsOutlined) {
-  Lines lines = Render(PicBuilder()
-                           .Color(4)
-                           .Fill({{0, 0}, {200, 0}, {200, 200}})
-                           .Fillo({{0, 0}, {200, 0}, {200, 200}}));
-  EXPECT_EQ(lines, (Lines{"settextcolor 800000", "polygon 3 0 1150 100 1150 100 1050 pen 2 800000 brush 800000",
-                          "polygon 3 0 1150 100 1150 100 1050 pen 2 800000 brush FFFFFF"}));
+  Lines lines = Render(
+      PicBuilder().Color(4).Fill({{0, 0}, {200, 0}, {200, 200}}).Fillo({{0, 0}, {200, 0}, {200, 200}}));
+  EXPECT_EQ(lines,
+            (Lines{"settextcolor 800000", "polygon 3 0 1150 100 1150 100 1050 pen 2 800000 brush 800000",
+                   "polygon 3 0 1150 100 1150 100 1050 pen 2 800000 brush FFFFFF"}));
 }
 
 TEST_F(RendererTest, PointBufferHoldsTheDevicePointsOfTheLastPolygon) {
@@ -122,7 +121,8 @@ TEST_F(RendererTest, EllipseFontRecords) {
   const Case cases[] = {
       {"FONT 11 outlines the ellipse, moves to its centre and stops drawing",
        PicBuilder().FontEllipse(11, 1600, 1150, 100, 50).Draw(0, 0).Font(1).Draw(3200, 0),
-       {"ellipse 750 550 850 600 pen 2 000000 brush FFFFFF", "moveto 800 575", "lineto 1600 1150 pen 2 000000"}},
+       {"ellipse 750 550 850 600 pen 2 000000 brush FFFFFF", "moveto 800 575",
+        "lineto 1600 1150 pen 2 000000"}},
       {"FONT 12 fills it and stops drawing",
        PicBuilder().Color(12).FontEllipse(12, 1600, 1150, 100, 50).Move(0, 0).Font(10).Move(0, 0),
        {"settextcolor FF0000", "ellipse 750 550 850 600 pen 2 FF0000 brush FF0000", "moveto 800 575",
@@ -130,20 +130,27 @@ TEST_F(RendererTest, EllipseFontRecords) {
       {"FONT 15 draws nothing, moves to the centre and leaves drawing on",
        PicBuilder().FontEllipse(15, 1000, 1000, 300, 300).Draw(0, 0),
        {"moveto 500 650", "lineto 0 1150 pen 2 000000"}},
-      {"FONT 18 is the last with ten more bytes", PicBuilder().FontEllipse(18, 10, 10, 0, 0).Move(0, 0),
+      {"FONT 18 is the last with ten more bytes",
+       PicBuilder().FontEllipse(18, 10, 10, 0, 0).Move(0, 0),
        {"moveto 5 1145", "moveto 0 1150"}},
       {"FONT 19 reads nothing more and stops drawing",
-       PicBuilder().Font(19).Move(2, 2).Draw(4, 4).Font(0).Move(6, 6), {"moveto 3 1147"}},
+       PicBuilder().Font(19).Move(2, 2).Draw(4, 4).Font(0).Move(6, 6),
+       {"moveto 3 1147"}},
       {"the ellipse's corners are formed in 16-bit arithmetic",
-       PicBuilder().FontEllipse(11, 32000, 0, 1000, 0), {"ellipse 15500 1150 -16268 1150 pen 2 000000 brush FFFFFF",
-                                                         "moveto 16000 1150"}},
+       PicBuilder().FontEllipse(11, 32000, 0, 1000, 0),
+       {"ellipse 15500 1150 -16268 1150 pen 2 000000 brush FFFFFF", "moveto 16000 1150"}},
   };
   for (const Case& c : cases) EXPECT_EQ(Render(c.pic), c.expected) << c.what;
 }
 
 TEST_F(RendererTest, ColourRecordsWorkWhileDrawingIsOff) {
-  Lines lines = Render(PicBuilder().FontEllipse(11, 1600, 1150, 100, 50).Color(9).Draw(0, 0).Color(2).Font(1).Draw(
-      3200, 2300));
+  Lines lines = Render(PicBuilder()
+                           .FontEllipse(11, 1600, 1150, 100, 50)
+                           .Color(9)
+                           .Draw(0, 0)
+                           .Color(2)
+                           .Font(1)
+                           .Draw(3200, 2300));
   EXPECT_EQ(lines, (Lines{"ellipse 750 550 850 600 pen 2 000000 brush FFFFFF", "moveto 800 575",
                           "settextcolor 0000FF", "settextcolor 008000", "lineto 1600 0 pen 2 008000"}));
 }
@@ -180,13 +187,14 @@ TEST_F(RendererTest, TextAttributesGiveAlignmentAndAngle) {
   for (const Case& c : cases) {
     Lines expected = {"moveto 500 650"};
     expected.insert(expected.end(), c.expected.begin(), c.expected.end());
-    EXPECT_EQ(Render(PicBuilder().Move(1000, 1000).Text(c.attribute, "T")), expected) << std::hex << c.attribute;
+    EXPECT_EQ(Render(PicBuilder().Move(1000, 1000).Text(c.attribute, "T")), expected)
+        << std::hex << c.attribute;
   }
 }
 
 TEST_F(RendererTest, TextStandsAtTheLastMoveAfterALine) {
-  Lines lines = Render(PicBuilder().Move(1000, 1000).Draw(2000, 2000).Text(0x05, "here").Text(0x00, "a").Text(
-      0x01, "b"));
+  Lines lines = Render(
+      PicBuilder().Move(1000, 1000).Draw(2000, 2000).Text(0x05, "here").Text(0x00, "a").Text(0x01, "b"));
   EXPECT_EQ(lines[2], "settextalign 0");
   EXPECT_EQ(lines[3].rfind("textout 500 650 \"here\" ", 0), 0u) << lines[3];
   // Two centred texts without a move: each moves the point again.
@@ -204,7 +212,8 @@ TEST_F(RendererTest, SizeScalesTheText) {
   for (const Case& c : cases) {
     Lines lines = Render(PicBuilder().Size(c.width, c.height).Text(0x05, "S"));
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[1], "textout 0 0 \"S\" font " + std::to_string(c.fontHeight) + " 0 0 700 \"Times New Roman\"")
+    EXPECT_EQ(lines[1],
+              "textout 0 0 \"S\" font " + std::to_string(c.fontHeight) + " 0 0 700 \"Times New Roman\"")
         << c.width;
   }
   // A SIZE holds for the rest of its own file only.
@@ -218,7 +227,8 @@ TEST_F(RendererTest, PenWidthComesFromTheLineChoice) {
     PrepareGraphState(1600, 1150, c[0]);
     Lines lines = Render(PicBuilder().Color(1).Draw(3200, 0).Fill({{0, 0}, {10, 10}}));
     EXPECT_EQ(lines[1], "lineto 1600 1150 pen " + std::to_string(c[1]) + " 000080") << c[0];
-    EXPECT_NE(lines[2].find(" pen " + std::to_string(c[1]) + " 000080 brush 000080"), std::string::npos) << c[0];
+    EXPECT_NE(lines[2].find(" pen " + std::to_string(c[1]) + " 000080 brush 000080"), std::string::npos)
+        << c[0];
   }
 }
 
@@ -231,9 +241,12 @@ TEST_F(RendererTest, TruncatedRecordsReadMissingBytesAsMinusOne) {
   // Device of the word -257 (both bytes missing): x -128, y 1278; of a
   // word whose second byte is missing, 0x01 then -1: 255, x 127.
   const Case cases[] = {
-      {"DRAW cut after its first byte", PicBuilder().Byte(PIC_DRAW).Byte(0x01), {"lineto 127 1278 pen 2 000000"}},
+      {"DRAW cut after its first byte",
+       PicBuilder().Byte(PIC_DRAW).Byte(0x01),
+       {"lineto 127 1278 pen 2 000000"}},
       {"MOVE cut after its x", PicBuilder().Byte(PIC_MOVE).Word(800), {"moveto 400 1278"}},
-      {"TEXT cut in its string", PicBuilder().Byte(PIC_TEXT).Byte(0x05).Byte('a').Byte('b'),
+      {"TEXT cut in its string",
+       PicBuilder().Byte(PIC_TEXT).Byte(0x05).Byte('a').Byte('b'),
        {"settextalign 0", "textout 0 0 \"ab\" font 32 0 0 700 \"Times New Roman\""}},
       {"SIZE cut after its first byte", PicBuilder().Byte(PIC_SIZE).Byte(0x00), {}},
   };
