@@ -1676,8 +1676,36 @@ DWORD GetTextExtent(HDC hdc, LPCSTR text, int length) {
 
 namespace {
 
+// A picture made smaller as the stretch modes BLACKONWHITE and WHITEONBLACK
+// do it: every pixel of the result combines all the source pixels that fall
+// on it, with AND (dark lines survive on a light ground) or with OR (light
+// lines survive on a dark ground).
+QImage ShrinkCombining(const QImage& source, int width, int height, bool keepDark) {
+  QImage from = source.convertToFormat(QImage::Format_RGB32);
+  QImage result(width, height, QImage::Format_RGB32);
+  const int sw = from.width(), sh = from.height();
+  for (int y = 0; y < height; ++y) {
+    int y0 = static_cast<int>(static_cast<long long>(y) * sh / height);
+    int y1 = std::max(y0 + 1, static_cast<int>(static_cast<long long>(y + 1) * sh / height));
+    QRgb* out = reinterpret_cast<QRgb*>(result.scanLine(y));
+    for (int x = 0; x < width; ++x) {
+      int x0 = static_cast<int>(static_cast<long long>(x) * sw / width);
+      int x1 = std::max(x0 + 1, static_cast<int>(static_cast<long long>(x + 1) * sw / width));
+      unsigned combined = keepDark ? 0xFFFFFFu : 0u;
+      for (int sy = y0; sy < y1; ++sy) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(from.constScanLine(sy));
+        for (int sx = x0; sx < x1; ++sx) {
+          combined = keepDark ? (combined & row[sx]) : (combined | row[sx]);
+        }
+      }
+      out[x] = 0xFF000000u | (combined & 0xFFFFFFu);
+    }
+  }
+  return result;
+}
+
 // Draws the source rectangle (in the image's own pixels, top row first) onto
-// the device rectangle, both possibly mirrored by negative sizes.
+// the device rectangle, either of them mirrored by the flags.
 void BlitImage(DeviceContext* dc, QRect destination, QRect source, const QImage& image, bool mirrorX,
                bool mirrorY) {
   QRect bounded = source.intersected(image.rect());
@@ -1686,10 +1714,18 @@ void BlitImage(DeviceContext* dc, QRect destination, QRect source, const QImage&
   // destination shrinks with it.
   double scaleX = static_cast<double>(destination.width()) / source.width();
   double scaleY = static_cast<double>(destination.height()) / source.height();
-  QRectF target(destination.x() + (bounded.x() - source.x()) * scaleX,
-                destination.y() + (bounded.y() - source.y()) * scaleY, bounded.width() * scaleX,
+  double left = mirrorX ? source.right() + 1 - (bounded.right() + 1) : bounded.x() - source.x();
+  double top = mirrorY ? source.bottom() + 1 - (bounded.bottom() + 1) : bounded.y() - source.y();
+  QRectF target(destination.x() + left * scaleX, destination.y() + top * scaleY, bounded.width() * scaleX,
                 bounded.height() * scaleY);
   QImage piece = image.copy(bounded);
+  int mode = dc->state.stretchMode;
+  int width = static_cast<int>(std::lround(target.width())),
+      height = static_cast<int>(std::lround(target.height()));
+  if ((mode == BLACKONWHITE || mode == WHITEONBLACK) && width > 0 && height > 0 &&
+      (width < piece.width() || height < piece.height())) {
+    piece = ShrinkCombining(piece, width, height, mode == BLACKONWHITE);
+  }
   if (mirrorX || mirrorY) piece = piece.mirrored(mirrorX, mirrorY);
   dc->driver->Paint([target, piece](QPainter& painter) {
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -1697,14 +1733,23 @@ void BlitImage(DeviceContext* dc, QRect destination, QRect source, const QImage&
   });
 }
 
-void StretchToDevice(DeviceContext* dc, int x, int y, int w, int h, QRect source, const QImage& image) {
+// The pixels between two corners: from the first up to, not including, the
+// second, whichever way it runs, as the GDI counts a rectangle of negative
+// size from its start.
+QRect Between(int x1, int y1, int x2, int y2) {
+  int left = x2 < x1 ? x2 + 1 : x1, top = y2 < y1 ? y2 + 1 : y1;
+  return QRect(left, top, std::abs(x2 - x1), std::abs(y2 - y1));
+}
+
+// source: corners in the image's pixels, top row first; a rectangle whose
+// source and destination run opposite ways is drawn mirrored.
+void StretchToDevice(DeviceContext* dc, int x, int y, int w, int h, int sx1, int sy1, int sx2, int sy2,
+                     const QImage& image) {
   const DcState& state = dc->state;
   int x1 = MapX(state, x), y1 = MapY(state, y), x2 = MapX(state, x + w), y2 = MapY(state, y + h);
-  bool mirrorX = (x2 < x1) != (source.width() < 0);
-  bool mirrorY = (y2 < y1) != (source.height() < 0);
-  QRect destination(std::min(x1, x2), std::min(y1, y2), std::abs(x2 - x1), std::abs(y2 - y1));
-  source = source.normalized();
-  BlitImage(dc, destination, source, image, mirrorX, mirrorY);
+  bool mirrorX = (x2 < x1) != (sx2 < sx1);
+  bool mirrorY = (y2 < y1) != (sy2 < sy1);
+  BlitImage(dc, Between(x1, y1, x2, y2), Between(sx1, sy1, sx2, sy2), image, mirrorX, mirrorY);
 }
 
 }  // namespace
@@ -1722,7 +1767,7 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
   int fx1 = MapX(fromState, sx), fy1 = MapY(fromState, sy);
   int fx2 = MapX(fromState, sx + sw), fy2 = MapY(fromState, sy + sh);
   QImage copy = *image;  // the source may be the destination
-  StretchToDevice(to, x, y, width, height, QRect(QPoint(fx1, fy1), QSize(fx2 - fx1, fy2 - fy1)), copy);
+  StretchToDevice(to, x, y, width, height, fx1, fy1, fx2, fy2, copy);
   return TRUE;
 }
 
@@ -1739,10 +1784,8 @@ void GdiStretchImage(HDC hdc, int x, int y, int w, int h, int sx, int sy, int sw
               std::to_string(sw) + " " + std::to_string(sh));
   if (dc->driver->Recording() || image.isNull()) return;
   // Bitmap rows count from the bottom; the image's from the top.
-  int top = image.height() - (sy + sh);
-  QRect source(sx, top, sw, sh);
-  if (sh < 0) source = QRect(sx, image.height() - sy, sw, -sh);
-  StretchToDevice(dc, x, y, w, h, source, image);
+  int top = image.height() - sy;
+  StretchToDevice(dc, x, y, w, h, sx, top - sh, sx + sw, top, image);
 }
 
 // ---- Printing -----------------------------------------------------------

@@ -748,6 +748,34 @@ TEST_F(GdiTest, LoadBitmapFindsTheInstancesBitmapWithoutRegardToCase) {
   DeleteObject(splash);
 }
 
+TEST_F(GdiTest, ShrinkingKeepsDarkLinesInTheDefaultStretchMode) {
+  // A white picture of 8 x 8 with one black column at x 3: halved, the
+  // default mode keeps the line, COLORONCOLOR may drop it.
+  QImage picture(8, 8, QImage::Format_RGB32);
+  picture.fill(Qt::white);
+  for (int y = 0; y < 8; ++y) picture.setPixel(3, y, qRgb(0, 0, 0));
+  HBITMAP bitmap = CreateBitmapFromImage(picture);
+  HDC memory = CreateCompatibleDC(nullptr);
+  HGDIOBJ previous = SelectObject(memory, bitmap);
+  HDC screen = CreateImageDC(4, 4);
+  StretchBlt(screen, 0, 0, 4, 4, memory, 0, 0, 8, 8, SRCCOPY);
+  EXPECT_EQ(GetImagePixel(screen, 1, 2), kBlack);
+  EXPECT_EQ(GetImagePixel(screen, 0, 2), kWhite);
+  EXPECT_EQ(SetStretchBltMode(screen, WHITEONBLACK), BLACKONWHITE);
+  StretchBlt(screen, 0, 0, 4, 4, memory, 0, 0, 8, 8, SRCCOPY);
+  EXPECT_EQ(GetImagePixel(screen, 1, 2), kWhite);
+  // Mirrored: a destination that runs right to left.
+  HDC wide = CreateImageDC(8, 8);
+  StretchBlt(wide, 7, 0, -8, 8, memory, 0, 0, 8, 8, SRCCOPY);
+  EXPECT_EQ(GetImagePixel(wide, 4, 0), kBlack);
+  EXPECT_EQ(GetImagePixel(wide, 3, 0), kWhite);
+  SelectObject(memory, previous);
+  DeleteDC(wide);
+  DeleteDC(screen);
+  DeleteDC(memory);
+  DeleteObject(bitmap);
+}
+
 TEST_F(GdiTest, StretchImageTakesItsSourceRectangleFromTheBottom) {
   HDC hdc = CreateImageDC(10, 10);
   // Source (0, 0, 1, 1) of a bottom-up bitmap is its bottom left pixel.
