@@ -12,11 +12,6 @@
 #include "tests/graph/pic_builder.h"
 #include "tests/shell/program_test.h"
 
-// The program's WinMain lives in the application library, which the linker
-// has passed over by the time the automation asks for it; naming it here
-// brings it in.
-int (*ViewTestProgramEntry)(HINSTANCE, HINSTANCE, LPSTR, int) = WinMain;
-
 namespace {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
