@@ -30,6 +30,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -1334,6 +1335,8 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y
   w->widget = widget;
   widget->setWindowTitle(FromProgram(w->text.c_str()));
   if (w->cursor) widget->setCursor(QCursor(w->cursor->shape));
+  if (HICON icon = cls->wc.hIcon; icon && !icon->image.isNull())
+    widget->setWindowIcon(QIcon(QPixmap::fromImage(icon->image)));
   widget->setGeometry(x, y, std::max(1, width), std::max(1, height));
   if (!(style & WS_CHILD)) SetTransientParent(widget, w->parent);
   w->image = QImage(std::max(1, width), std::max(1, height), QImage::Format_RGB32);
@@ -1409,7 +1412,11 @@ BOOL ShowWindow(HWND hwnd, int cmdShow) {
       } else if ((hwnd->style & WS_POPUP) && hwnd->kind == WindowKind::Normal) {
         // A popup has no frame: maximized, it covers the whole screen.
         changed = !(w->isVisible() && w->isFullScreen());
-        if (changed) w->showFullScreen();
+        if (changed) {
+          // Set the place as well: without a window manager nobody else would.
+          if (QScreen* screen = QGuiApplication::primaryScreen()) w->setGeometry(screen->geometry());
+          w->showFullScreen();
+        }
       } else {
         changed = !(w->isVisible() && w->isMaximized());
         if (changed) w->showMaximized();
@@ -1591,10 +1598,13 @@ LRESULT DispatchMessage(const MSG* msg) {
   HWND hwnd = msg->hwnd;
   if (msg->message == WM_PAINT) hwnd->beganPaint = false;
   LRESULT r = CallWindow(hwnd, msg->message, msg->wParam, msg->lParam);
-  // A WM_PAINT that nobody painted is taken as done, or it would come forever.
-  if (msg->message == WM_PAINT && Live(hwnd) && !hwnd->beganPaint) {
-    hwnd->invalid = QRegion();
-    hwnd->erase = false;
+  if (msg->message == WM_PAINT && Live(hwnd)) {
+    // A WM_PAINT that nobody painted is taken as done, or it would come forever.
+    if (!hwnd->beganPaint) {
+      hwnd->invalid = QRegion();
+      hwnd->erase = false;
+    }
+    hwnd->paintedOnce = true;
   }
   return r;
 }
@@ -2025,14 +2035,91 @@ HICON LoadIcon(HINSTANCE instance, LPCSTR name) {
   return nullptr;
 }
 
+// Windows' formatter with its 16-bit program's sizes: "%d" is an int and
+// "%ld" a 32-bit long. A 32-bit value passed for "%ld" fills only half of a
+// 64-bit argument slot, so such arguments are read whole and cut to their
+// low 32 bits, which is right for both widths.
 int wvsprintf(LPSTR buffer, LPCSTR format, va_list args) {
   if (!buffer || !format) return 0;
-  int n = std::vsnprintf(buffer, 1024, format, args);
-  if (n < 0) {
-    buffer[0] = 0;
-    return 0;
+  constexpr int kLimit = 1024;
+  std::string out;
+  va_list ap;
+  va_copy(ap, args);
+  for (const char* p = format; *p && static_cast<int>(out.size()) < kLimit - 1;) {
+    if (*p != '%') {
+      out += *p++;
+      continue;
+    }
+    const char* start = p++;
+    if (*p == '%') {
+      out += '%';
+      ++p;
+      continue;
+    }
+    std::string spec = "%";
+    while (*p && std::strchr("-+ #0", *p)) spec += *p++;
+    while (*p && (std::isdigit(static_cast<unsigned char>(*p)) || *p == '.' || *p == '*')) {
+      if (*p == '*') {
+        spec += std::to_string(va_arg(ap, int));
+        ++p;
+      } else {
+        spec += *p++;
+      }
+    }
+    bool isLong = false;
+    if (*p == 'l' || *p == 'L') {
+      isLong = true;
+      ++p;
+    } else if (*p == 'h') {
+      ++p;
+    }
+    char conversion = *p ? *p++ : 0;
+    char piece[kLimit];
+    switch (conversion) {
+      case 'd':
+      case 'i': {
+        long long v = isLong
+                          ? static_cast<std::int32_t>(static_cast<std::uint32_t>(va_arg(ap, unsigned long)))
+                          : va_arg(ap, int);
+        std::snprintf(piece, sizeof piece, (spec + "lld").c_str(), v);
+        break;
+      }
+      case 'u':
+      case 'x':
+      case 'X': {
+        unsigned long long v =
+            isLong ? static_cast<std::uint32_t>(va_arg(ap, unsigned long)) : va_arg(ap, unsigned);
+        std::snprintf(piece, sizeof piece, (spec + "ll" + conversion).c_str(), v);
+        break;
+      }
+      case 'c':
+        std::snprintf(piece, sizeof piece, (spec + "c").c_str(), va_arg(ap, int));
+        break;
+      case 's': {
+        const char* text = va_arg(ap, const char*);
+        std::snprintf(piece, sizeof piece, (spec + "s").c_str(), text ? text : "(null)");
+        break;
+      }
+      case 'e':
+      case 'E':
+      case 'f':
+      case 'g':
+      case 'G':
+        std::snprintf(piece, sizeof piece, (spec + conversion).c_str(), va_arg(ap, double));
+        break;
+      case 'p':
+        std::snprintf(piece, sizeof piece, "%p", va_arg(ap, void*));
+        break;
+      default:  // not a conversion: shown as written
+        std::snprintf(piece, sizeof piece, "%.*s", static_cast<int>(p - start), start);
+        break;
+    }
+    out += piece;
   }
-  return std::min(n, 1023);
+  va_end(ap);
+  if (static_cast<int>(out.size()) > kLimit - 1) out.resize(kLimit - 1);
+  std::memcpy(buffer, out.c_str(), out.size() + 1);
+  return static_cast<int>(out.size());
 }
 
 int wsprintf(LPSTR buffer, LPCSTR format, ...) {
