@@ -1572,8 +1572,7 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remov
   MSG m{};
   bool found = false;
   if (g_endRun) {
-    m = MSG{nullptr, WM_QUIT, 1, 0, 0, {0, 0}};
-    found = true;
+    found = false;  // nothing more comes: a loop that drains the queue ends
   } else {
     bool remove = (removeFlags & PM_REMOVE) != 0;
     found = TakeQueued(&m, hwnd, filterMin, filterMax, remove);

@@ -461,12 +461,12 @@ TEST_F(UserTest, MessageBoxFromADialogButtonAndTheDialogGoesOn) {
     return FALSE;
   };
   TestProgram = [](HINSTANCE instance) { return DialogBox(instance, "ListSelect", nullptr, proc); };
-  static bool disabledDuringBox;
+  static bool enabledAfterBox;
   Script script;
   script.Dialog("LISTSELECT", [](HWND dlg) { automation::Press(dlg, 102); })
       .MessageBox("Maximum of 255 files reached\n No more files will be copied", IDOK)
       .Dialog("LISTSELECT", [](HWND dlg) {
-        disabledDuringBox = IsWindowEnabled(dlg) != 0;
+        enabledAfterBox = IsWindowEnabled(dlg) != 0;
         automation::Press(dlg, IDOK);
       });
   EXPECT_EQ(Run(script), 44);
@@ -475,7 +475,7 @@ TEST_F(UserTest, MessageBoxFromADialogButtonAndTheDialogGoesOn) {
   EXPECT_EQ(Record().messageBoxes[0].caption, "Maximum exceeded");
   EXPECT_EQ(Record().messageBoxes[0].style, MB_ICONERROR);
   EXPECT_EQ(Record().messageBoxes[0].answer, IDOK);
-  EXPECT_TRUE(disabledDuringBox);  // enabled again once the box is gone
+  EXPECT_TRUE(enabledAfterBox);
 }
 
 TEST_F(UserTest, OwnerIsDisabledWhileItsDialogRuns) {
