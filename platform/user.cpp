@@ -819,12 +819,23 @@ QPointer<QObject> g_filter;  // a child of the application, gone with it
 
 // ---- Window records and widgets ------------------------------------------
 
+// The widgets of the last few destroyed top-level windows stay, hidden: a
+// dialog ends on a key's press, and the release (or whatever else another X
+// client still sends to that window) must not find the window gone, which
+// some clients take as a fatal error, leaving the key pressed.
+std::deque<QPointer<QWidget>> g_graveyard;
+constexpr std::size_t kGraveyardSize = 8;
+
 void Bury(HWND hwnd) {
   Retire(hwnd);
   if (g_focus == hwnd) g_focus = nullptr;
   if (hwnd->widget && IsTopLevel(hwnd)) {
     hwnd->widget->hide();
-    hwnd->widget->deleteLater();
+    g_graveyard.push_back(hwnd->widget);
+    while (g_graveyard.size() > kGraveyardSize) {
+      if (QWidget* old = g_graveyard.front()) old->deleteLater();
+      g_graveyard.pop_front();
+    }
   }
 }
 
@@ -1248,6 +1259,8 @@ void ResetUserState(bool keepRecords) {
       delete w->widget.data();
     }
   }
+  for (auto& old : g_graveyard) delete old.data();
+  g_graveyard.clear();
   if (QCoreApplication::instance()) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   g_live.clear();
   if (!keepRecords) g_windows.clear();
