@@ -1424,15 +1424,19 @@ BOOL ShowWindow(HWND hwnd, int cmdShow) {
         w->show();
       } else if ((hwnd->style & WS_POPUP) && hwnd->kind == WindowKind::Normal) {
         // A popup has no frame: maximized, it covers the whole screen.
+        // The geometry is set as well, for desktops without a window manager
+        // (Xvfb), where the full-screen state alone changes nothing.
         changed = !(w->isVisible() && w->isFullScreen());
         if (changed) {
-          // Set the place as well: without a window manager nobody else would.
-          if (QScreen* screen = QGuiApplication::primaryScreen()) w->setGeometry(screen->geometry());
+          if (QScreen* screen = w->screen()) w->setGeometry(screen->geometry());
           w->showFullScreen();
         }
       } else {
         changed = !(w->isVisible() && w->isMaximized());
-        if (changed) w->showMaximized();
+        if (changed) {
+          if (QScreen* screen = w->screen()) w->setGeometry(screen->availableGeometry());
+          w->showMaximized();
+        }
       }
       hwnd->visible = true;
       break;
