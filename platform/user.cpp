@@ -464,11 +464,15 @@ QWidget* MakeControlWidget(Window* c, QWidget* parent) {
       l->setSelectionMode(QAbstractItemView::MultiSelection);
     else
       l->setSelectionMode(QAbstractItemView::SingleSelection);
+    l->setTextElideMode(Qt::ElideNone);
     if (c->style & LBS_MULTICOLUMN) {
+      // Columns of a list box are 150 pixels wide until the program says
+      // otherwise (it never does); the rows fill a column top to bottom.
       l->setFlow(QListView::TopToBottom);
       l->setWrapping(true);
       l->setResizeMode(QListView::Adjust);
       l->setUniformItemSizes(true);
+      l->setGridSize(QSize(150, QFontMetrics(c->parent->font).height() + 2));
       l->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
       l->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
