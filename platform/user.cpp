@@ -297,7 +297,8 @@ class ClientWidget : public QWidget {
   }
   void closeEvent(QCloseEvent* e) override {
     e->ignore();  // the program decides, through WM_CLOSE
-    if (w_->alive) Post(w_, WM_CLOSE, 0, 0);
+    // A disabled window (the owner of an open dialog) takes no input.
+    if (w_->alive && w_->enabled) Post(w_, WM_CLOSE, 0, 0);
   }
   void focusInEvent(QFocusEvent*) override {
     if (!w_->alive) return;

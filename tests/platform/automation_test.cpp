@@ -2,6 +2,9 @@
 // recorded, a panel opened on top of a message box, and runs that would wait
 // for a user ending with a failure instead of hanging.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QImage>
 
 #include "platform/automation.h"
 #include "platform/user_internal.h"
@@ -212,6 +215,17 @@ TEST_F(AutomationTest, WindowStepActsAfterTheWindowIsPainted) {
     EXPECT_TRUE(painted);
     EXPECT_EQ(automation::WindowPixel(hwnd, 5, 5), RGB(0, 0, 255));
     EXPECT_EQ(automation::WindowPixel(hwnd, 50, 50), RGB(255, 255, 255));
+    char path[] = "/tmp/korvelt-window-XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    EXPECT_TRUE(automation::SaveWindowImage(hwnd, path));
+    QImage saved(path);
+    unlink(path);
+    EXPECT_EQ(saved.pixel(5, 5), qRgb(0, 0, 255));
+    RECT r;
+    GetClientRect(hwnd, &r);
+    EXPECT_EQ(saved.size(), QSize(r.right, r.bottom));
     automation::LeftClick(hwnd, 100, 100);
   });
   EXPECT_EQ(Run(script), 0);
