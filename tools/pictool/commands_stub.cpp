@@ -5,4 +5,3 @@ int PictoolDump(const std::vector<std::string>&, const PictoolOptions&) { return
 int PictoolCompile(const std::vector<std::string>&, const PictoolOptions&) { return PictoolUsage("compile: not built yet"); }
 int PictoolRender(const std::vector<std::string>&, const PictoolOptions&) { return PictoolUsage("render: not built yet"); }
 int PictoolTrace(const std::vector<std::string>&, const PictoolOptions&) { return PictoolUsage("trace: not built yet"); }
-int PictoolSheet(const std::vector<std::string>&, const PictoolOptions&, bool) { return PictoolUsage("sheet: not built yet"); }
