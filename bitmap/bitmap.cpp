@@ -238,8 +238,8 @@ int DrawBitmapFile(HWND window, HDC hdc, const char* fileName, int x, int y, int
     SetStretchBltMode(hdc, COLORONCOLOR);
     // The picture's size goes to the GDI as 16-bit values.
     StretchDIBits(hdc, x, y, width, height, 0, 0, static_cast<std::int16_t>(info.biWidth),
-                  static_cast<std::int16_t>(info.biHeight), LoadedBitmap.Bits, LoadedBitmap.Info, DIB_RGB_COLORS,
-                  SRCCOPY);
+                  static_cast<std::int16_t>(info.biHeight), LoadedBitmap.Bits, LoadedBitmap.Info,
+                  DIB_RGB_COLORS, SRCCOPY);
     UnlockBitmap();
   }
   return 1;

@@ -250,8 +250,8 @@ QImage DecodeDib(const BITMAPINFO* info, const void* bits) {
 
 // FIXME: raster operations other than SRCCOPY are drawn as SRCCOPY; the
 // program uses no other.
-int StretchDIBits(HDC hdc, int x, int y, int width, int height, int sx, int sy, int sw, int sh, const void* bits,
-                  const BITMAPINFO* info, UINT usage, DWORD /*rop*/) {
+int StretchDIBits(HDC hdc, int x, int y, int width, int height, int sx, int sy, int sw, int sh,
+                  const void* bits, const BITMAPINFO* info, UINT usage, DWORD /*rop*/) {
   if (hdc == nullptr || usage != DIB_RGB_COLORS) return 0;
   QImage image = DecodeDib(info, bits);
   if (image.isNull()) return 0;

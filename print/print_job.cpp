@@ -225,7 +225,8 @@ void PrintSelection(HWND mainWindow) {
     ++layout.GridColumn;
     if (layout.GridColumn >= layout.GridColumns) {
       layout.CellX = Landscape() ? layout.PageHeight / 10 : layout.PageWidth / 10;
-      layout.CellY = Truncate(layout.CellY + static_cast<Extended>(layout.PageHeight) * kPitchShare / layout.GridRows);
+      layout.CellY =
+          Truncate(layout.CellY + static_cast<Extended>(layout.PageHeight) * kPitchShare / layout.GridRows);
       layout.GridColumn = 0;
       ++layout.GridRow;
     }
