@@ -15,7 +15,8 @@
 
 // ---- Drives and paths ---------------------------------------------------
 
-// Drive numbers count A: as 1.
+// Drive numbers count A: as 1. A null or empty hostDirectory makes the drive
+// absent, whatever the machine has (a test's "no medium in the drive").
 void DosMapDrive(int drive, const char* hostDirectory);
 void DosUnmapDrive(int drive);
 void DosResetDrives();  // back to the machine's own drives
@@ -97,3 +98,16 @@ int DosFcbFindFirst(const void* extendedFcb);
 // Renames the entry that an extended FCB names to the name at its offsets
 // 24 to 34 (function 17h). Returns 0 on success, 0xFF otherwise.
 int DosFcbRename(const void* extendedFcb);
+
+// ---- Volume label, as the FCB functions and LABEL see it ------------------
+
+// The file at a drive's root that holds its label (see dos.cpp for the rules).
+constexpr char DOS_LABEL_FILE[] = ".windows-label";
+// The drive's label as exactly 11 characters, padded with spaces, or "" when
+// the drive has none (or does not exist).
+std::string DosGetVolumeLabel(int drive);
+// Gives the drive the label (at most 11 characters; trailing spaces do not
+// count). 0 on success; -1 when the drive does not exist, the label is blank
+// or holds a character that DOS refuses in labels, or the root is not
+// writable.
+int DosSetVolumeLabel(int drive, const char* label);

@@ -1,0 +1,314 @@
+// The program's start, its main window and the control-panel loop.
+//
+// The main window has no menu and no controls: it shows the splash picture
+// and a caption, and runs the control panel again and again. Each panel
+// button ends the panel with its command number, which comes back to the main
+// window as a posted WM_COMMAND; after the command the window asks for the
+// panel anew with WM_SHOWPANEL.
+#include <cstdio>
+#include <cstring>
+
+#include "pic/pic_format.h"
+#include "shell/app_state.h"
+#include "shell/commands.h"
+
+namespace {
+
+const char kMainClassName[] = "Korvelt ZQH 09/94";
+const char kQuitCaption[] = "Korvelt ZQH 09/94";
+const char kReleaseDate[] = "Aug 13 1995";
+
+// The font of graph text and of the print header lines, and the request
+// that the Font command hands to the font dialog every time.
+void SetFontDefaults(HWND hwnd) {
+  App.GraphFont.lfHeight = 21;
+  App.GraphFont.lfWidth = 0;
+  App.GraphFont.lfWeight = FW_BOLD;
+  App.GraphFont.lfPitchAndFamily = FF_ROMAN;
+  std::strcpy(App.GraphFont.lfFaceName, "Times New Roman");
+
+  std::memset(&App.FontRequest, 0, sizeof App.FontRequest);
+  App.FontRequest.lStructSize = 46;  // the record's size on Windows 3.1
+  App.FontRequest.hwndOwner = hwnd;
+  App.FontRequest.hDC = nullptr;
+  App.FontRequest.lpLogFont = &App.GraphFont;
+  App.FontRequest.iPointSize = 18;
+  App.FontRequest.Flags = CF_SCREENFONTS | CF_PRINTERFONTS | CF_INITTOLOGFONTSTRUCT | CF_EFFECTS;
+  App.FontRequest.rgbColors = 0;
+  App.FontRequest.nFontType = SCREEN_FONTTYPE | PRINTER_FONTTYPE;
+}
+
+LRESULT OnCreate(HWND hwnd, LPARAM lParam) {
+  const CREATESTRUCT* create = reinterpret_cast<const CREATESTRUCT*>(lParam);
+  App.AppInstance = create->hInstance;
+  App.KnoppenProcInstance = MakeProcInstance(KNOPPENPROC, App.AppInstance);
+  App.AboutProcInstance = MakeProcInstance(ABOUTDLGPROC, App.AppInstance);
+  App.InputProcInstance = MakeProcInstance(INPUTDLGPROC, App.AppInstance);
+  SetFontDefaults(hwnd);
+  UpdateCaption(hwnd, "");
+  LoadSettings(hwnd);
+  // Quitting comes back here, so that the settings file is written where it
+  // was read, whatever directory the user walked to meanwhile.
+  char directory[sizeof App.StartDirectory] = "";
+  _getcwd(directory, sizeof directory);
+  for (char* c = directory; *c != '\0'; ++c) {
+    if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
+  }
+  std::strcpy(App.StartDirectory, directory);
+  PostMessage(hwnd, WM_SHOWPANEL, 0, 0);
+  return 0;
+}
+
+LRESULT OnPaint(HWND hwnd) {
+  BeginPaint(hwnd, &App.PaintRecord);
+  HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  PaintSplash(hwnd, App.AppInstance);
+  // Every repaint maximizes the window again.
+  ShowWindow(hwnd, SW_SHOWMAXIMIZED);
+  UpdateCaption(hwnd, App.CaptionName);
+  SetCursor(previous);
+  EndPaint(hwnd, &App.PaintRecord);
+  return 0;
+}
+
+LRESULT OnDestroy(HWND hwnd) {
+  if (App.BwccLibrary != nullptr) FreeLibrary(App.BwccLibrary);
+  if (App.StartDirectory[0] >= 'A' && App.StartDirectory[0] <= 'Z') {
+    unsigned drives = 0;
+    _dos_setdrive(static_cast<unsigned>(App.StartDirectory[0] - 'A' + 1), &drives);
+    _chdir(App.StartDirectory);
+  }
+  SaveSettings(hwnd);
+  PostQuitMessage(0);
+  return 0;
+}
+
+void OnCommand(HWND hwnd, WPARAM wParam) {
+  switch (static_cast<int>(wParam)) {
+    case CMD_PRINT:
+      PrintCommand(hwnd);
+      break;
+    case CMD_ABOUT:
+      BWCCDialogBox(App.AppInstance, "AboutBox", hwnd, App.AboutProcInstance);
+      break;
+    case CMD_SELECT:
+      SelectCommand(hwnd);
+      break;
+    case CMD_DRIVEDIR:
+      DriveDirCommand(hwnd);
+      break;
+    case CMD_DISKNAME:
+      DiskNameCommand(hwnd);
+      break;
+    case CMD_FONT:
+      // On OK the dialog has written the choice into GraphFont already.
+      ChooseFont(&App.FontRequest);
+      break;
+    case CMD_VIEW:
+      ViewCommand(hwnd);
+      break;
+    case CMD_DRIVE_A:
+      DriveACommand(hwnd);
+      break;
+    case CMD_PIC2PRN:
+      Pic2PrnCommand(hwnd);
+      break;
+    case CMD_DRIVE_B:
+      DriveBCommand(hwnd);
+      break;
+    case CMD_PRN2PIC:
+      Prn2PicCommand(hwnd);
+      break;
+    case CMD_QUIT:
+      // WM_CLOSE asks, and brings the panel back on No.
+      SendMessage(hwnd, WM_CLOSE, 0, 0);
+      return;
+    default:
+      // Escape (IDCANCEL), Enter without a focused push button (IDOK) and a
+      // panel that could not be made all lead to the quit question.
+      MessageBeep(0);
+      SendMessage(hwnd, WM_CLOSE, 0, 0);
+      return;
+  }
+  PostMessage(hwnd, WM_SHOWPANEL, 0, 0);
+}
+
+// The radio sets of the panel and the fields that they keep.
+bool IsThicknessId(int id) { return id == 201 || id == 202 || id == 204 || id == 206; }
+bool IsPerPageId(int id) {
+  return id == 601 || id == 602 || id == 606 || id == 608 || id == 609 || id == 612;
+}
+
+BOOL OnPanelCommand(HWND hDlg, int id) {
+  if (id == PANEL_PORTRAIT || id == PANEL_LANDSCAPE) {
+    CheckRadioButton(hDlg, PANEL_PORTRAIT, PANEL_LANDSCAPE, id);
+    App.Orientation = static_cast<std::int16_t>(id);
+    return FALSE;
+  }
+  if (id == 122) {
+    // Every notification of the field, so the name follows each keystroke.
+    GetDlgItemText(hDlg, 122, App.EditorName, sizeof App.EditorName);
+    return FALSE;
+  }
+  if (IsThicknessId(id)) {
+    CheckRadioButton(hDlg, 201, 206, id);
+    App.LineChoice = static_cast<std::int16_t>(id);
+    return FALSE;
+  }
+  if (IsPerPageId(id)) {
+    CheckRadioButton(hDlg, 601, 612, id);
+    App.GraphsPerPage = static_cast<std::int16_t>(id - 600);
+    App.PanelChoice = static_cast<std::int16_t>(id);
+    return FALSE;
+  }
+  EndDialog(hDlg, id);
+  return TRUE;
+}
+
+}  // namespace
+
+int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR, int) {
+  // Every bare name of the program is a DOS name in the current directory.
+  PicOpenFile = DosFileOpen;
+
+  App.BwccLibrary = LoadLibrary("BWCC.DLL");
+  if (hPrevInstance == nullptr) {
+    WNDCLASS wc{};
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = WNDPROC;
+    wc.hInstance = hInstance;
+    wc.hIcon = LoadIcon(hInstance, "Plexo");
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    wc.lpszClassName = kMainClassName;
+    RegisterClass(&wc);
+  }
+  HWND hwnd = CreateWindow(kMainClassName, "KorVelt", WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, CW_USEDEFAULT,
+                           CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, hInstance, nullptr);
+  SetWindowText(hwnd, "KORVELT");
+  ShowWindow(hwnd, SW_SHOWMAXIMIZED);
+  UpdateWindow(hwnd);
+
+  MSG msg{};
+  while (GetMessage(&msg, nullptr, 0, 0)) {
+    TranslateMessage(&msg);
+    DispatchMessage(&msg);
+  }
+  return static_cast<int>(msg.wParam);
+}
+
+LRESULT WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CREATE:
+      return OnCreate(hwnd, lParam);
+    case WM_SIZE:
+      App.TargetWidth = App.MainClientWidth = static_cast<std::int16_t>(LOWORD(lParam));
+      App.TargetHeight = App.MainClientHeight = static_cast<std::int16_t>(HIWORD(lParam));
+      return 0;
+    case WM_SETFOCUS:
+      SetFocus(hwnd);
+      // Back from the editor that Pic2Prn started: the panel again.
+      if (App.EditorLaunched == 1) {
+        App.EditorLaunched = 0;
+        PostMessage(hwnd, WM_SHOWPANEL, 0, 0);
+      }
+      return 0;
+    case WM_PAINT:
+      return OnPaint(hwnd);
+    case WM_CLOSE:
+      if (ConfirmQuit(hwnd) == IDYES) {
+        DestroyWindow(hwnd);
+      } else {
+        PostMessage(hwnd, WM_SHOWPANEL, 0, 0);
+      }
+      return 0;
+    case WM_QUERYENDSESSION:
+      // Windows may shut down; nothing is asked and nothing is saved.
+      return 1;
+    case WM_DESTROY:
+      return OnDestroy(hwnd);
+    case WM_SHOWPANEL: {
+      int command = BWCCDialogBox(App.AppInstance, "KNOPPEN", hwnd, App.KnoppenProcInstance);
+      PostMessage(hwnd, WM_COMMAND, static_cast<WPARAM>(command), 0);
+      return 0;
+    }
+    case WM_COMMAND:
+      OnCommand(hwnd, wParam);
+      return 0;
+    default:
+      return DefWindowProc(hwnd, message, wParam, lParam);
+  }
+}
+
+BOOL KNOPPENPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      CheckRadioButton(hDlg, 601, 612, App.PanelChoice);
+      CheckRadioButton(hDlg, PANEL_PORTRAIT, PANEL_LANDSCAPE, App.Orientation);
+      CheckRadioButton(hDlg, 201, 206, App.LineChoice);
+      SetDlgItemText(hDlg, 122, App.EditorName);
+      // The dialog manager gives the focus to the first tab stop, "&Select".
+      return TRUE;
+    case WM_COMMAND:
+      return OnPanelCommand(hDlg, LOWORD(wParam));
+    case WM_KEYDOWN:
+      // A key that reaches the panel itself acts as the command of its code.
+      if (wParam == VK_RETURN) return FALSE;
+      return OnPanelCommand(hDlg, static_cast<int>(wParam));
+    default:
+      return FALSE;
+  }
+}
+
+BOOL ABOUTDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      return TRUE;
+    case WM_COMMAND:
+      // Only OK (or Enter, which presses it) closes the box; Escape does not.
+      if (LOWORD(wParam) == IDOK) {
+        EndDialog(hDlg, 0);
+        return TRUE;
+      }
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}
+
+// The caption: the file name, the free memory, the release date and the
+// volume label of the current drive, re-read on every call.
+void UpdateCaption(HWND window, const char* name) {
+  char caption[256];
+  unsigned long freeKb = static_cast<unsigned long>(GetFreeSpace(0)) / 1000;
+  std::snprintf(caption, sizeof caption, "%s   (%ld Kb free memory) Release:%9s", name != nullptr ? name : "",
+                static_cast<long>(freeKb), kReleaseDate);
+  std::strncat(caption, "   Disk name: ", sizeof caption - std::strlen(caption) - 1);
+  App.VolumeLabel[0] = '\0';
+  unsigned drive = 0;
+  _dos_getdrive(&drive);
+  ReadVolumeLabel(static_cast<int>(drive), App.VolumeLabel);
+  std::strncat(caption, App.VolumeLabel, sizeof caption - std::strlen(caption) - 1);
+  SetWindowText(window, caption);
+}
+
+// The splash picture fills the top left quarter of the client area; the
+// rest shows the class's white background. It is loaded and freed each time.
+void PaintSplash(HWND window, HINSTANCE instance) {
+  HBITMAP bitmap = LoadBitmap(instance, "PLEXOBMP");
+  BITMAP info{};
+  GetObject(bitmap, sizeof info, &info);
+  HDC hdc = GetDC(window);
+  HDC memory = CreateCompatibleDC(hdc);
+  HGDIOBJ previous = SelectObject(memory, bitmap);
+  StretchBlt(hdc, 0, 0, App.MainClientWidth / 2, App.MainClientHeight / 2, memory, 0, 0, info.bmWidth,
+             info.bmHeight, SRCCOPY);
+  SelectObject(memory, previous);
+  DeleteDC(memory);
+  ReleaseDC(window, hdc);
+  DeleteObject(bitmap);
+}
+
+int ConfirmQuit(HWND window) {
+  return MessageBox(window, "Quit Korvelt ?", kQuitCaption, MB_ICONQUESTION | MB_YESNO);
+}

@@ -1,0 +1,29 @@
+// What every fuzz target shares: the program reads its graphs, listings,
+// bitmaps and settings from bare names in the current directory, so each
+// input is written to a short-named file in a directory of the process's own.
+#pragma once
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+inline bool EnterFuzzDirectory() {
+  static const bool entered = [] {
+    std::string directory = "/dev/shm/korvelt-fuzz-" + std::to_string(getpid());
+    mkdir(directory.c_str(), 0700);
+    return chdir(directory.c_str()) == 0;
+  }();
+  return entered;
+}
+
+inline bool FuzzFile(const char* name, const std::uint8_t* data, std::size_t size) {
+  if (!EnterFuzzDirectory()) return false;
+  std::FILE* file = std::fopen(name, "wb");
+  if (file == nullptr) return false;
+  if (size > 0) std::fwrite(data, 1, size, file);
+  std::fclose(file);
+  return true;
+}

@@ -1,0 +1,192 @@
+// The control-panel loop as a user works it: the quit question, the radio
+// choices and the editor name, the About box, the Font command and the
+// caption.
+#include <regex>
+
+#include "tests/shell/program_test.h"
+
+namespace {
+
+using automation::Script;
+
+const char kDefaultSettings[] =
+    "WRITE.EXE,Editor\r\r\n21,lfHeight\r\r\n700,lfWeight\r\r\nTimes New Roman,lfFaceName\r\r\n202,LINETHICKNESS\r\r\n";
+
+class PanelTest : public ProgramTest {};
+
+TEST_F(PanelTest, EscapeBeepsAsksAndNoBringsOnePanelBack) {
+  Script script;
+  script.Dialog("KNOPPEN", [](HWND dlg) { automation::Key(dlg, VK_ESCAPE); });
+  script.MessageBox("Quit Korvelt ?", IDNO);
+  QuitWithYes(script);
+  EXPECT_EQ(Run(script), 0);
+
+  const automation::Record& shown = Shown();
+  EXPECT_TRUE(shown.failures.empty()) << shown.failures.front();
+  EXPECT_EQ(shown.beeps, 1);
+  EXPECT_EQ(shown.dialogs, (std::vector<std::string>{"KNOPPEN", "KNOPPEN"}));
+  ASSERT_EQ(shown.messageBoxes.size(), 2u);
+  EXPECT_EQ(shown.messageBoxes[0].caption, "Korvelt ZQH 09/94");
+  EXPECT_EQ(shown.messageBoxes[0].style, MB_ICONQUESTION | MB_YESNO);
+}
+
+TEST_F(PanelTest, EnterWithNoPushButtonFocusedAsksToQuit) {
+  // Enter in the editor-name field or on a radio button ends the panel with
+  // IDOK, since the panel has no default push button.
+  for (int focused : {122, 606}) {
+    ResetAppState();
+    Script script;
+    script.Dialog("KNOPPEN", [focused](HWND dlg) {
+      automation::Focus(dlg, focused);
+      automation::Key(dlg, VK_RETURN);
+    });
+    script.MessageBox("Quit Korvelt ?", IDYES);
+    EXPECT_EQ(Run(script), 0) << focused;
+    EXPECT_TRUE(Shown().failures.empty()) << focused;
+    EXPECT_EQ(Shown().beeps, 1) << focused;
+  }
+}
+
+TEST_F(PanelTest, QuitWritesSettingsInStartDirectoryAfterAChangeOfDirectory) {
+  std::filesystem::create_directory(directory_ / "elsewhere");
+  Script script;
+  script.Dialog("KNOPPEN", [this](HWND dlg) {
+    std::filesystem::current_path(directory_ / "elsewhere");
+    automation::Press(dlg, 114);
+  });
+  script.MessageBox("Quit Korvelt ?", IDYES);
+  EXPECT_EQ(Run(script), 0);
+  EXPECT_TRUE(Shown().failures.empty());
+  EXPECT_EQ(ReadFile(directory_ / "KORVELT.SET"), kDefaultSettings);
+  EXPECT_FALSE(std::filesystem::exists(directory_ / "elsewhere" / "KORVELT.SET"));
+  EXPECT_EQ(std::filesystem::current_path(), directory_);
+}
+
+TEST_F(PanelTest, RadioAndEditChangesReachTheStateAtOnce) {
+  struct Seen {
+    int panelChoice, graphsPerPage, lineChoice, orientation;
+    std::string editor, longEditor;
+  } seen{};
+  Script script;
+  script.Dialog("KNOPPEN", [&seen](HWND dlg) {
+    automation::Press(dlg, 608);
+    automation::Press(dlg, 204);
+    automation::Press(dlg, 104);
+    automation::Type(dlg, 122, "gedit");
+    seen.panelChoice = App.PanelChoice;
+    seen.graphsPerPage = App.GraphsPerPage;
+    seen.lineChoice = App.LineChoice;
+    seen.orientation = App.Orientation;
+    seen.editor = App.EditorName;
+    automation::Type(dlg, 122, std::string(45, 'x'));
+    seen.longEditor = App.EditorName;
+    automation::Type(dlg, 122, "kate");
+    automation::Press(dlg, 114);
+  });
+  script.MessageBox("Quit Korvelt ?", IDNO);
+  // The panel comes back showing what was chosen.
+  script.Dialog("KNOPPEN", [](HWND dlg) {
+    EXPECT_TRUE(automation::IsChecked(dlg, 608));
+    EXPECT_FALSE(automation::IsChecked(dlg, 601));
+    EXPECT_TRUE(automation::IsChecked(dlg, 204));
+    EXPECT_FALSE(automation::IsChecked(dlg, 202));
+    EXPECT_TRUE(automation::IsChecked(dlg, 104));
+    EXPECT_FALSE(automation::IsChecked(dlg, 102));
+    EXPECT_EQ(automation::ItemText(dlg, 122), "KATE");
+    automation::Press(dlg, 114);
+  });
+  script.MessageBox("Quit Korvelt ?", IDYES);
+  EXPECT_EQ(Run(script), 0);
+  EXPECT_TRUE(Shown().failures.empty());
+
+  EXPECT_EQ(seen.panelChoice, 608);
+  EXPECT_EQ(seen.graphsPerPage, 8);
+  EXPECT_EQ(seen.lineChoice, 204);
+  EXPECT_EQ(seen.orientation, 104);
+  EXPECT_EQ(seen.editor, "GEDIT");
+  EXPECT_EQ(seen.longEditor, std::string(39, 'X'));
+
+  // The editor name and the thickness outlive the run; the page choice and
+  // the orientation do not.
+  EXPECT_EQ(ReadFile(directory_ / "KORVELT.SET"),
+            "KATE,Editor\r\r\n21,lfHeight\r\r\n700,lfWeight\r\r\nTimes New Roman,lfFaceName\r\r\n"
+            "204,LINETHICKNESS\r\r\n");
+  ResetAppState();
+  Script next;
+  next.Dialog("KNOPPEN", [](HWND dlg) {
+    EXPECT_EQ(automation::ItemText(dlg, 122), "KATE");
+    EXPECT_TRUE(automation::IsChecked(dlg, 204));
+    EXPECT_TRUE(automation::IsChecked(dlg, 601));
+    EXPECT_TRUE(automation::IsChecked(dlg, 102));
+    automation::Press(dlg, 114);
+  });
+  next.MessageBox("Quit Korvelt ?", IDYES);
+  EXPECT_EQ(Run(next), 0);
+  EXPECT_TRUE(Shown().failures.empty());
+}
+
+TEST_F(PanelTest, ThicknessFromTheSettingsFileThatNamesNoRadioChecksNone) {
+  WriteFile(directory_ / "KORVELT.SET",
+            "WRITE.EXE,Editor\r\r\n21,lfHeight\r\r\n700,lfWeight\r\r\nTimes New Roman,lfFaceName\r\r\n"
+            "203,LINETHICKNESS\r\r\n");
+  bool anyChecked = true;
+  Script script;
+  script.Dialog("KNOPPEN", [&anyChecked](HWND dlg) {
+    anyChecked = false;
+    for (int id : {201, 202, 204, 206}) anyChecked = anyChecked || automation::IsChecked(dlg, id);
+    automation::Press(dlg, 114);
+  });
+  script.MessageBox("Quit Korvelt ?", IDYES);
+  EXPECT_EQ(Run(script), 0);
+  EXPECT_FALSE(anyChecked);
+  EXPECT_EQ(App.LineChoice, 203);
+}
+
+TEST_F(PanelTest, AboutBoxIgnoresEscapeAndClosesOnOk) {
+  bool openAfterEscape = false;
+  Script script;
+  script.Dialog("KNOPPEN", [](HWND dlg) { automation::Press(dlg, 7); });
+  script.Dialog("ABOUTBOX", [&openAfterEscape](HWND dlg) {
+    automation::Key(dlg, VK_ESCAPE);
+    openAfterEscape = IsWindow(dlg) && IsWindowVisible(dlg);
+    automation::Press(dlg, IDOK);
+  });
+  QuitWithYes(script);
+  EXPECT_EQ(Run(script), 0);
+  EXPECT_TRUE(Shown().failures.empty());
+  EXPECT_TRUE(openAfterEscape);
+  EXPECT_EQ(Shown().dialogs.size(), 3u);
+  EXPECT_EQ(Shown().beeps, 0);
+}
+
+TEST_F(PanelTest, CaptionWithoutFileNameStartsWithBlanksAndFreeMemory) {
+  Script script;
+  QuitWithYes(script);
+  EXPECT_EQ(Run(script), 0);
+  const std::regex caption(R"(   \(\d+ Kb free memory\) Release:Aug 13 1995   Disk name: .*)");
+  bool found = false;
+  for (const automation::CaptionShown& shown : Shown().captions) {
+    if (shown.className == "Korvelt ZQH 09/94" && std::regex_match(shown.text, caption)) found = true;
+  }
+  EXPECT_TRUE(found);
+}
+
+TEST_F(PanelTest, FontChoiceKeepsItsFaceAndHeightButAlwaysSavesBold) {
+  Script script;
+  script.Dialog("KNOPPEN", [](HWND dlg) { automation::Press(dlg, 107); });
+  script.ChooseFont([](LOGFONT& font) {
+    font.lfHeight = 16;
+    font.lfWeight = 400;
+    std::snprintf(font.lfFaceName, sizeof font.lfFaceName, "%s", "Liberation Sans");
+    return true;
+  });
+  QuitWithYes(script);
+  EXPECT_EQ(Run(script), 0);
+  EXPECT_TRUE(Shown().failures.empty());
+  EXPECT_EQ(App.GraphFont.lfWeight, 400);
+  EXPECT_EQ(ReadFile(directory_ / "KORVELT.SET"),
+            "WRITE.EXE,Editor\r\r\n16,lfHeight\r\r\n700,lfWeight\r\r\nLiberation Sans,lfFaceName\r\r\n"
+            "202,LINETHICKNESS\r\r\n");
+}
+
+}  // namespace

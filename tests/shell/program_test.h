@@ -1,0 +1,54 @@
+// A temporary working directory for one run of the desktop program, and
+// small helpers shared by the tests that drive it.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/automation.h"
+#include "resources/resources.h"
+#include "shell/app_state.h"
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/korvelt-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory_ = std::filesystem::canonical(pattern);
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(directory_);
+    ResetAppState();
+  }
+
+  void TearDown() override {
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(directory_);
+  }
+
+  int Run(const automation::Script& script) { return automation::RunProgram(ProgramResources(), script); }
+  const automation::Record& Shown() { return automation::LastRecord(); }
+
+  std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+  }
+
+  // The steps that end a run from the panel: Quit, then Yes.
+  static void QuitWithYes(automation::Script& script) {
+    script.Dialog("KNOPPEN", [](HWND dlg) { automation::Press(dlg, 114); });
+    script.MessageBox("Quit Korvelt ?", IDYES);
+  }
+
+  std::filesystem::path directory_;
+  std::filesystem::path previous_;
+};

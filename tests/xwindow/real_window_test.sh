@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# The program in a real window: under Xvfb with Qt's xcb platform, a user
+# selects two graphs, views them, steps with a click, ends with a key and
+# quits with Yes. The viewer's screenshot must show the graph where the file
+# draws it: it is compared with pictool's drawing of the same file.
+#
+# usage: real_window_test.sh BIN_DIR DATA_DIR
+set -euo pipefail
+
+bin=$(cd "$1" && pwd)
+data=$(cd "$2" && pwd)
+for tool in Xvfb xdotool import compare; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "real_window_test: $tool is not installed; skipped"
+    exit 77
+  fi
+done
+
+work=$(mktemp -d /tmp/korvelt-xwindow-XXXXXX)
+display=":$((90 + RANDOM % 100))"
+cleanup() {
+  [ -n "${program:-}" ] && kill "$program" 2>/dev/null || true
+  [ -n "${server:-}" ] && kill "$server" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+cp "$data/realpic/DISK0588_DEMO.PIC" "$work/DEMO.PIC"
+cp "$data/realpic/DISK1988_LINEAR.PIC" "$work/LINEAR.PIC"
+
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+server=$!
+export DISPLAY=$display
+for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+
+fail() {
+  echo "real_window_test: $*" >&2
+  import -window root "$work/failure.png" 2>/dev/null && cp "$work/failure.png" /tmp/korvelt-xwindow-failure.png
+  exit 1
+}
+
+# Waits for a window whose name matches the pattern and prints its id.
+wait_window() {
+  local id=""
+  for _ in $(seq 100); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -n 1 || true)
+    [ -n "$id" ] && break
+    sleep 0.1
+  done
+  [ -n "$id" ] || fail "no window named '$1'"
+  echo "$id"
+}
+
+cd "$work"
+QT_QPA_PLATFORM=xcb "$bin/korvelt" >"$work/korvelt.log" 2>&1 &
+program=$!
+
+panel=$(wait_window '^Korvelt$')
+xdotool windowactivate --sync "$panel" 2>/dev/null || xdotool windowfocus --sync "$panel"
+sleep 0.3
+xdotool key --window "$panel" alt+s
+
+list=$(wait_window 'Select two or more PIC files')
+xdotool windowactivate --sync "$list" 2>/dev/null || xdotool windowfocus --sync "$list"
+sleep 0.3
+# The first row, then the second with Shift+Down, as a user extends a
+# selection from the keyboard; Enter is OK.
+eval "$(xdotool getwindowgeometry --shell "$list")"
+xdotool mousemove --window "$list" 40 22 click 1
+sleep 0.2
+xdotool key --window "$list" shift+Down
+sleep 0.2
+xdotool key --window "$list" Return
+
+panel=$(wait_window '^Korvelt$')
+xdotool windowactivate --sync "$panel" 2>/dev/null || xdotool windowfocus --sync "$panel"
+sleep 0.3
+xdotool key --window "$panel" alt+v
+
+viewer=$(wait_window '^DEMO.PIC$')
+sleep 1
+import -window root "$work/viewer.png"
+eval "$(xdotool getwindowgeometry --shell "$viewer")"
+"$bin/pictool" render DEMO.PIC "$work/expected.png" --size "${WIDTH}x${HEIGHT}" --client "${WIDTH}x${HEIGHT}"
+convert "$work/viewer.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$work/viewer_client.png"
+nonwhite=$(convert "$work/viewer_client.png" -fill black +opaque white -format "%[fx:int(w*h*(1-mean))]" info:)
+[ "$nonwhite" -gt 5000 ] || fail "the viewer shows almost nothing ($nonwhite dark pixels)"
+differing=$(compare -metric AE -fuzz 10% "$work/viewer_client.png" "$work/expected.png" null: 2>&1 || true)
+total=$((WIDTH * HEIGHT))
+[ "${differing%%.*}" -lt $((total / 50)) ] || fail "the viewer differs from pictool's drawing in $differing of $total pixels"
+
+# A click shows the second graph, a key ends the sequence.
+xdotool mousemove --window "$viewer" 200 200 click 1
+wait_window '^LINEAR.PIC$' >/dev/null
+second=$(xdotool search --onlyvisible --name '^LINEAR.PIC$' | tail -n 1)
+xdotool key --window "$second" x
+
+panel=$(wait_window '^Korvelt$')
+xdotool windowactivate --sync "$panel" 2>/dev/null || xdotool windowfocus --sync "$panel"
+sleep 0.3
+xdotool key --window "$panel" alt+q
+question=$(wait_window '^Korvelt ZQH 09/94$')
+sleep 0.3
+xdotool key --window "$question" alt+y
+
+for _ in $(seq 100); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$program" 2>/dev/null; then fail "the program did not end after Quit, Yes"; fi
+wait "$program"
+status=$?
+program=""
+[ "$status" -eq 0 ] || fail "exit code $status"
+[ -f "$work/KORVELT.SET" ] || fail "no KORVELT.SET written"
+echo "real_window_test: passed"
