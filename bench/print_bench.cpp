@@ -53,6 +53,10 @@ void BM_PrintTwelvePagesOfTwelveGraphsToPdf(benchmark::State& state) {
   const std::filesystem::path directory = pattern;
   const std::filesystem::path previous = std::filesystem::current_path();
   const int fixtures = PlaceFixtures(directory);
+  if (fixtures == 0) {
+    state.SkipWithError("no fixtures in tests/data/realpic");
+    return;
+  }
   std::filesystem::current_path(directory);
 
   ResetAppState();
