@@ -251,14 +251,17 @@ void DrawBitmapTiles(HWND window) {
   TileGrid(App.PanelChoice, &columns, &rows);
   const int tileWidth = App.TargetWidth / columns;
   const int tileHeight = App.TargetHeight / rows;
+  // The paint in progress is the one that called us: a message box below
+  // lets other windows paint meanwhile, and their paints take over the paint
+  // record.
+  HDC hdc = App.PaintRecord.hdc;
   int x = 0;
   int y = 0;
   int column = 0;
   for (int k = 0; k < App.SelectedCount && k < App.GraphsPerPage; ++k) {
     // A file that cannot be opened ends the tiling; one that cannot be read
     // leaves its tile empty.
-    if (!DrawBitmapFile(window, App.PaintRecord.hdc, App.FileTable[App.Selection[k]], x, y, tileWidth,
-                        tileHeight)) {
+    if (!DrawBitmapFile(window, hdc, App.FileTable[App.Selection[k]], x, y, tileWidth, tileHeight)) {
       break;
     }
     x += tileWidth;
