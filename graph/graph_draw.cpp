@@ -1,5 +1,135 @@
-// FIXME: stub until the drawing primitives land.
+// Drawing primitives over the world-to-device mapping of a graph.
 #include "graph/graph_draw.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "shell/app_state.h"
 
 std::int16_t MapWidth;
 std::int16_t MapHeight;
+
+const COLORREF ColorTable[16] = {
+    0x000000, 0x800000, 0x008000, 0xFFFF00, 0x000080, 0xFF00FF, 0x008080, 0xC0C0C0,
+    0x808080, 0xFF0000, 0x00FF00, 0x808000, 0x0000FF, 0x800080, 0x00FFFF, 0xDCDCDC,
+};
+
+POINT CurrentPoint;
+LOGPEN LinePen;
+LOGBRUSH FillBrush;
+
+namespace {
+
+// Device coordinates are 16-bit; a graph coordinate far outside the world
+// (or a very large target) stops at the edge of that range instead of
+// wrapping round to the other side.
+std::int16_t Clamp16(double value) {
+  return static_cast<std::int16_t>(std::clamp(value, -32768.0, 32767.0));
+}
+
+// The text height and width scaled from the main window's client size to
+// the target's; a client size of 0 (a minimised main window) scales by 1.
+std::int16_t ScaledFontSize(std::int16_t size, float scale, std::int16_t target, std::int16_t reference) {
+  double value = static_cast<double>(size) * scale;
+  if (reference != 0) value = value * target / reference;
+  return Clamp16(static_cast<double>(static_cast<long long>(std::clamp(value, -1e9, 1e9))));
+}
+
+}  // namespace
+
+// The quotient comes first, then the product, each in double; both are
+// truncated toward zero, and y is turned over.
+POINT WorldToDevice(double x, double y) {
+  double fx = (MapWidth / WORLD_WIDTH) * x;
+  double fy = (MapHeight / WORLD_HEIGHT) * y;
+  double truncatedX = static_cast<double>(static_cast<long long>(std::clamp(fx, -1e9, 1e9)));
+  double truncatedY = static_cast<double>(static_cast<long long>(std::clamp(fy, -1e9, 1e9)));
+  return {Clamp16(truncatedX), Clamp16(MapHeight - truncatedY)};
+}
+
+void GraphSetColor(HDC hdc, std::int16_t index, std::int16_t width) {
+  COLORREF color = ColorTable[index & 15];
+  LinePen = {PS_SOLID, {width, 0}, color};
+  FillBrush = {BS_SOLID, color, 0};
+  SetTextColor(hdc, color);
+}
+
+void GraphMoveTo(HDC hdc, double x, double y) {
+  POINT point = WorldToDevice(x, y);
+  MoveTo(hdc, point.x, point.y);
+  CurrentPoint = point;
+}
+
+void GraphLineTo(HDC hdc, double x, double y) {
+  POINT point = WorldToDevice(x, y);
+  HPEN pen = CreatePenIndirect(&LinePen);
+  HGDIOBJ previous = SelectObject(hdc, pen);
+  LineTo(hdc, point.x, point.y);
+  SelectObject(hdc, previous);
+  DeleteObject(pen);
+}
+
+void GraphPolygon(HDC hdc, POINT* points, std::int16_t n, bool filled) {
+  for (int i = 0; i < n; ++i) points[i] = WorldToDevice(points[i].x, points[i].y);
+  HBRUSH brush = nullptr;
+  HGDIOBJ previousBrush = nullptr;
+  if (filled) {
+    brush = CreateBrushIndirect(&FillBrush);
+    previousBrush = SelectObject(hdc, brush);
+  }
+  HPEN pen = CreatePenIndirect(&LinePen);
+  HGDIOBJ previousPen = SelectObject(hdc, pen);
+  Polygon(hdc, points, n);
+  SelectObject(hdc, previousPen);
+  DeleteObject(pen);
+  if (filled) {
+    SelectObject(hdc, previousBrush);
+    DeleteObject(brush);
+  }
+}
+
+void GraphEllipse(HDC hdc, double x1, double y1, double x2, double y2) {
+  POINT first = WorldToDevice(x1, y1);
+  POINT second = WorldToDevice(x2, y2);
+  HPEN pen = CreatePenIndirect(&LinePen);
+  HGDIOBJ previous = SelectObject(hdc, pen);
+  Ellipse(hdc, first.x, first.y, second.x, second.y);
+  SelectObject(hdc, previous);
+  DeleteObject(pen);
+}
+
+void GraphFilledEllipse(HDC hdc, double x1, double y1, double x2, double y2) {
+  POINT first = WorldToDevice(x1, y1);
+  POINT second = WorldToDevice(x2, y2);
+  HBRUSH brush = CreateBrushIndirect(&FillBrush);
+  HGDIOBJ previousBrush = SelectObject(hdc, brush);
+  HPEN pen = CreatePenIndirect(&LinePen);
+  HGDIOBJ previousPen = SelectObject(hdc, pen);
+  Ellipse(hdc, first.x, first.y, second.x, second.y);
+  SelectObject(hdc, previousPen);
+  DeleteObject(pen);
+  SelectObject(hdc, previousBrush);
+  DeleteObject(brush);
+}
+
+// The font height follows the ratio of the widths and the font width the
+// ratio of the heights, as the program always had it. The graph font keeps
+// the escapement of the last text.
+void GraphText(HDC hdc, std::int16_t angle, std::int16_t alignment, const char* text, float scale) {
+  LOGFONT* font = App.FontRequest.lpLogFont != nullptr ? App.FontRequest.lpLogFont : &App.GraphFont;
+  std::int16_t height = font->lfHeight;
+  std::int16_t width = font->lfWidth;
+  font->lfHeight = ScaledFontSize(height, scale, App.TargetWidth, App.MainClientWidth);
+  font->lfWidth = ScaledFontSize(width, scale, App.TargetHeight, App.MainClientHeight);
+  font->lfEscapement = static_cast<std::int16_t>(angle * 10);
+  HFONT created = CreateFontIndirect(font);
+  if (alignment == 0 || alignment == 1 || alignment == 3) {
+    CurrentPoint.y = Clamp16(CurrentPoint.y - font->lfHeight / 2);
+  }
+  font->lfHeight = height;
+  font->lfWidth = width;
+  HGDIOBJ previous = SelectObject(hdc, created);
+  TextOut(hdc, CurrentPoint.x, CurrentPoint.y, text, static_cast<int>(std::strlen(text)));
+  SelectObject(hdc, previous);
+  DeleteObject(created);
+}

@@ -1,4 +1,193 @@
-// FIXME: stub until the renderer lands.
+// The PIC renderer: reads a PIC file record by record and draws each record
+// at once with the primitives of graph_draw.
+//
+// After the 17 header bytes come records, each a code byte and its operands
+// (words are two bytes, high first, signed):
+//   A0 MOVE x y          A2 DRAW x y
+//   30 FILL n, n+1 points (x y) drawn filled    D0 FILLO: the same, outlined
+//   B0..BF COLOR0..15    AC SIZE w h (text size w/80; h unused)
+//   A7 FONT f            A8 TEXT attribute, characters, NUL
+//   60 END
+// The renderer alone gives FONT 11 to 18 a meaning of its own: ten more
+// bytes follow, a code byte that is not looked at and a centre (x, y), then
+// another such byte and the radii (rx, ry). FONT 11 draws that ellipse
+// outlined, FONT 12 filled; both then leave drawing off until a FONT of 10
+// or less, while FONT 13 to 18 switch it back on at once. A TEXT attribute
+// holds the direction in its high four bits and the alignment in its low
+// four. A byte that is no record code is passed over. A record cut short by
+// the end of the file is still drawn, every missing byte reading as -1.
 #include "graph/renderer.h"
 
-std::int16_t RenderPic(HDC, const char*) { return 0; }
+#include <cstdio>
+
+#include "graph/graph_draw.h"
+#include "pic/pic_format.h"
+#include "shell/app_state.h"
+
+POINT PointBuffer[POINT_BUFFER_SIZE];
+
+namespace {
+
+constexpr int TEXT_BUFFER_SIZE = 80;
+
+// SetTextAlign flags of the alignment codes 0 to 8 (CENTER, CENTERLEFT,
+// CENTERTOP, CENTERRIGHT, CENTERBOTTOM, TOPLEFT, TOPRIGHT, BOTTOMLEFT,
+// BOTTOMRIGHT). Codes 9 to 15 leave the device context's alignment alone.
+constexpr UINT kTextAlignments[9] = {
+    TA_CENTER | TA_BASELINE, TA_LEFT | TA_BASELINE, TA_CENTER | TA_TOP,     TA_RIGHT | TA_BASELINE,
+    TA_CENTER | TA_BASELINE, TA_LEFT | TA_TOP,      TA_RIGHT | TA_TOP,      TA_LEFT | TA_BASELINE,
+    TA_RIGHT | TA_BASELINE,
+};
+
+struct PicReader {
+  std::FILE* file;
+  bool ended = false;
+
+  // A byte, or -1 at the end of the file.
+  int Byte() {
+    int value = std::getc(file);
+    if (value == EOF) {
+      ended = true;
+      return -1;
+    }
+    return value;
+  }
+  // An unsigned byte operand; a missing one reads as 255.
+  int UnsignedByte() { return Byte() & 0xFF; }
+  std::int16_t Word() {
+    int high = Byte();
+    int low = Byte();
+    return static_cast<std::int16_t>(high * 256 + low);
+  }
+};
+
+struct Rendering {
+  std::int16_t fontValue = 1;
+  float textScale = 1.0f;
+  bool fill = false;
+  std::int16_t lineWidth = 0;
+  char text[TEXT_BUFFER_SIZE] = {};
+};
+
+void ReadPolygon(HDC hdc, PicReader& reader, Rendering& rendering, bool filled) {
+  int count = reader.UnsignedByte();
+  for (int i = 0; i <= count; ++i) {
+    PointBuffer[i].x = reader.Word();
+    PointBuffer[i].y = reader.Word();
+  }
+  rendering.fill = filled;
+  if (rendering.fontValue <= 10) {
+    GraphPolygon(hdc, PointBuffer, static_cast<std::int16_t>(count + 1), rendering.fill);
+  }
+  rendering.fill = false;
+}
+
+void ReadFont(HDC hdc, PicReader& reader, Rendering& rendering) {
+  int value = reader.UnsignedByte();
+  rendering.fontValue = static_cast<std::int16_t>(value);
+  if (value < 11 || value > 18) return;
+  reader.Byte();
+  std::int16_t cx = reader.Word();
+  std::int16_t cy = reader.Word();
+  reader.Byte();
+  std::int16_t rx = reader.Word();
+  std::int16_t ry = reader.Word();
+  // The corners are formed in 16-bit arithmetic, as the file's words are.
+  auto left = static_cast<std::int16_t>(cx - rx), right = static_cast<std::int16_t>(cx + rx);
+  auto top = static_cast<std::int16_t>(cy + ry), bottom = static_cast<std::int16_t>(cy - ry);
+  if (value == 11) GraphEllipse(hdc, left, top, right, bottom);
+  if (value == 12) GraphFilledEllipse(hdc, left, top, right, bottom);
+  if (value > 12) rendering.fontValue = 10;
+  GraphMoveTo(hdc, cx, cy);
+}
+
+// A text longer than the buffer keeps its first 79 characters; the rest of
+// it, up to its NUL, is read and dropped, so that what follows is read as
+// records again.
+void ReadText(HDC hdc, PicReader& reader, Rendering& rendering) {
+  int attribute = reader.UnsignedByte();
+  int length = 0;
+  for (;;) {
+    int byte = reader.Byte();
+    if (byte <= 0) break;
+    if (length < TEXT_BUFFER_SIZE - 1) rendering.text[length++] = static_cast<char>(byte);
+  }
+  rendering.text[length] = '\0';
+  if (rendering.fontValue > 10) return;
+  int direction = attribute >> 4;
+  int alignment = attribute & 0x0F;
+  std::int16_t angle = 0;
+  if (direction == 1 || direction == 3) {
+    angle = 90;
+  } else if (direction >= 4) {
+    angle = static_cast<std::int16_t>(direction);
+  }
+  if (alignment <= 8) SetTextAlign(hdc, kTextAlignments[alignment]);
+  GraphText(hdc, angle, static_cast<std::int16_t>(alignment), rendering.text, rendering.textScale);
+}
+
+void ReadSize(PicReader& reader, Rendering& rendering) {
+  std::int16_t width = reader.Word();
+  reader.Word();
+  rendering.textScale = static_cast<float>(width) / 80.0f;
+  if (!(rendering.textScale > 0.0f)) rendering.textScale = 1.0f;
+}
+
+}  // namespace
+
+std::int16_t RenderPic(HDC hdc, const char* fileName) {
+  Rendering rendering;
+  for (POINT& point : PointBuffer) point = {0, 0};
+  std::FILE* file = PicOpenFile(fileName, "rb");
+  if (file == nullptr) return 0;
+  rendering.lineWidth = static_cast<std::int16_t>(App.LineChoice - 200);
+  GraphSetColor(hdc, 0, rendering.lineWidth);
+  PicReader reader{file};
+  for (int i = 0; i < PIC_HEADER_SIZE; ++i) {
+    if (reader.Byte() != PicHeader[i]) {
+      std::fclose(file);
+      return 0;
+    }
+  }
+  for (;;) {
+    int code = reader.Byte();
+    if (code < 0 || code == PIC_END) break;
+    switch (code) {
+      case PIC_FILL:
+        ReadPolygon(hdc, reader, rendering, true);
+        break;
+      case PIC_FILLO:
+        ReadPolygon(hdc, reader, rendering, false);
+        break;
+      case PIC_MOVE: {
+        std::int16_t x = reader.Word();
+        std::int16_t y = reader.Word();
+        if (rendering.fontValue <= 10) GraphMoveTo(hdc, x, y);
+        break;
+      }
+      case PIC_DRAW: {
+        std::int16_t x = reader.Word();
+        std::int16_t y = reader.Word();
+        if (rendering.fontValue <= 10) GraphLineTo(hdc, x, y);
+        break;
+      }
+      case PIC_FONT:
+        ReadFont(hdc, reader, rendering);
+        break;
+      case PIC_TEXT:
+        ReadText(hdc, reader, rendering);
+        break;
+      case PIC_SIZE:
+        ReadSize(reader, rendering);
+        break;
+      default:
+        if (code >= PIC_COLOR0 && code <= PIC_COLOR15) {
+          GraphSetColor(hdc, static_cast<std::int16_t>(code - PIC_COLOR0), rendering.lineWidth);
+        }
+        break;
+    }
+    if (reader.ended) break;
+  }
+  std::fclose(file);
+  return 1;
+}

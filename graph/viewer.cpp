@@ -1,4 +1,116 @@
-// FIXME: stub until the viewer lands.
+// The View command and the full-screen viewer window of the class "Graph".
+#include "graph/viewer.h"
+
+#include <cstring>
+
+#include "bitmap/bitmap.h"
+#include "shell/app_state.h"
 #include "shell/commands.h"
 
-void ViewCommand(HWND) {}
+namespace {
+
+const char kGraphClass[] = "Graph";
+
+// Only the extension of the first selected file decides between graphs and
+// bitmaps, exactly and in upper case.
+bool IsBitmapFile(const char* name) {
+  char extension[MAXEXT] = "";
+  fnsplit(name, nullptr, nullptr, nullptr, extension);
+  return std::strcmp(extension, ".BMP") == 0 || std::strcmp(extension, ".RLE") == 0;
+}
+
+bool IsPicFile(const char* name) {
+  char extension[MAXEXT] = "";
+  fnsplit(name, nullptr, nullptr, nullptr, extension);
+  return std::strcmp(extension, ".PIC") == 0;
+}
+
+}  // namespace
+
+void ViewCommand(HWND mainWindow) {
+  App.ViewStopped = 0;
+  if (IsBitmapFile(CurrentFile())) {
+    ShowGraphWindow(App.AppInstance, mainWindow);
+    return;
+  }
+  if (!IsPicFile(CurrentFile())) return;
+  for (int i = 0; i < App.SelectedCount; ++i) {
+    std::strncpy(App.ViewName, App.FileTable[App.Selection[i]], sizeof App.ViewName - 1);
+    App.ViewName[sizeof App.ViewName - 1] = '\0';
+    ShowGraphWindow(App.AppInstance, mainWindow);
+    if (App.ViewStopped) break;
+  }
+}
+
+// The class is registered at every call; from the second on the
+// registration fails and the existing class serves. A window that cannot be
+// made would leave the loop waiting for a WM_QUIT that nobody posts, so then
+// the call returns at once.
+std::int16_t ShowGraphWindow(HINSTANCE instance, HWND owner) {
+  WNDCLASS graphClass{};
+  graphClass.style = CS_HREDRAW | CS_VREDRAW;
+  graphClass.lpfnWndProc = GRAPHDRAWDLGPROC;
+  graphClass.cbClsExtra = 0;
+  graphClass.cbWndExtra = 0;
+  graphClass.hInstance = instance;
+  graphClass.hIcon = nullptr;
+  graphClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  graphClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  graphClass.lpszMenuName = nullptr;
+  graphClass.lpszClassName = kGraphClass;
+  RegisterClass(&graphClass);
+
+  HWND window = CreateWindow(kGraphClass, nullptr, WS_POPUP, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                             CW_USEDEFAULT, owner, nullptr, instance, nullptr);
+  if (window == nullptr) return 0;
+  ShowWindow(window, SW_SHOWMAXIMIZED);
+  UpdateWindow(window);
+
+  MSG message{};
+  while (GetMessage(&message, nullptr, 0, 0)) {
+    TranslateMessage(&message);
+    DispatchMessage(&message);
+  }
+  return static_cast<std::int16_t>(message.wParam);
+}
+
+LRESULT GRAPHDRAWDLGPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CREATE:
+      SetWindowText(hwnd, App.ViewName);
+      return 0;
+    case WM_SIZE:
+      App.TargetWidth = static_cast<std::int16_t>(LOWORD(lParam));
+      App.TargetHeight = static_cast<std::int16_t>(HIWORD(lParam));
+      return 0;
+    case WM_PAINT:
+      BeginPaint(hwnd, &App.PaintRecord);
+      if (IsBitmapFile(CurrentFile())) {
+        DrawBitmapTiles(hwnd);
+      } else {
+        PaintGraph(hwnd, App.PaintRecord.hdc, App.ViewName);
+      }
+      EndPaint(hwnd, &App.PaintRecord);
+      return 0;
+    case WM_KEYDOWN:
+    case WM_RBUTTONDOWN:
+      App.ViewStopped = 1;
+      DestroyWindow(hwnd);
+      return 0;
+    case WM_LBUTTONDOWN:
+    case WM_CLOSE:
+      DestroyWindow(hwnd);
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProc(hwnd, message, wParam, lParam);
+  }
+}
+
+std::int16_t PaintGraph(HWND hwnd, HDC hdc, const char* fileName) {
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  return PaintGraphArea(hdc, client.right, client.bottom, fileName);
+}

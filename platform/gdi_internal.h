@@ -22,3 +22,12 @@ QImage* ImageOfDC(HDC hdc);
 // A bitmap object holding image, and the image behind a bitmap object.
 HBITMAP CreateBitmapFromImage(const QImage& image);
 const QImage* ImageOfBitmap(HBITMAP bitmap);
+
+// What StretchDIBits does once its bitmap is decoded: maps the destination
+// rectangle (x, y, w, h, logical units) through the device context, logs
+// "stretchdibits X Y W H SX SY SW SH" on a recording device context, and
+// draws the source rectangle of image stretched onto it (the stretch mode of
+// the device context applies; negative sizes mirror). The source rectangle
+// is StretchDIBits' own, in bitmap coordinates with the origin at the bottom
+// left and y growing upward; image holds the bitmap top row first.
+void GdiStretchImage(HDC hdc, int x, int y, int w, int h, int sx, int sy, int sw, int sh, const QImage& image);

@@ -3,5 +3,3 @@
 
 int PictoolDump(const std::vector<std::string>&, const PictoolOptions&) { return PictoolUsage("dump: not built yet"); }
 int PictoolCompile(const std::vector<std::string>&, const PictoolOptions&) { return PictoolUsage("compile: not built yet"); }
-int PictoolRender(const std::vector<std::string>&, const PictoolOptions&) { return PictoolUsage("render: not built yet"); }
-int PictoolTrace(const std::vector<std::string>&, const PictoolOptions&) { return PictoolUsage("trace: not built yet"); }

@@ -1,0 +1,22 @@
+// The graph viewer: the View command, its full-screen window of the class
+// "Graph", and the paint that draws a PIC file on it.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/windows.h"
+
+// Shows one viewer window and returns when it has been destroyed, with the
+// wParam of the WM_QUIT that ended its message loop.
+std::int16_t ShowGraphWindow(HINSTANCE instance, HWND owner);
+
+LRESULT GRAPHDRAWDLGPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Sets up the mapping of the window's client area on hdc and draws the file.
+std::int16_t PaintGraph(HWND hwnd, HDC hdc, const char* fileName);
+
+// What PaintGraph does once it knows the client size: MapWidth/MapHeight from
+// TargetWidth/TargetHeight, MM_ANISOTROPIC with equal window and viewport
+// extents (w, -h), the viewport origin at the top left, R2_COPYPEN, then
+// RenderPic. pictool draws with it as the viewer does.
+std::int16_t PaintGraphArea(HDC hdc, int clientWidth, int clientHeight, const char* fileName);

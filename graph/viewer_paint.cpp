@@ -1,0 +1,25 @@
+// The mapping set-up of a viewer paint, apart from the window so that
+// pictool draws through the same code.
+#include "graph/graph_draw.h"
+#include "graph/renderer.h"
+#include "graph/viewer.h"
+#include "shell/app_state.h"
+
+namespace {
+// The drawing mode of every graph paint; nothing changes it.
+int GraphDrawMode = R2_COPYPEN;
+}  // namespace
+
+// Window and viewport extents are equal, so one logical unit is one pixel;
+// both are negative in y, which leaves y growing downward from the top left
+// corner of the client area.
+std::int16_t PaintGraphArea(HDC hdc, int clientWidth, int clientHeight, const char* fileName) {
+  MapWidth = App.TargetWidth;
+  MapHeight = App.TargetHeight;
+  SetMapMode(hdc, MM_ANISOTROPIC);
+  SetWindowExt(hdc, clientWidth, -clientHeight);
+  SetViewportExt(hdc, clientWidth, -clientHeight);
+  SetViewportOrg(hdc, 0, 0);
+  SetROP2(hdc, GraphDrawMode);
+  return RenderPic(hdc, fileName);
+}

@@ -1,0 +1,716 @@
+// The GDI on Qt: mapping, objects, where pixels land, fonts, the recording
+// log, and the paged, SVG and bitmap devices.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/gdi_internal.h"
+#include "platform/user.h"
+#include "tests/graph/pic_builder.h"
+
+namespace {
+
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+
+class GdiTest : public ::testing::Test {
+ protected:
+  void SetUp() override { EnsureGuiApplication(); }
+};
+
+// The bounding box of the pixels that are not white.
+QRect Ink(HDC hdc) {
+  QImage* image = ImageOfDC(hdc);
+  QRect box;
+  for (int y = 0; y < image->height(); ++y) {
+    for (int x = 0; x < image->width(); ++x) {
+      if ((image->pixel(x, y) & 0xFFFFFF) != 0xFFFFFF) box = box.united(QRect(x, y, 1, 1));
+    }
+  }
+  return box;
+}
+
+int CountPixels(HDC hdc, COLORREF color) {
+  QImage* image = ImageOfDC(hdc);
+  int count = 0;
+  for (int y = 0; y < image->height(); ++y) {
+    for (int x = 0; x < image->width(); ++x) count += GetImagePixel(hdc, x, y) == color;
+  }
+  return count;
+}
+
+std::string TempPath(const std::string& name) {
+  std::filesystem::path path = std::filesystem::temp_directory_path() / "korvelt_graph_tests";
+  std::filesystem::create_directories(path);
+  return (path / name).string();
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// ---- Mapping ------------------------------------------------------------
+
+struct MappingCase {
+  const char* what;
+  int mode;
+  int windowExtX, windowExtY, viewportExtX, viewportExtY, viewportOrgX, viewportOrgY;
+  int x, y;
+  int deviceX, deviceY;
+};
+
+TEST_F(GdiTest, MapsLogicalToDevicePoints) {
+  const MappingCase cases[] = {
+      {"text mode is one to one", MM_TEXT, 1, 1, 1, 1, 0, 0, 17, -4, 17, -4},
+      {"text mode moves by the viewport origin", MM_TEXT, 1, 1, 1, 1, 100, 50, 10, 10, 110, 60},
+      {"text mode ignores the extents", MM_TEXT, 10, 10, 1, 1, 0, 0, 30, 40, 30, 40},
+      {"the viewer's equal negative extents", MM_ANISOTROPIC, 1600, -1150, 1600, -1150, 0, 0, 799, 1090, 799,
+       1090},
+      {"a print cell's origin", MM_ANISOTROPIC, 2400, 3150, 2400, 3150, 240, 126, 500, 600, 740, 726},
+      {"scaled and turned over", MM_ANISOTROPIC, 100, 100, 200, -50, 10, 20, 50, 50, 110, -5},
+      {"the page's stretched text lines", MM_ANISOTROPIC, 2400, 3213, 2400, 3150, 0, 0, 0, 3150, 0, 3088},
+      {"clamped above", MM_ANISOTROPIC, 1, 1, 1000, 1000, 0, 0, 100, 40, 32767, 32767},
+      {"clamped below", MM_ANISOTROPIC, 1, 1, 1000, 1000, 0, 0, -100, -40, -32768, -32768},
+      {"clamped after the origin", MM_TEXT, 1, 1, 1, 1, 30000, -30000, 10000, -10000, 32767, -32768},
+  };
+  for (const MappingCase& c : cases) {
+    HDC hdc = CreateRecordingDC(100, 100);
+    SetMapMode(hdc, c.mode);
+    SetWindowExt(hdc, c.windowExtX, c.windowExtY);
+    SetViewportExt(hdc, c.viewportExtX, c.viewportExtY);
+    SetViewportOrg(hdc, c.viewportOrgX, c.viewportOrgY);
+    POINT point{static_cast<std::int16_t>(c.x), static_cast<std::int16_t>(c.y)};
+    LPtoDP(hdc, &point, 1);
+    EXPECT_EQ(point.x, c.deviceX) << c.what;
+    EXPECT_EQ(point.y, c.deviceY) << c.what;
+    DeleteDC(hdc);
+  }
+}
+
+TEST_F(GdiTest, DeviceValuesOutsideTheRangeAreClampedNotWrapped) {
+  // x 1000 maps to 100000, beyond the 16-bit range: the line runs to the
+  // right edge; wrapped it would go off to the left and leave no pixel.
+  HDC hdc = CreateImageDC(200, 20);
+  SetMapMode(hdc, MM_ANISOTROPIC);
+  SetWindowExt(hdc, 1, 1);
+  SetViewportExt(hdc, 100, 1);
+  MoveTo(hdc, 0, 5);
+  LineTo(hdc, 1000, 5);
+  EXPECT_EQ(GetImagePixel(hdc, 150, 5), kBlack);
+  EXPECT_EQ(GetImagePixel(hdc, 199, 5), kBlack);
+  DeleteDC(hdc);
+}
+
+TEST_F(GdiTest, StateCallsGiveBackThePreviousValue) {
+  HDC hdc = CreateImageDC(10, 10);
+  EXPECT_EQ(SetMapMode(hdc, MM_ANISOTROPIC), MM_TEXT);
+  EXPECT_EQ(SetViewportOrg(hdc, 3, -4), MAKELPARAM(0, 0));
+  EXPECT_EQ(SetViewportOrg(hdc, 0, 0), MAKELPARAM(3, static_cast<WORD>(-4)));
+  EXPECT_EQ(SetWindowExt(hdc, 20, -30), MAKELPARAM(1, 1));
+  EXPECT_EQ(SetWindowExt(hdc, 1, 1), MAKELPARAM(20, static_cast<WORD>(-30)));
+  EXPECT_EQ(SetROP2(hdc, R2_XORPEN), R2_COPYPEN);
+  EXPECT_EQ(SetTextAlign(hdc, TA_CENTER | TA_BASELINE), TA_LEFT | TA_TOP);
+  EXPECT_EQ(GetTextAlign(hdc), TA_CENTER | TA_BASELINE);
+  EXPECT_EQ(SetTextColor(hdc, RGB(1, 2, 3)), kBlack);
+  EXPECT_EQ(SetBkColor(hdc, RGB(9, 9, 9)), kWhite);
+  EXPECT_EQ(SetBkMode(hdc, TRANSPARENT), OPAQUE);
+  EXPECT_EQ(MoveTo(hdc, 5, 6), MAKELPARAM(0, 0));
+  EXPECT_EQ(MoveTo(hdc, 0, 0), MAKELPARAM(5, 6));
+  EXPECT_EQ(GetDeviceCaps(hdc, HORZRES), 10);
+  DeleteDC(hdc);
+}
+
+TEST_F(GdiTest, RestoreDcPutsTheSavedStateBack) {
+  HDC hdc = CreateImageDC(10, 10);
+  HPEN red = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+  int level = SaveDC(hdc);
+  HGDIOBJ stockPen = SelectObject(hdc, red);
+  SetTextColor(hdc, RGB(0, 0, 255));
+  SetMapMode(hdc, MM_ANISOTROPIC);
+  EXPECT_TRUE(RestoreDC(hdc, level));
+  EXPECT_EQ(GetMapMode(hdc), MM_TEXT);
+  EXPECT_EQ(SetTextColor(hdc, kBlack), kBlack);
+  EXPECT_EQ(SelectObject(hdc, stockPen), stockPen);
+  EXPECT_TRUE(DeleteObject(red));
+  DeleteDC(hdc);
+}
+
+// ---- Objects ------------------------------------------------------------
+
+TEST_F(GdiTest, SelectObjectGivesBackThePreviousObject) {
+  HDC hdc = CreateImageDC(10, 10);
+  HPEN pen = CreatePen(PS_SOLID, 3, RGB(255, 0, 0));
+  HBRUSH brush = CreateSolidBrush(RGB(0, 255, 0));
+  LOGFONT logFont{};
+  logFont.lfHeight = 20;
+  HFONT font = CreateFontIndirect(&logFont);
+
+  EXPECT_EQ(SelectObject(hdc, pen), GetStockObject(BLACK_PEN));
+  EXPECT_EQ(SelectObject(hdc, brush), GetStockObject(WHITE_BRUSH));
+  EXPECT_EQ(SelectObject(hdc, font), GetStockObject(SYSTEM_FONT));
+  EXPECT_EQ(SelectObject(hdc, GetStockObject(BLACK_PEN)), pen);
+  EXPECT_EQ(SelectObject(hdc, GetStockObject(WHITE_BRUSH)), brush);
+  EXPECT_EQ(SelectObject(hdc, GetStockObject(SYSTEM_FONT)), font);
+
+  LOGPEN readPen{};
+  EXPECT_EQ(GetObject(pen, sizeof readPen, &readPen), static_cast<int>(sizeof readPen));
+  EXPECT_EQ(readPen.lopnWidth.x, 3);
+  EXPECT_EQ(readPen.lopnColor, RGB(255, 0, 0));
+  EXPECT_TRUE(DeleteObject(pen));
+  EXPECT_TRUE(DeleteObject(brush));
+  EXPECT_TRUE(DeleteObject(font));
+  // Stock objects stay, whatever is done to them.
+  EXPECT_TRUE(DeleteObject(GetStockObject(WHITE_BRUSH)));
+  EXPECT_NE(GetStockObject(WHITE_BRUSH), nullptr);
+  // A bitmap goes only into a memory device context.
+  HBITMAP bitmap = CreateBitmapFromImage(QImage(2, 2, QImage::Format_RGB32));
+  EXPECT_EQ(SelectObject(hdc, bitmap), nullptr);
+  DeleteObject(bitmap);
+  DeleteDC(hdc);
+}
+
+TEST_F(GdiTest, AnObjectDeletedWhileSelectedStaysUntilLetGo) {
+  HDC hdc = CreateImageDC(20, 5);
+  HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+  HGDIOBJ previous = SelectObject(hdc, pen);
+  EXPECT_TRUE(DeleteObject(pen));
+  MoveTo(hdc, 0, 2);
+  LineTo(hdc, 10, 2);
+  EXPECT_EQ(GetImagePixel(hdc, 5, 2), RGB(255, 0, 0));
+  SelectObject(hdc, previous);
+  DeleteDC(hdc);
+}
+
+// ---- Where the pixels land ------------------------------------------------
+
+TEST_F(GdiTest, LineToLeavesOutItsLastPixel) {
+  HDC hdc = CreateImageDC(20, 20);
+  MoveTo(hdc, 2, 3);
+  LineTo(hdc, 8, 3);
+  for (int x = 2; x < 8; ++x) EXPECT_EQ(GetImagePixel(hdc, x, 3), kBlack) << x;
+  EXPECT_EQ(GetImagePixel(hdc, 8, 3), kWhite);
+  EXPECT_EQ(GetImagePixel(hdc, 1, 3), kWhite);
+  // A pen of width 0 is one pixel wide.
+  EXPECT_EQ(GetImagePixel(hdc, 5, 2), kWhite);
+  EXPECT_EQ(GetImagePixel(hdc, 5, 4), kWhite);
+  // The current position has moved to the end point.
+  LineTo(hdc, 8, 9);
+  for (int y = 3; y < 9; ++y) EXPECT_EQ(GetImagePixel(hdc, 8, y), kBlack) << y;
+  EXPECT_EQ(GetImagePixel(hdc, 8, 9), kWhite);
+  // A diagonal steps one pixel each way.
+  MoveTo(hdc, 10, 10);
+  LineTo(hdc, 15, 15);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(GetImagePixel(hdc, 10 + i, 10 + i), kBlack) << i;
+  EXPECT_EQ(GetImagePixel(hdc, 15, 15), kWhite);
+  EXPECT_EQ(CountPixels(hdc, kBlack), 6 + 6 + 5);
+  DeleteDC(hdc);
+}
+
+TEST_F(GdiTest, WidePensAreAsWideAsTheirWidth) {
+  HDC hdc = CreateImageDC(40, 40);
+  HPEN pen = CreatePen(PS_SOLID, 6, kBlack);
+  HGDIOBJ previous = SelectObject(hdc, pen);
+  MoveTo(hdc, 5, 20);
+  LineTo(hdc, 35, 20);
+  int rows = 0;
+  for (int y = 0; y < 40; ++y) rows += GetImagePixel(hdc, 20, y) == kBlack;
+  EXPECT_EQ(rows, 6);
+  SelectObject(hdc, previous);
+  DeleteObject(pen);
+  DeleteDC(hdc);
+}
+
+TEST_F(GdiTest, RasterOperationsApplyToThePen) {
+  HDC hdc = CreateImageDC(20, 5);
+  HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+  HGDIOBJ previous = SelectObject(hdc, pen);
+  SetROP2(hdc, R2_XORPEN);
+  MoveTo(hdc, 0, 2);
+  LineTo(hdc, 10, 2);
+  EXPECT_EQ(GetImagePixel(hdc, 5, 2), RGB(0, 255, 255));
+  MoveTo(hdc, 0, 2);
+  LineTo(hdc, 10, 2);
+  EXPECT_EQ(GetImagePixel(hdc, 5, 2), kWhite);
+  SetROP2(hdc, R2_NOT);
+  MoveTo(hdc, 0, 1);
+  LineTo(hdc, 10, 1);
+  EXPECT_EQ(GetImagePixel(hdc, 5, 1), kBlack);
+  SelectObject(hdc, previous);
+  DeleteObject(pen);
+  DeleteDC(hdc);
+}
+
+TEST_F(GdiTest, PolygonFillsItsInsideAndOutlinesItsEdges) {
+  HDC hdc = CreateImageDC(40, 40);
+  HBRUSH brush = CreateSolidBrush(RGB(255, 0, 0));
+  HGDIOBJ previousBrush = SelectObject(hdc, brush);
+  HGDIOBJ previousPen = SelectObject(hdc, GetStockObject(NULL_PEN));
+  const POINT square[] = {{10, 10}, {20, 10}, {20, 20}, {10, 20}};
+  Polygon(hdc, square, 4);
+  // Without a pen: the pixels from the top left corner up to, not
+  // including, the right and bottom edges.
+  EXPECT_EQ(Ink(hdc), QRect(10, 10, 10, 10));
+  EXPECT_EQ(CountPixels(hdc, RGB(255, 0, 0)), 100);
+  // With a one-pixel pen the outline covers the right and bottom edges too.
+  SelectObject(hdc, GetStockObject(BLACK_PEN));
+  const POINT second[] = {{25, 25}, {35, 25}, {35, 35}, {25, 35}};
+  Polygon(hdc, second, 4);
+  EXPECT_EQ(GetImagePixel(hdc, 25, 25), kBlack);
+  EXPECT_EQ(GetImagePixel(hdc, 35, 35), kBlack);
+  EXPECT_EQ(GetImagePixel(hdc, 30, 30), RGB(255, 0, 0));
+  EXPECT_EQ(GetImagePixel(hdc, 36, 30), kWhite);
+  SelectObject(hdc, previousPen);
+  SelectObject(hdc, previousBrush);
+  DeleteObject(brush);
+  DeleteDC(hdc);
+}
+
+TEST_F(GdiTest, PolygonFillAlternates) {
+  // A five-pointed star drawn in one stroke: with the alternate rule its
+  // middle, crossed twice, stays unfilled while its points are filled.
+  HDC hdc = CreateImageDC(100, 100);
+  HBRUSH brush = CreateSolidBrush(RGB(0, 0, 255));
+  HGDIOBJ previousBrush = SelectObject(hdc, brush);
+  HGDIOBJ previousPen = SelectObject(hdc, GetStockObject(NULL_PEN));
+  const POINT star[] = {{50, 5}, {78, 90}, {5, 37}, {95, 37}, {22, 90}};
+  Polygon(hdc, star, 5);
+  EXPECT_EQ(GetImagePixel(hdc, 50, 52), kWhite);
+  EXPECT_EQ(GetImagePixel(hdc, 50, 20), RGB(0, 0, 255));
+  EXPECT_EQ(GetImagePixel(hdc, 15, 40), RGB(0, 0, 255));
+  SelectObject(hdc, previousPen);
+  SelectObject(hdc, previousBrush);
+  DeleteObject(brush);
+  DeleteDC(hdc);
+}
+
+TEST_F(GdiTest, PolygonOfOnePointDrawsNothing) {
+  HDC hdc = CreateImageDC(10, 10);
+  const POINT one[] = {{5, 5}};
+  EXPECT_FALSE(Polygon(hdc, one, 1));
+  EXPECT_TRUE(Ink(hdc).isEmpty());
+  DeleteDC(hdc);
+}
+
+TEST_F(GdiTest, EllipseFitsItsBoxLeavingOutTheRightAndBottomEdges) {
+  HDC hdc = CreateImageDC(60, 40);
+  Ellipse(hdc, 10, 10, 51, 31);
+  EXPECT_EQ(Ink(hdc), QRect(QPoint(10, 10), QPoint(50, 30)));
+  // The white stock brush paints its inside.
+  EXPECT_EQ(GetImagePixel(hdc, 30, 20), kWhite);
+  EXPECT_EQ(GetImagePixel(hdc, 10, 20), kBlack);
+  EXPECT_EQ(GetImagePixel(hdc, 50, 20), kBlack);
+  EXPECT_EQ(GetImagePixel(hdc, 30, 10), kBlack);
+  EXPECT_EQ(GetImagePixel(hdc, 30, 30), kBlack);
+  // The corners of the box stay free.
+  EXPECT_EQ(GetImagePixel(hdc, 11, 11), kWhite);
+  DeleteDC(hdc);
+
+  hdc = CreateImageDC(60, 40);
+  HBRUSH brush = CreateSolidBrush(RGB(0, 128, 0));
+  HGDIOBJ previous = SelectObject(hdc, brush);
+  Ellipse(hdc, 30, 30, 10, 10);  // corners in any order
+  EXPECT_EQ(GetImagePixel(hdc, 20, 20), RGB(0, 128, 0));
+  EXPECT_EQ(Ink(hdc), QRect(QPoint(10, 10), QPoint(29, 29)));
+  SelectObject(hdc, previous);
+  DeleteObject(brush);
+  DeleteDC(hdc);
+}
+
+// ---- Text -----------------------------------------------------------------
+
+LOGFONT SerifFont(int height) {
+  LOGFONT font{};
+  font.lfHeight = static_cast<std::int16_t>(height);
+  font.lfWeight = FW_BOLD;
+  std::snprintf(font.lfFaceName, sizeof font.lfFaceName, "Times New Roman");
+  return font;
+}
+
+struct Extent {
+  int width, height;
+};
+
+Extent TextExtent(HDC hdc, const LOGFONT& logFont, const char* text) {
+  HFONT font = CreateFontIndirect(&logFont);
+  HGDIOBJ previous = SelectObject(hdc, font);
+  DWORD extent = GetTextExtent(hdc, text, static_cast<int>(std::strlen(text)));
+  SelectObject(hdc, previous);
+  DeleteObject(font);
+  return {LOWORD(extent), HIWORD(extent)};
+}
+
+TEST_F(GdiTest, FontHeightsFollowTheSignRule) {
+  HDC hdc = CreateImageDC(10, 10);
+  // A positive height is the cell height, a negative one the character
+  // height, which leaves the cell taller by the internal leading.
+  for (int height : {12, 21, 40, 100}) {
+    EXPECT_NEAR(TextExtent(hdc, SerifFont(height), "Ag").height, height, 1) << height;
+    Extent character = TextExtent(hdc, SerifFont(-height), "Ag");
+    EXPECT_GT(character.height, height) << height;
+    EXPECT_LT(character.height, height * 13 / 10 + 1) << height;
+  }
+  DeleteDC(hdc);
+}
+
+TEST_F(GdiTest, FontWidthIsTheAverageCharacterWidth) {
+  HDC hdc = CreateImageDC(10, 10);
+  const char text[] = "average character width";
+  LOGFONT font = SerifFont(40);
+  int natural = TextExtent(hdc, font, text).width;
+  font.lfWidth = 10;
+  int narrow = TextExtent(hdc, font, text).width;
+  font.lfWidth = 30;
+  int wide = TextExtent(hdc, font, text).width;
+  EXPECT_NEAR(static_cast<double>(wide) / narrow, 3.0, 0.3);
+  EXPECT_LT(narrow, natural);
+  EXPECT_GT(wide, natural);
+  // The height stays what lfHeight says.
+  EXPECT_NEAR(TextExtent(hdc, font, text).height, 40, 1);
+  DeleteDC(hdc);
+}
+
+TEST_F(GdiTest, FaceNamesGoThroughFontconfig) {
+  HDC hdc = CreateImageDC(10, 10);
+  const char text[] = "Metric twins measure alike";
+  LOGFONT times = SerifFont(30);
+  LOGFONT twin = times;
+  std::snprintf(twin.lfFaceName, sizeof twin.lfFaceName, "Liberation Serif");
+  LOGFONT sans = times;
+  std::snprintf(sans.lfFaceName, sizeof sans.lfFaceName, "Liberation Sans");
+  EXPECT_EQ(TextExtent(hdc, times, text).width, TextExtent(hdc, twin, text).width);
+  EXPECT_NE(TextExtent(hdc, times, text).width, TextExtent(hdc, sans, text).width);
+  DeleteDC(hdc);
+}
+
+// Draws "Hg" at (x, y) with the alignment and escapement; gives the ink's box.
+QRect DrawnText(UINT align, int escapement, int bkMode = TRANSPARENT) {
+  HDC hdc = CreateImageDC(300, 300);
+  LOGFONT logFont = SerifFont(40);
+  logFont.lfEscapement = static_cast<std::int16_t>(escapement);
+  HFONT font = CreateFontIndirect(&logFont);
+  HGDIOBJ previous = SelectObject(hdc, font);
+  SetTextAlign(hdc, align);
+  SetBkMode(hdc, bkMode);
+  SetBkColor(hdc, RGB(255, 255, 0));
+  TextOut(hdc, 150, 150, "Hg", 2);
+  QRect box = Ink(hdc);
+  SelectObject(hdc, previous);
+  DeleteObject(font);
+  DeleteDC(hdc);
+  return box;
+}
+
+TEST_F(GdiTest, TextStandsWhereItsAlignmentPutsIt) {
+  QRect leftTop = DrawnText(TA_LEFT | TA_TOP, 0);
+  EXPECT_GE(leftTop.left(), 150);
+  EXPECT_LE(leftTop.left(), 153);
+  EXPECT_GE(leftTop.top(), 150);
+  EXPECT_LE(leftTop.top(), 165);
+
+  QRect rightBaseline = DrawnText(TA_RIGHT | TA_BASELINE, 0);
+  EXPECT_LE(rightBaseline.right(), 150);
+  EXPECT_GE(rightBaseline.right(), 146);
+  // Only the descender of "g" goes below the baseline.
+  EXPECT_LT(rightBaseline.top(), 130);
+  EXPECT_GT(rightBaseline.bottom(), 150);
+  EXPECT_LT(rightBaseline.bottom(), 162);
+
+  QRect centreBottom = DrawnText(TA_CENTER | TA_BOTTOM, 0);
+  EXPECT_LE(centreBottom.bottom(), 150);
+  EXPECT_NEAR(centreBottom.center().x(), 150, 3);
+}
+
+TEST_F(GdiTest, TextTurnsCounterClockwiseAroundTheReferencePoint) {
+  QRect flat = DrawnText(TA_LEFT | TA_BASELINE, 0);
+  QRect up = DrawnText(TA_LEFT | TA_BASELINE, 900);
+  // Turned by 90 degrees the text runs upward from the reference point and
+  // stands to its left.
+  EXPECT_NEAR(up.width(), flat.height(), 2);
+  EXPECT_NEAR(up.height(), flat.width(), 2);
+  EXPECT_LE(up.bottom(), 153);
+  EXPECT_LT(up.top(), 150 - flat.width() + 5);
+  EXPECT_LE(up.left(), 150 - 20);
+  EXPECT_GT(up.right(), 150);  // the descender
+  QRect down = DrawnText(TA_LEFT | TA_BASELINE, 2700);
+  EXPECT_GE(down.top(), 147);
+  EXPECT_GE(down.right(), 150 + 20);
+}
+
+TEST_F(GdiTest, AFreshDeviceContextPutsTextOnAnOpaqueBox) {
+  HDC hdc = CreateImageDC(200, 100);
+  LOGFONT logFont = SerifFont(30);
+  HFONT font = CreateFontIndirect(&logFont);
+  HGDIOBJ previous = SelectObject(hdc, font);
+  HBRUSH grey = CreateSolidBrush(RGB(128, 128, 128));
+  HGDIOBJ previousBrush = SelectObject(hdc, grey);
+  SelectObject(hdc, GetStockObject(NULL_PEN));
+  Rectangle(hdc, 0, 0, 201, 101);
+  SelectObject(hdc, previousBrush);
+  DWORD extent = GetTextExtent(hdc, "Box", 3);
+  TextOut(hdc, 20, 20, "Box", 3);
+  // The cell of the text is white, the grey around it untouched.
+  EXPECT_EQ(GetImagePixel(hdc, 21, 21), kWhite);
+  EXPECT_EQ(GetImagePixel(hdc, 20 + LOWORD(extent) - 1, 20 + HIWORD(extent) - 1), kWhite);
+  EXPECT_EQ(GetImagePixel(hdc, 20 + LOWORD(extent) + 1, 21), RGB(128, 128, 128));
+  EXPECT_EQ(GetImagePixel(hdc, 21, 20 + HIWORD(extent) + 1), RGB(128, 128, 128));
+  SelectObject(hdc, previous);
+  DeleteObject(font);
+  DeleteObject(grey);
+  DeleteDC(hdc);
+}
+
+TEST_F(GdiTest, FontsFollowTheMapping) {
+  HDC hdc = CreateImageDC(400, 200);
+  SetMapMode(hdc, MM_ANISOTROPIC);
+  SetWindowExt(hdc, 200, 100);
+  SetViewportExt(hdc, 400, 200);
+  LOGFONT logFont = SerifFont(40);
+  HFONT font = CreateFontIndirect(&logFont);
+  HGDIOBJ previous = SelectObject(hdc, font);
+  SetTextAlign(hdc, TA_LEFT | TA_TOP);
+  SetBkMode(hdc, OPAQUE);
+  SetBkColor(hdc, RGB(255, 255, 0));
+  TextOut(hdc, 10, 10, "H", 1);
+  // The opaque box is the cell: 40 logical units, 80 pixels.
+  QRect box = Ink(hdc);
+  EXPECT_EQ(box.top(), 20);
+  EXPECT_NEAR(box.height(), 80, 2);
+  EXPECT_NEAR(HIWORD(GetTextExtent(hdc, "H", 1)), 40, 1);
+  SelectObject(hdc, previous);
+  DeleteObject(font);
+  DeleteDC(hdc);
+}
+
+// ---- The recording log ----------------------------------------------------
+
+TEST_F(GdiTest, RecordingLogWritesEveryCallAsOneLine) {
+  HDC hdc = CreateRecordingDC(640, 480);
+  EXPECT_EQ(GetDeviceCaps(hdc, HORZRES), 640);
+  EXPECT_EQ(GetDeviceCaps(hdc, VERTRES), 480);
+  SetMapMode(hdc, MM_ANISOTROPIC);
+  SetWindowExt(hdc, 640, -480);
+  SetViewportExt(hdc, 640, -480);
+  SetViewportOrg(hdc, 10, 20);
+  SetROP2(hdc, R2_COPYPEN);
+  SetTextAlign(hdc, TA_CENTER | TA_BASELINE);
+  SetTextColor(hdc, RGB(0x12, 0xAB, 0xEF));
+  const POINT triangle[] = {{1, 2}, {3, 4}, {5, -6}};
+  Polygon(hdc, triangle, 3);
+  MoveTo(hdc, 7, 8);
+  HPEN pen = CreatePen(PS_SOLID, 4, RGB(255, 0, 0));
+  HBRUSH brush = CreateSolidBrush(RGB(0, 0, 128));
+  HGDIOBJ previousPen = SelectObject(hdc, pen);
+  HGDIOBJ previousBrush = SelectObject(hdc, brush);
+  LineTo(hdc, 9, 10);
+  Ellipse(hdc, 1, 2, 30, 40);
+  SelectObject(hdc, GetStockObject(NULL_BRUSH));
+  Ellipse(hdc, 1, 2, 30, 40);
+  SelectObject(hdc, previousPen);
+  SelectObject(hdc, previousBrush);
+  LOGFONT logFont = SerifFont(21);
+  logFont.lfEscapement = 900;
+  std::snprintf(logFont.lfFaceName, sizeof logFont.lfFaceName, "A \"B\"\\C");
+  HFONT font = CreateFontIndirect(&logFont);
+  HGDIOBJ previousFont = SelectObject(hdc, font);
+  TextOut(hdc, 100, 200, "say \"hi\"\\\x01\xe9", 11);
+  SelectObject(hdc, previousFont);
+  SetStretchBltMode(hdc, COLORONCOLOR);
+  GdiStretchImage(hdc, 1, 2, 30, 40, 0, 0, 5, 6, QImage(5, 6, QImage::Format_RGB32));
+  Escape(hdc, STARTDOC, 11, "KORVELT JOB", nullptr);
+  Escape(hdc, NEWFRAME, 0, nullptr, nullptr);
+  Escape(hdc, ENDDOC, 0, nullptr, nullptr);
+  // Calls that are not drawing or state of the log leave no line.
+  SetBkMode(hdc, TRANSPARENT);
+  SetWindowOrg(hdc, 1, 1);
+  GetTextExtent(hdc, "x", 1);
+  EXPECT_EQ(RecordingLog(hdc),
+            "setmapmode 8\n"
+            "setwindowext 640 -480\n"
+            "setviewportext 640 -480\n"
+            "setviewportorg 10 20\n"
+            "setrop2 13\n"
+            "settextalign 30\n"
+            "settextcolor 12ABEF\n"
+            "polygon 3 1 2 3 4 5 -6 pen 0 000000 brush FFFFFF\n"
+            "moveto 7 8\n"
+            "lineto 9 10 pen 4 FF0000\n"
+            "ellipse 1 2 30 40 pen 4 FF0000 brush 000080\n"
+            "ellipse 1 2 30 40 pen 4 FF0000 brush NULL\n"
+            "textout 100 200 \"say \\\"hi\\\"\\\\\\x01\\xe9\" font 21 0 900 700 \"A \\\"B\\\"\\\\C\"\n"
+            "setstretchbltmode 3\n"
+            "stretchdibits 1 2 30 40 0 0 5 6\n"
+            "escape STARTDOC \"KORVELT JOB\"\n"
+            "escape NEWFRAME\n"
+            "escape ENDDOC\n");
+  ClearRecordingLog(hdc);
+  EXPECT_EQ(RecordingLog(hdc), "");
+  DeleteObject(pen);
+  DeleteObject(brush);
+  DeleteObject(font);
+  DeleteDC(hdc);
+}
+
+// ---- Paged, SVG and bitmap devices ----------------------------------------
+
+int PdfPages(const std::string& path) {
+  std::string pdf = ReadAll(path);
+  int pages = 0;
+  for (std::size_t at = pdf.find("/Type /Page"); at != std::string::npos; at = pdf.find("/Type /Page", at + 1)) {
+    if (pdf.compare(at, 12, "/Type /Pages") != 0) ++pages;
+  }
+  return pages;
+}
+
+void DrawSomething(HDC hdc) {
+  MoveTo(hdc, 100, 100);
+  LineTo(hdc, 1000, 1000);
+  TextOut(hdc, 200, 200, "page", 4);
+}
+
+TEST_F(GdiTest, PdfPagesGoOutAtNewFrame) {
+  std::string path = TempPath("pages.pdf");
+  std::filesystem::remove(path);
+  HDC hdc = CreatePdfDC(path.c_str(), 2400, 3150);
+  EXPECT_EQ(GetDeviceCaps(hdc, HORZRES), 2400);
+  EXPECT_EQ(GetDeviceCaps(hdc, VERTRES), 3150);
+  EXPECT_EQ(GetDeviceCaps(hdc, LOGPIXELSX), 300);
+  EXPECT_GT(Escape(hdc, STARTDOC, 11, "KORVELT JOB", nullptr), 0);
+  DrawSomething(hdc);
+  Escape(hdc, NEWFRAME, 0, nullptr, nullptr);
+  DrawSomething(hdc);
+  Escape(hdc, NEWFRAME, 0, nullptr, nullptr);
+  // Drawn after the last page was sent out: the printer never got it.
+  DrawSomething(hdc);
+  Escape(hdc, ENDDOC, 0, nullptr, nullptr);
+  DeleteDC(hdc);
+  EXPECT_EQ(PdfPages(path), 2);
+  // The job's name is the document's title, in UTF-16.
+  std::string title;
+  for (char c : std::string("KORVELT JOB")) title += std::string(1, '\0') + c;
+  EXPECT_NE(ReadAll(path).find(title), std::string::npos);
+}
+
+TEST_F(GdiTest, PdfDrawnWithoutAJobIsOnePage) {
+  std::string path = TempPath("single.pdf");
+  std::filesystem::remove(path);
+  HDC hdc = CreatePdfDC(path.c_str(), 0, 0);
+  EXPECT_EQ(GetDeviceCaps(hdc, HORZRES), 2480);  // A4 at 300 dots per inch
+  EXPECT_EQ(GetDeviceCaps(hdc, VERTRES), 3508);
+  DrawSomething(hdc);
+  DeleteDC(hdc);
+  EXPECT_EQ(PdfPages(path), 1);
+  // A job that sends out no page still leaves a document of one page.
+  std::string empty = TempPath("empty_job.pdf");
+  hdc = CreatePdfDC(empty.c_str(), 0, 0);
+  Escape(hdc, STARTDOC, 11, "KORVELT JOB", nullptr);
+  DrawSomething(hdc);
+  Escape(hdc, ENDDOC, 0, nullptr, nullptr);
+  DeleteDC(hdc);
+  EXPECT_EQ(PdfPages(empty), 1);
+}
+
+TEST_F(GdiTest, SvgIsWrittenWhenTheDeviceContextIsDeleted) {
+  std::string path = TempPath("drawing.svg");
+  std::filesystem::remove(path);
+  HDC hdc = CreateSvgDC(path.c_str(), 320, 230);
+  EXPECT_EQ(GetDeviceCaps(hdc, HORZRES), 320);
+  LOGFONT logFont = SerifFont(21);
+  HFONT font = CreateFontIndirect(&logFont);
+  HGDIOBJ previous = SelectObject(hdc, font);
+  DrawSomething(hdc);
+  SelectObject(hdc, previous);
+  DeleteObject(font);
+  DeleteDC(hdc);
+  std::string svg = ReadAll(path);
+  EXPECT_NE(svg.find("<svg"), std::string::npos);
+  EXPECT_NE(svg.find("320"), std::string::npos);
+  EXPECT_NE(svg.find("Liberation Serif"), std::string::npos);
+  EXPECT_NE(svg.find("page"), std::string::npos);
+}
+
+QImage TwoByTwo() {
+  QImage image(2, 2, QImage::Format_RGB32);
+  image.setPixel(0, 0, qRgb(255, 0, 0));
+  image.setPixel(1, 0, qRgb(0, 255, 0));
+  image.setPixel(0, 1, qRgb(0, 0, 255));
+  image.setPixel(1, 1, qRgb(0, 0, 0));
+  return image;
+}
+
+TEST_F(GdiTest, StretchBltCopiesFromAMemoryDeviceContext) {
+  HBITMAP bitmap = CreateBitmapFromImage(TwoByTwo());
+  BITMAP info{};
+  EXPECT_EQ(GetObject(bitmap, sizeof info, &info), static_cast<int>(sizeof info));
+  EXPECT_EQ(info.bmWidth, 2);
+  EXPECT_EQ(info.bmHeight, 2);
+  EXPECT_EQ(info.bmBitsPixel, 32);
+
+  HDC screen = CreateImageDC(20, 20);
+  HDC memory = CreateCompatibleDC(screen);
+  HGDIOBJ previous = SelectObject(memory, bitmap);
+  EXPECT_NE(previous, nullptr);
+  EXPECT_TRUE(StretchBlt(screen, 4, 4, 8, 8, memory, 0, 0, 2, 2, SRCCOPY));
+  EXPECT_EQ(GetImagePixel(screen, 4, 4), RGB(255, 0, 0));
+  EXPECT_EQ(GetImagePixel(screen, 7, 7), RGB(255, 0, 0));
+  EXPECT_EQ(GetImagePixel(screen, 8, 4), RGB(0, 255, 0));
+  EXPECT_EQ(GetImagePixel(screen, 4, 8), RGB(0, 0, 255));
+  EXPECT_EQ(GetImagePixel(screen, 11, 11), RGB(0, 0, 0));
+  EXPECT_EQ(GetImagePixel(screen, 12, 12), kWhite);
+  EXPECT_TRUE(BitBlt(screen, 0, 0, 1, 1, memory, 1, 0, SRCCOPY));
+  EXPECT_EQ(GetImagePixel(screen, 0, 0), RGB(0, 255, 0));
+  EXPECT_EQ(SelectObject(memory, previous), bitmap);
+  DeleteDC(memory);
+  DeleteDC(screen);
+  DeleteObject(bitmap);
+}
+
+TEST_F(GdiTest, StretchImageTakesItsSourceRectangleFromTheBottom) {
+  HDC hdc = CreateImageDC(10, 10);
+  // Source (0, 0, 1, 1) of a bottom-up bitmap is its bottom left pixel.
+  GdiStretchImage(hdc, 0, 0, 4, 4, 0, 0, 1, 1, TwoByTwo());
+  EXPECT_EQ(GetImagePixel(hdc, 0, 0), RGB(0, 0, 255));
+  EXPECT_EQ(GetImagePixel(hdc, 3, 3), RGB(0, 0, 255));
+  EXPECT_EQ(GetImagePixel(hdc, 4, 4), kWhite);
+  // The whole bitmap, stretched, stands the right way up.
+  GdiStretchImage(hdc, 0, 0, 10, 10, 0, 0, 2, 2, TwoByTwo());
+  EXPECT_EQ(GetImagePixel(hdc, 1, 1), RGB(255, 0, 0));
+  EXPECT_EQ(GetImagePixel(hdc, 8, 1), RGB(0, 255, 0));
+  EXPECT_EQ(GetImagePixel(hdc, 1, 8), RGB(0, 0, 255));
+  DeleteDC(hdc);
+}
+
+TEST_F(GdiTest, DrawingIntoAWindowsImage) {
+  QImage window(30, 30, QImage::Format_RGB32);
+  window.fill(Qt::white);
+  HDC hdc = CreateImageTargetDC(&window);
+  EXPECT_EQ(ImageOfDC(hdc), &window);
+  HBRUSH brush = CreateSolidBrush(RGB(255, 0, 0));
+  HGDIOBJ previous = SelectObject(hdc, brush);
+  Ellipse(hdc, 5, 5, 25, 25);
+  MoveTo(hdc, 0, 0);
+  LineTo(hdc, 29, 0);
+  SelectObject(hdc, previous);
+  DeleteObject(brush);
+  // Another device context on the same image draws after the first.
+  HDC second = CreateImageTargetDC(&window);
+  MoveTo(second, 0, 29);
+  LineTo(second, 29, 29);
+  Ellipse(second, 0, 0, 4, 4);
+  DeleteDC(second);
+  DeleteDC(hdc);
+  EXPECT_EQ(window.pixel(15, 15) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(window.pixel(10, 0) & 0xFFFFFF, 0u);
+  EXPECT_EQ(window.pixel(10, 29) & 0xFFFFFF, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+// pictool render and pictool trace: a PIC file drawn as one paint of the
+// viewer window draws it, on an image, an SVG or PDF file, or the recording
+// device context.
+#include <QGuiApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "graph/viewer.h"
+#include "pic/pic_format.h"
+#include "shell/app_state.h"
+#include "tools/pictool/pictool.h"
+
+namespace {
+
+// Fonts need a window system; pictool runs without a display.
+void EnsureGuiApplication() {
+  if (QCoreApplication::instance() != nullptr) return;
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static char name[] = "pictool";
+  static char* argv[] = {name, nullptr};
+  static std::unique_ptr<QGuiApplication> application = std::make_unique<QGuiApplication>(argc, argv);
+}
+
+// The state that the main window's creation and the viewer's WM_SIZE leave
+// behind, beside what the options set.
+void PrepareViewerState(const PictoolOptions& options) {
+  App.GraphFont.lfPitchAndFamily = FF_ROMAN;
+  App.FontRequest.lpLogFont = &App.GraphFont;
+  App.TargetWidth = static_cast<std::int16_t>(options.viewWidth);
+  App.TargetHeight = static_cast<std::int16_t>(options.viewHeight);
+}
+
+// The viewer says nothing about a file it cannot draw and stays white;
+// pictool tells why, and writes no picture then.
+bool CheckPicFile(const std::string& path) {
+  std::FILE* file = PicOpenFile(path.c_str(), "rb");
+  if (file == nullptr) {
+    std::fprintf(stderr, "pictool: %s: cannot be opened\n", path.c_str());
+    return false;
+  }
+  bool header = true;
+  for (int i = 0; i < PIC_HEADER_SIZE && header; ++i) header = std::getc(file) == PicHeader[i];
+  std::fclose(file);
+  if (!header) std::fprintf(stderr, "pictool: %s: not a PIC file\n", path.c_str());
+  return header;
+}
+
+bool EndsWith(const std::string& text, const char* ending) {
+  std::string tail(ending);
+  if (text.size() < tail.size()) return false;
+  for (std::size_t i = 0; i < tail.size(); ++i) {
+    char c = text[text.size() - tail.size() + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != tail[i]) return false;
+  }
+  return true;
+}
+
+bool CanWrite(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "ab");
+  if (file == nullptr) {
+    std::fprintf(stderr, "pictool: %s: cannot be written\n", path.c_str());
+    return false;
+  }
+  std::fclose(file);
+  return true;
+}
+
+}  // namespace
+
+int PictoolRender(const std::vector<std::string>& args, const PictoolOptions& options) {
+  if (args.size() != 2) return PictoolUsage("render takes IN and OUT");
+  const std::string& in = args[0];
+  const std::string& out = args[1];
+  enum class Kind { Png, Svg, Pdf } kind;
+  if (EndsWith(out, ".png")) {
+    kind = Kind::Png;
+  } else if (EndsWith(out, ".svg")) {
+    kind = Kind::Svg;
+  } else if (EndsWith(out, ".pdf")) {
+    kind = Kind::Pdf;
+  } else {
+    return PictoolUsage("render: OUT must end in .png, .svg or .pdf");
+  }
+  if (!CheckPicFile(in) || !CanWrite(out)) return PICTOOL_FAILED;
+  EnsureGuiApplication();
+  PrepareViewerState(options);
+  const int width = options.viewWidth, height = options.viewHeight;
+  HDC hdc = nullptr;
+  switch (kind) {
+    case Kind::Png:
+      hdc = CreateImageDC(width, height);
+      break;
+    case Kind::Svg:
+      hdc = CreateSvgDC(out.c_str(), width, height);
+      break;
+    case Kind::Pdf:
+      hdc = CreatePdfDC(out.c_str(), width, height);
+      break;
+  }
+  // The window's white background, as its erase would paint it.
+  HGDIOBJ pen = SelectObject(hdc, GetStockObject(NULL_PEN));
+  HGDIOBJ brush = SelectObject(hdc, GetStockObject(WHITE_BRUSH));
+  Rectangle(hdc, 0, 0, width + 1, height + 1);
+  SelectObject(hdc, pen);
+  SelectObject(hdc, brush);
+
+  std::int16_t result = PaintGraphArea(hdc, width, height, in.c_str());
+  bool saved = true;
+  if (kind == Kind::Png) saved = SaveImageDC(hdc, out.c_str()) != 0;
+  DeleteDC(hdc);
+  if (!saved) {
+    std::fprintf(stderr, "pictool: %s: cannot be written\n", out.c_str());
+    return PICTOOL_FAILED;
+  }
+  return result == 1 ? PICTOOL_OK : PICTOOL_FAILED;
+}
+
+int PictoolTrace(const std::vector<std::string>& args, const PictoolOptions& options) {
+  if (args.size() != 1) return PictoolUsage("trace takes IN");
+  const std::string& in = args[0];
+  EnsureGuiApplication();
+  PrepareViewerState(options);
+  HDC hdc = CreateRecordingDC(options.viewWidth, options.viewHeight);
+  std::int16_t result = PaintGraphArea(hdc, options.viewWidth, options.viewHeight, in.c_str());
+  const std::string& log = RecordingLog(hdc);
+  std::fwrite(log.data(), 1, log.size(), stdout);
+  std::fflush(stdout);
+  DeleteDC(hdc);
+  if (result != 1) {
+    CheckPicFile(in);
+    return PICTOOL_FAILED;
+  }
+  return PICTOOL_OK;
+}
