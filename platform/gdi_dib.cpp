@@ -16,11 +16,6 @@
 #include "platform/gdi.h"
 #include "platform/gdi_internal.h"
 
-// FIXME: gdi_internal.h gains this declaration with the device-context code;
-// until then it is declared here.
-int GdiStretchImage(HDC hdc, int x, int y, int width, int height, int sx, int sy, int sw, int sh,
-                    const QImage& image);
-
 namespace {
 
 // A cursor over bytes that knows where they end: every read checks what is
@@ -255,9 +250,6 @@ int StretchDIBits(HDC hdc, int x, int y, int width, int height, int sx, int sy, 
   if (hdc == nullptr || usage != DIB_RGB_COLORS) return 0;
   QImage image = DecodeDib(info, bits);
   if (image.isNull()) return 0;
-  // The source rectangle counts rows from the bottom of the picture, as the
-  // DIB stores them; the image's rows go top-down.
-  const int top = image.height() - sy - sh;
-  GdiStretchImage(hdc, x, y, width, height, sx, top, sw, sh, image);
+  GdiStretchImage(hdc, x, y, width, height, sx, sy, sw, sh, image);
   return image.height();
 }
