@@ -1,6 +1,86 @@
-// FIXME: stub until Drive/Dir, A: and B: land.
+// Drive/Dir, A: and B:: the drive and directory that the program works in.
+//
+// Drive/Dir opens the common open dialog; the picked file becomes the whole
+// selection and the current file, and the dialog leaves its directory
+// current, so the program keeps only the file's name and extension. A: and
+// B: make the root of the first or second removable medium current.
+#include <cstdio>
+#include <cstring>
+
+#include "files/files.h"
+#include "shell/app_state.h"
 #include "shell/commands.h"
 
-void DriveDirCommand(HWND) {}
-void DriveACommand(HWND) {}
-void DriveBCommand(HWND) {}
+char OpenFileBuffer[256];
+char PickedPath[256];
+
+namespace {
+
+// The filter pairs as users saw them: the first pattern list names BMP
+// twice and no RLE; RLE files show under "All Files (*.*)".
+const char kFilter[] = "PIC Files (*.PIC)\0*.PIC;*.BMP;*.BMP\0All Files (*.*)\0*.*\0";
+static_assert(sizeof kFilter == 57);
+
+const char kTitle[] = "Use SELECT in main menu for multiple selection";
+
+// A: and B: change the directory of the drive first, and make the drive
+// current only when that worked: a drive without a medium changes nothing.
+void GoToRootOf(int drive, const char* root) {
+  if (_chdir(root) == 0) _chdrive(drive);
+}
+
+}  // namespace
+
+int ChooseDriveDirFile(HWND window) {
+  OPENFILENAME request;
+  std::memset(&request, 0, sizeof request);
+  request.lStructSize = 72;  // the record's size on Windows 3.1
+  request.hwndOwner = window;
+  request.hInstance = nullptr;
+  request.lpstrFilter = kFilter;
+  request.nFilterIndex = 1;
+  request.lpstrFile = OpenFileBuffer;
+  request.nMaxFile = sizeof OpenFileBuffer;
+  request.lpstrInitialDir = nullptr;  // the dialog starts in the current directory
+  request.lpstrTitle = kTitle;
+  // Neither must the file exist nor is the directory restored: the directory
+  // that the user walked to stays current.
+  request.Flags = OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+  request.lpstrDefExt = "PIC";
+
+  BOOL chosen = GetOpenFileName(&request);
+  if (chosen != 1) {
+    DWORD code = CommDlgExtendedError();
+    if (code != 0) {
+      char text[64];
+      std::snprintf(text, sizeof text, "GetOpenFileName returned Error #%ld", static_cast<long>(code));
+      MessageBox(window, text, "WARNING", MB_ICONERROR);
+    }
+  }
+  InvalidateRect(window, nullptr, TRUE);
+  lstrcpy(PickedPath, OpenFileBuffer);
+  return chosen == 1 ? 1 : 0;
+}
+
+void DriveDirCommand(HWND mainWindow) {
+  ClearSelection();
+  if (ChooseDriveDirFile(mainWindow) == 1 && PickedPath[0] != '\0') {
+    char drive[MAXDRIVE], dir[MAXDIR], name[MAXFILE], ext[MAXEXT];
+    fnsplit(PickedPath, drive, dir, name, ext);
+    std::snprintf(PickedPath, sizeof PickedPath, "%s%s", name, ext);
+    lstrcpy(App.CaptionName, PickedPath);
+    lstrcpyn(App.FileTable[0], PickedPath, FILE_NAME_SIZE);
+    UpdateCaption(mainWindow, App.CaptionName);
+    App.FilesChosen = 1;
+    App.SelectedCount = 1;
+    App.PanelChoice = 601;
+    App.GraphsPerPage = 1;
+  }
+  // The caption without a name, with the label of the drive now current;
+  // the repaint asked for by the dialog shows the name again.
+  UpdateCaption(mainWindow, "");
+}
+
+void DriveACommand(HWND) { GoToRootOf(1, "a:\\"); }
+
+void DriveBCommand(HWND) { GoToRootOf(2, "b:\\"); }

@@ -39,7 +39,7 @@ constexpr UINT kTextAlignments[9] = {
     TA_RIGHT | TA_BASELINE,
 };
 
-struct PicReader {
+struct RecordReader {
   std::FILE* file;
   bool ended = false;
 
@@ -69,7 +69,7 @@ struct Rendering {
   char text[TEXT_BUFFER_SIZE] = {};
 };
 
-void ReadPolygon(HDC hdc, PicReader& reader, Rendering& rendering, bool filled) {
+void ReadPolygon(HDC hdc, RecordReader& reader, Rendering& rendering, bool filled) {
   int count = reader.UnsignedByte();
   for (int i = 0; i <= count; ++i) {
     PointBuffer[i].x = reader.Word();
@@ -82,7 +82,7 @@ void ReadPolygon(HDC hdc, PicReader& reader, Rendering& rendering, bool filled) 
   rendering.fill = false;
 }
 
-void ReadFont(HDC hdc, PicReader& reader, Rendering& rendering) {
+void ReadFont(HDC hdc, RecordReader& reader, Rendering& rendering) {
   int value = reader.UnsignedByte();
   rendering.fontValue = static_cast<std::int16_t>(value);
   if (value < 11 || value > 18) return;
@@ -104,7 +104,7 @@ void ReadFont(HDC hdc, PicReader& reader, Rendering& rendering) {
 // A text longer than the buffer keeps its first 79 characters; the rest of
 // it, up to its NUL, is read and dropped, so that what follows is read as
 // records again.
-void ReadText(HDC hdc, PicReader& reader, Rendering& rendering) {
+void ReadText(HDC hdc, RecordReader& reader, Rendering& rendering) {
   int attribute = reader.UnsignedByte();
   int length = 0;
   for (;;) {
@@ -126,7 +126,7 @@ void ReadText(HDC hdc, PicReader& reader, Rendering& rendering) {
   GraphText(hdc, angle, static_cast<std::int16_t>(alignment), rendering.text, rendering.textScale);
 }
 
-void ReadSize(PicReader& reader, Rendering& rendering) {
+void ReadSize(RecordReader& reader, Rendering& rendering) {
   std::int16_t width = reader.Word();
   reader.Word();
   rendering.textScale = static_cast<float>(width) / 80.0f;
@@ -142,7 +142,7 @@ std::int16_t RenderPic(HDC hdc, const char* fileName) {
   if (file == nullptr) return 0;
   rendering.lineWidth = static_cast<std::int16_t>(App.LineChoice - 200);
   GraphSetColor(hdc, 0, rendering.lineWidth);
-  PicReader reader{file};
+  RecordReader reader{file};
   for (int i = 0; i < PIC_HEADER_SIZE; ++i) {
     if (reader.Byte() != PicHeader[i]) {
       std::fclose(file);

@@ -106,6 +106,8 @@ void Type(HWND dlg, int id, const std::string& text);
 void MarkRows(HWND dlg, int id, const std::vector<int>& rows);
 // Sends a key press (virtual key) to the window's focused widget.
 void Key(HWND hwnd, UINT virtualKey);
+// Alt plus a letter (a control's "&" letter) to the window's focused widget.
+void AltKey(HWND hwnd, char letter);
 // Gives the focus to a control of a dialog.
 void Focus(HWND dlg, int id);
 // Mouse button presses in a window's client area.

@@ -1,9 +1,17 @@
 // What the rest of the layer asks of the automation while a script runs.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/automation.h"
 
 namespace automation {
+
+// The start and end of RunProgram's run (kept apart from it, so that the
+// layer links without a program's WinMain): the script starts afresh, and
+// at the end every step not taken is a failure.
+void BeginRun(const Script& script);
+void EndRun();
 
 // True inside RunProgram (a script answers the user's part).
 bool Active();
@@ -16,8 +24,17 @@ const PrintAnswer& ConsolePrintAnswer();
 // asking the program to end (the caller then answers as a cancel would).
 const Script::Step* TakeStep(Script::Step::Kind kind, const std::string& name);
 
-// Records of what the program showed.
-void NoteMessageBox(const MessageBoxShown& shown);
+// A window has become visible: a Window step for its class waits for it.
+void OnWindowShown(HWND hwnd);
+// A loop has nothing to do: runs what the script's user does next (the
+// action of the innermost dialog, message box or shown window). False when
+// nothing is scripted: the failure is recorded and the run must end.
+bool RunIdleAction(HWND loopDialog);
+
+// Records of what the program showed. NoteMessageBox returns the index of
+// the record, whose answer NoteMessageBoxAnswer fills in when the box ends.
+std::size_t NoteMessageBox(const MessageBoxShown& shown);
+void NoteMessageBoxAnswer(std::size_t index, int answer);
 void NoteCaption(HWND hwnd, const std::string& text);
 void NoteDialog(const std::string& templateName);
 void NoteWindow(const std::string& className);

@@ -8,7 +8,8 @@
 // when it lies under /media or /run/media, where the desktop mounts sticks
 // and cards. A: or B: does not exist while there is no such medium. Other
 // letters exist only when mapped (DosMapDrive). The media are looked up anew
-// on every use, so a stick that is plugged in later is found.
+// whenever the mount table changes, so a stick that is plugged in later is
+// found.
 //
 // Current drive and directory. The process has one working directory and it
 // is the current directory of the current drive, so every bare name that the
@@ -52,6 +53,7 @@
 #include <ctime>
 #include <deque>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -185,9 +187,14 @@ std::string UnescapeMountField(const std::string& field) {
   return out;
 }
 
-std::vector<Mount> Mounts() {
-  std::vector<Mount> mounts;
+std::string MountTable() {
   std::ifstream in("/proc/self/mounts");
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<Mount> ParseMounts(const std::string& table) {
+  std::vector<Mount> mounts;
+  std::istringstream in(table);
   std::string line;
   while (std::getline(in, line)) {
     std::istringstream fields(line);
@@ -221,13 +228,22 @@ bool IsMediaMountPoint(const std::string& point) {
   return (IsUnder(point, "/media") && point != "/media") || (IsUnder(point, "/run/media") && point != "/run/media");
 }
 
+std::vector<Mount> Mounts() { return ParseMounts(MountTable()); }
+
+// Looked up anew whenever the mount table has changed.
 std::vector<std::string> RemovableMedia() {
+  static std::string knownTable;
+  static std::vector<std::string> known;
+  std::string table = MountTable();
+  if (table == knownTable && !table.empty()) return known;
   std::vector<std::string> media;
-  for (const Mount& mount : Mounts()) {
+  for (const Mount& mount : ParseMounts(table)) {
     if (mount.point == "/" || !IsDirectory(mount.point)) continue;
     if (!IsRemovableDevice(mount.device) && !IsMediaMountPoint(mount.point)) continue;
     if (std::find(media.begin(), media.end(), mount.point) == media.end()) media.push_back(mount.point);
   }
+  knownTable = table;
+  known = media;
   return media;
 }
 
@@ -880,6 +896,16 @@ unsigned _dos_findfirst(const char* pattern, unsigned attributes, find_t* result
   result->search = search.get();
   Searches()[result] = std::move(search);
   return TakeNext(result);
+}
+
+bool DosFitsName(const char* hostName) { return hostName != nullptr && FitsDosName(hostName); }
+
+bool DosNameMatches(const char* pattern, const char* name) {
+  if (pattern == nullptr || name == nullptr) return false;
+  char wanted[11], form[11];
+  ToDirectoryForm(pattern, wanted);
+  ToDirectoryForm(name, form);
+  return MatchesDirectoryForm(wanted, form);
 }
 
 unsigned _dos_findnext(find_t* result) {

@@ -81,6 +81,11 @@ struct find_t {
 // entry was found.
 unsigned _dos_findfirst(const char* pattern, unsigned attributes, find_t* result);
 unsigned _dos_findnext(find_t* result);
+// The rules of that search, for the open dialog: whether a host file name is
+// a DOS name (8.3), and whether a name fits a DOS pattern such as "*.PIC",
+// without regard to case.
+bool DosFitsName(const char* hostName);
+bool DosNameMatches(const char* pattern, const char* name);
 void _dos_findclose(find_t* result);
 
 // The date and time of the last write of an open file (a descriptor from

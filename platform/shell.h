@@ -10,7 +10,8 @@
 // without regard to case. Returns 33 or more on success, and Windows' error
 // numbers below 32 on failure: 2 when the program is not found, 3 when the
 // directory is not found, 5 when it may not be run, 8 when the process cannot
-// be made.
+// be made, 11 when the file is no program, 31 for an operation other than
+// "open".
 UINT ShellExecute(HWND owner, LPCSTR operation, LPCSTR file, LPCSTR parameters, LPCSTR directory, int showCommand);
 
 // The id of the last process started, for the tests: 0 when none.

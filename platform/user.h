@@ -126,6 +126,10 @@ LRESULT SendDlgItemMessage(HWND hDlg, int id, UINT message, WPARAM wParam, LPARA
 BOOL CheckRadioButton(HWND hDlg, int firstId, int lastId, int checkId);
 BOOL CheckDlgButton(HWND hDlg, int id, UINT check);
 UINT IsDlgButtonChecked(HWND hDlg, int id);
+// The system font's dialog base units: width in the low word, height in the
+// high word; and a rectangle of a dialog in dialog units made pixels.
+LONG GetDialogBaseUnits();
+BOOL MapDialogRect(HWND hDlg, RECT* rect);
 
 // ---- Message boxes, beeps, cursors --------------------------------------
 

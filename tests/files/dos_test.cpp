@@ -234,6 +234,27 @@ TEST_F(DosTest, SearchListsOrdinaryFilesWithDosNamesInUpperCase) {
   EXPECT_NE(std::find(withDirectories.begin(), withDirectories.end(), "DIR.PIC"), withDirectories.end());
 }
 
+TEST(DosPatternTest, NamesFitPatternsAsInDos) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool matches;
+  } cases[] = {
+      {"*.PIC", "GRAPH1.PIC", true}, {"*.PIC", "graph1.pic", true}, {"*.pic", "GRAPH1.PIC", true},
+      {"*.PIC", "GRAPH1.BMP", false}, {"*.*", "NOEXT", true},      {"*", "NOEXT", true},
+      {"*", "A.PIC", false},          {"?.PIC", "A.PIC", true},     {"?.PIC", "AB.PIC", false},
+      {"A*.P?C", "ABC.PXC", true},    {"A*.P?C", "BBC.PXC", false}, {"*.RLE", "X.RLE", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DosNameMatches(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
+  for (const char* fits : {"A.PIC", "graph1.pic", "12345678.123", "NOEXT", "ok_1.PIC", "A-B.$$$"}) {
+    EXPECT_TRUE(DosFitsName(fits)) << fits;
+  }
+  for (const char* refused : {"longername.pic", "x.pict", ".hidden", "two.dots.pic", "sp ace.pic", "name.", "",
+                              "\xc3\xa9t\xc3\xa9.pic"}) {
+    EXPECT_FALSE(DosFitsName(refused)) << refused;
+  }
+}
+
 TEST_F(DosTest, SearchInAnotherDirectoryAndAfterItsEnd) {
   Touch(root_ / "Data" / "one.pic", "12345");
   find_t found{};

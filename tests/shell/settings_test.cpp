@@ -1,5 +1,7 @@
 // The settings file: what a first start writes, and how hand-edited files
 // are read.
+#include <cstring>
+
 #include "shell/commands.h"
 #include "tests/shell/program_test.h"
 

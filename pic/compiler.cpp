@@ -1,0 +1,359 @@
+// Text listing -> PIC file.
+#include "pic/compiler.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "pic/dump.h"
+#include "pic/pic_format.h"
+
+namespace {
+
+constexpr UINT kErrorStyle = MB_OK | MB_ICONERROR;
+
+// The listing is read in large pieces and cut into lines at each LF, which
+// stays with its line (as does the CR before it). A line may be longer than
+// a piece: the buffer then grows to hold it whole.
+class LineReader {
+ public:
+  explicit LineReader(std::FILE* file) : file_(file), capacity_(kChunk), buffer_(new char[kChunk]) {}
+
+  // The next line, up to and including its LF (the last line may have
+  // none); false at the end of the input.
+  bool Next(const char** begin, const char** end) {
+    std::size_t scanned = start_;
+    for (;;) {
+      char* base = buffer_.get();
+      const void* lineEnd = std::memchr(base + scanned, '\n', filled_ - scanned);
+      if (lineEnd != nullptr) {
+        *begin = base + start_;
+        *end = static_cast<const char*>(lineEnd) + 1;
+        start_ = static_cast<std::size_t>(*end - base);
+        return true;
+      }
+      scanned = filled_;
+      if (ended_) {
+        if (start_ == filled_) return false;
+        *begin = base + start_;
+        *end = base + filled_;
+        start_ = filled_;
+        return true;
+      }
+      std::size_t pending = filled_ - start_;
+      if (start_ != 0) {
+        std::memmove(base, base + start_, pending);
+        scanned -= start_;
+        start_ = 0;
+        filled_ = pending;
+      }
+      if (filled_ == capacity_) {
+        std::unique_ptr<char[]> larger(new char[capacity_ * 2]);
+        std::memcpy(larger.get(), base, filled_);
+        buffer_ = std::move(larger);
+        capacity_ *= 2;
+      }
+      std::size_t got = std::fread(buffer_.get() + filled_, 1, capacity_ - filled_, file_);
+      if (got == 0) ended_ = true;
+      filled_ += got;
+    }
+  }
+
+  bool AtEnd() const { return ended_ && start_ == filled_; }
+
+ private:
+  static constexpr std::size_t kChunk = 256 * 1024;
+
+  std::FILE* file_;
+  std::size_t capacity_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t start_ = 0;   // first character not yet handed out
+  std::size_t filled_ = 0;  // characters in the buffer
+  bool ended_ = false;
+};
+
+// The PIC file is assembled in a buffer and written in big pieces. Bytes of
+// the record being compiled stay uncommitted until the record is whole, so
+// a failed line leaves only whole records behind it.
+class PicWriter {
+ public:
+  explicit PicWriter(std::FILE* file)
+      : file_(file), capacity_(kFlushSize * 2), buffer_(new unsigned char[kFlushSize * 2]) {
+    // The file's own buffer would only copy the pieces once more, and hide
+    // a failed write until the file is closed.
+    std::setvbuf(file_, nullptr, _IONBF, 0);
+  }
+
+  void Put(int byte) {
+    if (used_ == capacity_) Grow();
+    buffer_[used_++] = static_cast<unsigned char>(byte);
+  }
+  // A word as its 16-bit two's complement, high byte first (for 0 to 32767
+  // the same bytes as value / 256, value % 256).
+  void PutWord(std::int16_t value) {
+    std::uint16_t bits = static_cast<std::uint16_t>(value);
+    Put(bits >> 8);
+    Put(bits & 0xFF);
+  }
+  void PutBytes(const void* bytes, std::size_t size) {
+    while (capacity_ - used_ < size) Grow();
+    std::memcpy(buffer_.get() + used_, bytes, size);
+    used_ += size;
+  }
+
+  void Commit() {
+    committed_ = used_;
+    if (committed_ >= kFlushSize) Flush();
+  }
+  void Drop() { used_ = committed_; }
+
+  // Writes the committed bytes; false once any write has failed.
+  bool Flush() {
+    if (committed_ != 0 && !failed_) {
+      std::size_t put = std::fwrite(buffer_.get(), 1, committed_, file_);
+      written_ += static_cast<long>(put);
+      if (put != committed_) failed_ = true;
+    }
+    std::memmove(buffer_.get(), buffer_.get() + committed_, used_ - committed_);
+    used_ -= committed_;
+    committed_ = 0;
+    return !failed_;
+  }
+
+  // Writes the committed bytes and closes the file; false when any write
+  // or the close failed.
+  bool Close() {
+    Flush();
+    if (std::fclose(file_) != 0) failed_ = true;
+    file_ = nullptr;
+    return !failed_;
+  }
+
+  bool Failed() const { return failed_; }
+  long Written() const { return written_; }
+
+ private:
+  static constexpr std::size_t kFlushSize = 64 * 1024;
+
+  void Grow() {
+    std::unique_ptr<unsigned char[]> larger(new unsigned char[capacity_ * 2]);
+    std::memcpy(larger.get(), buffer_.get(), used_);
+    buffer_ = std::move(larger);
+    capacity_ *= 2;
+  }
+
+  std::FILE* file_;
+  std::size_t capacity_;
+  std::unique_ptr<unsigned char[]> buffer_;
+  std::size_t used_ = 0;
+  std::size_t committed_ = 0;
+  long written_ = 0;
+  bool failed_ = false;
+};
+
+using SeparatorSet = std::array<bool, 256>;
+
+constexpr SeparatorSet Separators(const char* characters) {
+  SeparatorSet set{};
+  for (const char* c = characters; *c != '\0'; ++c) set[static_cast<unsigned char>(*c)] = true;
+  return set;
+}
+
+constexpr SeparatorSet kNameSeparators = Separators(", ;");
+constexpr SeparatorSet kNumberSeparators = Separators(" ,");
+constexpr SeparatorSet kCountSeparators = Separators(" ,;");
+constexpr SeparatorSet kTextSeparators = Separators("\"");
+
+struct Token {
+  const char* begin;
+  const char* end;
+  std::size_t size() const { return static_cast<std::size_t>(end - begin); }
+  std::string text() const { return std::string(begin, end); }
+};
+
+// The words of one line, each taken with its own separators: separators at
+// the current place are skipped, the token runs to the next separator (which
+// is consumed) or to the end of the line. Nothing beyond the line is read.
+class LineTokens {
+ public:
+  LineTokens(const char* begin, const char* end) : next_(begin), end_(end) {}
+
+  bool Take(const SeparatorSet& separators, Token* token) {
+    while (next_ < end_ && separators[static_cast<unsigned char>(*next_)]) ++next_;
+    if (next_ == end_) return false;
+    token->begin = next_;
+    while (next_ < end_ && !separators[static_cast<unsigned char>(*next_)]) ++next_;
+    token->end = next_;
+    if (next_ < end_) ++next_;
+    return true;
+  }
+
+ private:
+  const char* next_;
+  const char* end_;
+};
+
+// Decimal in the C library's way: leading blanks and line ends skipped, a
+// sign, the digits up to the first other character; no digits make 0. The
+// value is taken modulo 2^16 as a signed 16-bit number.
+std::int16_t TokenNumber(const Token& token) {
+  const char* p = token.begin;
+  while (p < token.end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')) ++p;
+  bool negative = false;
+  if (p < token.end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  std::uint16_t value = 0;
+  while (p < token.end && *p >= '0' && *p <= '9') value = static_cast<std::uint16_t>(value * 10 + (*p++ - '0'));
+  if (negative) value = static_cast<std::uint16_t>(0u - value);
+  return static_cast<std::int16_t>(value);
+}
+
+// The operands of one statement, written after its code; Incomplete when the
+// line runs out of tokens first.
+enum class Operands { Complete, Incomplete, UnknownAlignment };
+
+Operands CompileOperands(unsigned char code, LineTokens& tokens, PicWriter& out, Token* alignment) {
+  Token token;
+  switch (code) {
+    case PIC_MOVE:
+    case PIC_DRAW:
+    case PIC_SIZE:
+      for (int i = 0; i < 2; ++i) {
+        if (!tokens.Take(kNumberSeparators, &token)) return Operands::Incomplete;
+        out.PutWord(TokenNumber(token));
+      }
+      return Operands::Complete;
+    case PIC_FILL:
+    case PIC_FILLO: {
+      if (!tokens.Take(kCountSeparators, &token)) return Operands::Incomplete;
+      const int count = TokenNumber(token) & 0xFF;
+      out.Put(count);
+      for (int i = 0; i < 2 * (count + 1); ++i) {
+        if (!tokens.Take(kNumberSeparators, &token)) return Operands::Incomplete;
+        out.PutWord(TokenNumber(token));
+      }
+      return Operands::Complete;
+    }
+    case PIC_FONT:
+      if (!tokens.Take(kNumberSeparators, &token)) return Operands::Incomplete;
+      out.Put(TokenNumber(token) & 0xFF);
+      return Operands::Complete;
+    case PIC_TEXT: {
+      if (!tokens.Take(kNumberSeparators, &token)) return Operands::Incomplete;
+      const int angle = TokenNumber(token);
+      if (!tokens.Take(kNumberSeparators, alignment)) return Operands::Incomplete;
+      unsigned char alignmentCode = 0;
+      if (!LookupAlignment(alignment->begin, alignment->size(), &alignmentCode)) return Operands::UnknownAlignment;
+      // The text runs between double quotes. An empty text leaves as its
+      // token the ";" behind the quotes, so a token that begins with ";"
+      // stands for no characters.
+      if (!tokens.Take(kTextSeparators, &token)) return Operands::Incomplete;
+      out.Put((angle / 90 * 16 + alignmentCode) & 0xFF);
+      if (*token.begin != ';') out.PutBytes(token.begin, token.size());
+      out.Put(0);
+      return Operands::Complete;
+    }
+    default:
+      // COLOR0 to COLOR15 carry nothing; END is handled by the caller.
+      return Operands::Complete;
+  }
+}
+
+}  // namespace
+
+int CompileTextToPic(HWND window, const char* inputPath, const char* outputPath) {
+  char message[1024];
+  std::FILE* input = PicOpenFile(inputPath, "rb");
+  if (input == nullptr) {
+    std::snprintf(message, sizeof message, "cannot open input file %s\n", inputPath);
+    PicMessageBox(window, message, "Error", kErrorStyle);
+    return 0;
+  }
+  std::FILE* output = PicOpenFile(outputPath, "wb");
+  if (output == nullptr) {
+    std::fclose(input);
+    std::snprintf(message, sizeof message, "cannot open output file %s\n", outputPath);
+    PicMessageBox(window, message, "Error", kErrorStyle);
+    return 0;
+  }
+
+  PicWriter out(output);
+  out.PutBytes(PicHeader, PIC_HEADER_SIZE);
+  out.Commit();
+  LineReader lines(input);
+  // The position shown with an unknown name: 30, then every character read.
+  long position = 30;
+
+  // Closes both files, keeping the whole records compiled so far, and shows
+  // the message of a failed compilation.
+  auto fail = [&](const char* text) {
+    out.Drop();
+    std::fclose(input);
+    out.Close();
+    PicMessageBox(window, text, "Error", kErrorStyle);
+    return 0;
+  };
+  auto endedWithoutEnd = [&] {
+    std::snprintf(message, sizeof message, "%s eindigt zonder END\n", inputPath);
+    return fail(message);
+  };
+  auto unknownKeyword = [&](const std::string& token) {
+    std::snprintf(message, sizeof message, "onbekend keyword \"%s\" in regel %4ld\n", token.c_str(), position);
+    return fail(message);
+  };
+
+  for (;;) {
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    if (!lines.Next(&begin, &end)) return endedWithoutEnd();
+    position += static_cast<long>(end - begin);
+    // A line is text: a NUL byte ends what the line says.
+    if (const void* nul = std::memchr(begin, '\0', static_cast<std::size_t>(end - begin))) {
+      end = static_cast<const char*>(nul);
+    }
+
+    LineTokens tokens(begin, end);
+    Token name;
+    if (!tokens.Take(kNameSeparators, &name)) {
+      // Only a last line without a line end can hold nothing but
+      // separators: the listing has ended there.
+      if (lines.AtEnd()) return endedWithoutEnd();
+      return unknownKeyword(std::string());
+    }
+    unsigned char code = 0;
+    if (!LookupStatement(name.begin, name.size(), &code)) {
+      return unknownKeyword(name.text());
+    }
+
+    out.Put(code);
+    if (code == PIC_END) {
+      out.Put(PIC_END);
+      out.Commit();
+      std::fclose(input);
+      if (!out.Close()) return ReportWriteError(window, -1, out.Written());
+      std::snprintf(message, sizeof message, "Conversie klaar\n gesaved als %s file\n", outputPath);
+      PicMessageBox(window, message, "Translation", kErrorStyle);
+      return 1;
+    }
+
+    Token alignment{};
+    switch (CompileOperands(code, tokens, out, &alignment)) {
+      case Operands::Complete:
+        break;
+      case Operands::Incomplete:
+        std::snprintf(message, sizeof message, "onvolledig statement \"%s\" in regel %4ld\n", name.text().c_str(),
+                      position);
+        return fail(message);
+      case Operands::UnknownAlignment:
+        return unknownKeyword(alignment.text());
+    }
+    out.Commit();
+    if (out.Failed()) {
+      std::fclose(input);
+      out.Close();
+      return ReportWriteError(window, -1, out.Written());
+    }
+  }
+}

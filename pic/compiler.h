@@ -1,0 +1,41 @@
+// The compiler: a text listing as the dump writes it (and the user edits
+// it) back into a PIC file.
+//
+// Every line holds one statement. Its name is the first token up to a comma,
+// space or semicolon and must be one of the statement names, exactly; the
+// operands follow as tokens of their own (numbers up to a space or comma, the
+// FILL count also up to a semicolon, the text of a TEXT line between double
+// quotes). What follows the last operand a statement needs is not looked at.
+// The compilation ends with the first END statement, which is written as the
+// two bytes 60 60.
+//
+// Numbers are decimal, taken modulo 2^16 as signed 16-bit values; a word is
+// written as its 16-bit two's complement, high byte first, so that the
+// dump's negative numbers come back as the bytes they were listed from.
+// Lines may be of any length.
+//
+// Messages, each with the caption "Error" unless said otherwise:
+//   "cannot open input file %s\n", "cannot open output file %s\n"
+//   "onbekend keyword \"%s\" in regel %4ld\n"
+//       an unknown statement or alignment name
+//   "onvolledig statement \"%s\" in regel %4ld\n"
+//       a line with fewer operands than its statement needs (the statement
+//       name is shown)
+//   "%s eindigt zonder END\n"
+//       the listing (its name is shown) ends before an END statement
+//   "write error %d at bytecount %ld\n"
+//       the PIC file could not be written (the bytes written before)
+//   "Conversie klaar\n gesaved als %s file\n", caption "Translation"
+//       success
+// "regel" is 30 plus the number of characters read up to the end of the
+// offending line. After a failure the PIC file keeps the header and the
+// whole records of the lines before the offending one.
+#pragma once
+
+#include "platform/windef.h"
+
+// Compiles inputPath into outputPath (replaced). Returns 1 after the END
+// statement, when both files are closed and the success message has been
+// shown; 0 after an error that has been shown in a message box owned by
+// window.
+int CompileTextToPic(HWND window, const char* inputPath, const char* outputPath);

@@ -1,0 +1,206 @@
+// PIC file -> text listing.
+#include "pic/dump.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "pic/pic_format.h"
+
+namespace {
+
+constexpr UINT kErrorStyle = MB_OK | MB_ICONERROR;
+
+// Twenty bytes that are no record code end the dump as its END would: a file
+// that has run out, or is no graph at all beyond its header, stops there.
+constexpr int kUnrecognisedLimit = 20;
+
+void ShowError(HWND window, const char* format, const char* path) {
+  char message[1024];
+  std::snprintf(message, sizeof message, format, path);
+  PicMessageBox(window, message, "Error", kErrorStyle);
+}
+
+// The listing is assembled in a large buffer and written in big pieces. A
+// write that fails is reported with the byte count of that moment and the
+// dump goes on, as it does for every failed piece of the listing.
+class ListingWriter {
+ public:
+  ListingWriter(HWND window, std::FILE* file, const long* byteCount)
+      : window_(window), file_(file), byteCount_(byteCount), buffer_(new char[kCapacity]) {
+    // The pieces go to the file as they are, so that a failed write shows
+    // at once rather than when the file is closed.
+    std::setvbuf(file_, nullptr, _IONBF, 0);
+  }
+
+  // Room for a piece of at most size characters; call Commit after it.
+  char* Reserve(std::size_t size) {
+    if (used_ + size > kCapacity) Flush();
+    return buffer_.get() + used_;
+  }
+  void Commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
+
+  void Flush() {
+    if (used_ != 0 && std::fwrite(buffer_.get(), 1, used_, file_) != used_) ReportWriteError(window_, -1, *byteCount_);
+    used_ = 0;
+  }
+
+  // Writes what is left and makes sure the file has taken it.
+  void Finish() {
+    Flush();
+    if (std::fflush(file_) != 0) ReportWriteError(window_, -1, *byteCount_);
+  }
+
+  // Larger than any piece: a TEXT line of 1024 characters and its words.
+  static constexpr std::size_t kCapacity = 256 * 1024;
+
+ private:
+  HWND window_;
+  std::FILE* file_;
+  const long* byteCount_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
+};
+
+char* Append(char* out, const char* text) {
+  std::size_t length = std::strlen(text);
+  std::memcpy(out, text, length);
+  return out + length;
+}
+
+// printf's %Nd: the signed decimal, right-aligned in at least width places.
+char* AppendNumber(char* out, int value, int width) {
+  char digits[12];
+  char* start = digits + sizeof digits;
+  unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+  do {
+    *--start = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) *--start = '-';
+  int length = static_cast<int>(digits + sizeof digits - start);
+  for (int pad = width - length; pad > 0; --pad) *out++ = ' ';
+  std::memcpy(out, start, static_cast<std::size_t>(length));
+  return out + length;
+}
+
+// Longest piece of a MOVE, DRAW, SIZE, FONT or COLOR line, or a FILL head
+// or point: the words take at most six places each.
+constexpr std::size_t kShortPiece = 64;
+
+}  // namespace
+
+int ReportWriteError(HWND window, int code, long byteCount) {
+  char message[1024];
+  std::snprintf(message, sizeof message, "write error %d at bytecount %ld\n", code, byteCount);
+  PicMessageBox(window, message, "Error", kErrorStyle);
+  return 0;
+}
+
+int DumpPicToText(HWND window, const char* inputPath, const char* outputPath) {
+  std::FILE* input = PicOpenFile(inputPath, "rb");
+  if (input == nullptr) {
+    ShowError(window, "cannot open input file %s\n", inputPath);
+    return 0;
+  }
+  std::FILE* output = PicOpenFile(outputPath, "wb");
+  if (output == nullptr) {
+    std::fclose(input);
+    ShowError(window, "cannot open output file %s\n", outputPath);
+    return 0;
+  }
+
+  PicReader reader(input);
+  if (!reader.CheckHeader()) {
+    std::fclose(input);
+    std::fclose(output);
+    ShowError(window, "%s is geen PIC-file\n", inputPath);
+    return 0;
+  }
+
+  // The byte count serves only the write-error message. It starts at 35
+  // with the first record code and grows by the operands of every record
+  // read (nothing for a point count or a colour) and by one for every
+  // further code byte.
+  long byteCount = 35;
+  int unrecognised = 0;
+  ListingWriter writer(window, output, &byteCount);
+  auto record = std::make_unique<PicRecord>();
+
+  ReadPicRecord(reader, record.get());
+  while (record->code != PIC_END && unrecognised < kUnrecognisedLimit) {
+    const int code = record->code;
+    const char* name = StatementName(code);
+    if (name == nullptr) {
+      ++unrecognised;
+    } else if (code == PIC_MOVE || code == PIC_DRAW) {
+      byteCount += 4;
+      char* out = writer.Reserve(kShortPiece);
+      out = Append(out, code == PIC_MOVE ? "MOVE    " : "DRAW    ");
+      out = AppendNumber(out, record->x, 6);
+      *out++ = ' ';
+      out = AppendNumber(out, record->y, 6);
+      out = Append(out, ";\r\n");
+      writer.Commit(out);
+    } else if (code == PIC_SIZE) {
+      byteCount += 4;
+      char* out = writer.Reserve(kShortPiece);
+      out = Append(out, "SIZE ");
+      out = AppendNumber(out, record->x, 4);
+      *out++ = ' ';
+      out = AppendNumber(out, record->y, 4);
+      out = Append(out, ";\r\n");
+      writer.Commit(out);
+    } else if (code == PIC_FILL || code == PIC_FILLO) {
+      char* out = writer.Reserve(kShortPiece);
+      out = Append(out, code == PIC_FILL ? "FILL " : "FILLO ");
+      out = AppendNumber(out, record->count, 3);
+      writer.Commit(out);
+      for (int i = 0; i < record->pointCount; ++i) {
+        byteCount += 4;
+        out = writer.Reserve(kShortPiece);
+        *out++ = ' ';
+        out = AppendNumber(out, record->points[i].x, 4);
+        *out++ = ' ';
+        out = AppendNumber(out, record->points[i].y, 4);
+        writer.Commit(out);
+      }
+      out = writer.Reserve(kShortPiece);
+      writer.Commit(Append(out, ";\r\n"));
+    } else if (code == PIC_FONT) {
+      byteCount += 1;
+      char* out = writer.Reserve(kShortPiece);
+      out = Append(out, "FONT ");
+      out = AppendNumber(out, record->operand, 2);
+      writer.Commit(Append(out, ";\r\n"));
+    } else if (code == PIC_TEXT) {
+      // A missing attribute byte lists as 0xFF, a name the compiler reads.
+      const int attribute = record->operand & 0xFF;
+      byteCount += 1 + record->textLength + (record->textEnded ? 1 : 0);
+      const std::size_t length = static_cast<std::size_t>(record->textLength);
+      char* out = writer.Reserve(kShortPiece + length);
+      out = Append(out, "TEXT ");
+      out = AppendNumber(out, (attribute >> 4) * 90, 3);
+      *out++ = ' ';
+      out = Append(out, AlignmentName(attribute & 0x0F));
+      out = Append(out, " \"");
+      std::memcpy(out, record->text, length);
+      out += length;
+      writer.Commit(Append(out, "\";\r\n"));
+    } else {
+      // COLOR0 to COLOR15.
+      char* out = writer.Reserve(kShortPiece);
+      out = Append(out, name);
+      writer.Commit(Append(out, ";\r\n"));
+    }
+    ReadPicRecord(reader, record.get());
+    byteCount += 1;
+  }
+
+  char* out = writer.Reserve(kShortPiece);
+  writer.Commit(Append(out, "END;\r\n"));
+  writer.Finish();
+  std::fclose(input);
+  std::fclose(output);
+  return 1;
+}

@@ -1,0 +1,154 @@
+// ShellExecute: how a program is found, what it is given, and the numbers it
+// returns. The programs started are the recorder ArgvRecorder, built beside
+// this test, and copies of it.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/shell.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ShellExecuteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/korvelt-shell-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory_ = fs::canonical(pattern);
+    record_ = directory_ / "record.txt";
+    setenv("KORVELT_ARGV_RECORD", record_.c_str(), 1);
+    const char* path = std::getenv("PATH");
+    oldPath_ = path != nullptr ? path : "";
+    previous_ = fs::current_path();
+    fs::create_directory(directory_ / "work");
+    fs::current_path(directory_ / "work");
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    setenv("PATH", oldPath_.c_str(), 1);
+    fs::remove_all(directory_);
+  }
+
+  // Puts a copy of the recorder into a folder of PATH under the name given.
+  void InstallOnPath(const std::string& name, fs::perms permissions = fs::perms::owner_all) {
+    fs::create_directories(directory_ / "bin");
+    fs::copy_file(fs::path(KORVELT_BIN_DIR) / "ArgvRecorder", directory_ / "bin" / name);
+    fs::permissions(directory_ / "bin" / name, permissions);
+    setenv("PATH", (directory_ / "bin").c_str(), 1);
+  }
+
+  // The recorder's lines: its working directory, then its arguments. Waits
+  // for the started program to write them.
+  std::vector<std::string> Recorded() {
+    for (int i = 0; i < 1000 && !fs::exists(record_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream in(record_);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    fs::remove(record_);
+    return lines;
+  }
+
+  fs::path directory_;
+  fs::path record_;
+  fs::path previous_;
+  std::string oldPath_;
+};
+
+TEST_F(ShellExecuteTest, ParametersReachTheProgramAsSeparateWordsOfData) {
+  const char* parameters = "PIC.PRN  a;b $(touch${IFS}pwned) `touch x` |cat >out 'q' \"r s\" && *";
+  UINT result = ShellExecute(nullptr, "open", "ARGVRECORDER.EXE", parameters, nullptr, SW_SHOWMAXIMIZED);
+  EXPECT_GE(result, 33u);
+  EXPECT_EQ(Recorded(), (std::vector<std::string>{(directory_ / "work").string(), "PIC.PRN", "a;b",
+                                                   "$(touch${IFS}pwned)", "`touch", "x`", "|cat", ">out", "'q'",
+                                                   "\"r", "s\"", "&&", "*"}));
+  EXPECT_TRUE(fs::is_empty(directory_ / "work"));
+}
+
+TEST_F(ShellExecuteTest, NoParametersGiveNoArguments) {
+  EXPECT_GE(ShellExecute(nullptr, "open", "ArgvRecorder", nullptr, nullptr, SW_SHOWNORMAL), 33u);
+  EXPECT_EQ(Recorded().size(), 1u);
+  EXPECT_GE(ShellExecute(nullptr, nullptr, "ArgvRecorder", "   ", nullptr, SW_SHOWNORMAL), 33u);
+  EXPECT_EQ(Recorded().size(), 1u);
+}
+
+TEST_F(ShellExecuteTest, NamesAreFoundWithAndWithoutExeAndWithoutRegardToCase) {
+  InstallOnPath("MyEdit");
+  InstallOnPath("Tool.Exe");
+  struct Case {
+    const char* name;
+    UINT expected;  // 33: started
+  } cases[] = {
+      {"argvrecorder", 33}, {"ARGVRECORDER.EXE", 33}, {"ArgvRecorder.exe", 33}, {"MYEDIT.EXE", 33},
+      {"myedit", 33},       {"MyEdit", 33},           {"TOOL", 33},             {"tool.exe", 33},
+      {"MYEDI", 2},         {"MYEDIT.COM", 2},        {"NO_SUCH_PROGRAM.EXE", 2}, {"", 2},
+  };
+  for (const Case& c : cases) {
+    UINT result = ShellExecute(nullptr, "open", c.name, "x", nullptr, SW_SHOWNORMAL);
+    if (c.expected == 33) {
+      EXPECT_GE(result, 33u) << c.name;
+      EXPECT_EQ(Recorded().size(), 2u) << c.name;
+    } else {
+      EXPECT_EQ(result, c.expected) << c.name;
+    }
+  }
+}
+
+TEST_F(ShellExecuteTest, ProgramPathsAreLookedForThereOnly) {
+  InstallOnPath("MyEdit");
+  std::string inBin = (directory_ / "bin" / "MYEDIT.EXE").string();
+  EXPECT_GE(ShellExecute(nullptr, "open", inBin.c_str(), "p", nullptr, SW_SHOWNORMAL), 33u);
+  EXPECT_EQ(Recorded().size(), 2u);
+  std::string elsewhere = (directory_ / "work" / "MyEdit").string();
+  EXPECT_EQ(ShellExecute(nullptr, "open", elsewhere.c_str(), "p", nullptr, SW_SHOWNORMAL), 2u);
+  std::string noFolder = (directory_ / "nothing" / "MyEdit").string();
+  EXPECT_EQ(ShellExecute(nullptr, "open", noFolder.c_str(), "p", nullptr, SW_SHOWNORMAL), 3u);
+}
+
+TEST_F(ShellExecuteTest, ProgramsThatMayNotRunAreRefused) {
+  InstallOnPath("plain.exe", fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(ShellExecute(nullptr, "open", "PLAIN.EXE", "", nullptr, SW_SHOWNORMAL), 5u);
+  std::ofstream(directory_ / "bin" / "junk") << "no program at all\n";
+  fs::permissions(directory_ / "bin" / "junk", fs::perms::owner_all);
+  EXPECT_EQ(ShellExecute(nullptr, "open", "junk", "", nullptr, SW_SHOWNORMAL), 11u);
+  EXPECT_EQ(ShellExecute(nullptr, "print", "ArgvRecorder", "", nullptr, SW_SHOWNORMAL), 31u);
+}
+
+TEST_F(ShellExecuteTest, WorkingDirectoryIsTheOneGivenWhenItExists) {
+  fs::create_directory(directory_ / "Docs");
+  std::string docs = (directory_ / "Docs").string();
+  EXPECT_GE(ShellExecute(nullptr, "open", "ArgvRecorder", "", docs.c_str(), SW_SHOWNORMAL), 33u);
+  EXPECT_EQ(Recorded().at(0), docs);
+
+  std::string missing = (directory_ / "missing").string();
+  EXPECT_GE(ShellExecute(nullptr, "open", "ArgvRecorder", "", missing.c_str(), SW_SHOWNORMAL), 33u);
+  EXPECT_EQ(Recorded().at(0), (directory_ / "work").string());
+
+  std::ofstream(directory_ / "afile") << "x";
+  std::string file = (directory_ / "afile").string();
+  EXPECT_EQ(ShellExecute(nullptr, "open", "ArgvRecorder", "", file.c_str(), SW_SHOWNORMAL), 3u);
+}
+
+TEST_F(ShellExecuteTest, FinishedProgramsLeaveNoZombie) {
+  ASSERT_GE(ShellExecute(nullptr, "open", "ArgvRecorder", "", nullptr, SW_SHOWNORMAL), 33u);
+  long pid = LastShellExecuteProcess();
+  ASSERT_GT(pid, 0);
+  Recorded();
+  fs::path proc = "/proc/" + std::to_string(pid);
+  for (int i = 0; i < 1000 && fs::exists(proc); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(fs::exists(proc));
+}
+
+}  // namespace

@@ -1,0 +1,37 @@
+// pictool dump and pictool compile: the dump and the compiler of Pic2Prn and
+// Prn2Pic, on the files named, without a window. Their message boxes go to
+// the console: the compiler's success message to standard output, every
+// other message to standard error, each as CAPTION: TEXT and a newline.
+#include <cstdio>
+#include <cstring>
+
+#include "pic/compiler.h"
+#include "pic/dump.h"
+#include "pic/pic_format.h"
+#include "tools/pictool/pictool.h"
+
+namespace {
+
+int ConsoleMessageBox(HWND, LPCSTR text, LPCSTR caption, UINT) {
+  std::FILE* stream = std::strcmp(caption, "Translation") == 0 ? stdout : stderr;
+  std::fprintf(stream, "%s: %s\n", caption, text);
+  std::fflush(stream);
+  return IDOK;
+}
+
+int RunOnTwoFiles(const char* command, const std::vector<std::string>& args,
+                  int (*operation)(HWND, const char*, const char*)) {
+  if (args.size() != 2) return PictoolUsage(std::string(command) + " needs IN and OUT");
+  PicMessageBox = ConsoleMessageBox;
+  return operation(nullptr, args[0].c_str(), args[1].c_str()) == 1 ? PICTOOL_OK : PICTOOL_FAILED;
+}
+
+}  // namespace
+
+int PictoolDump(const std::vector<std::string>& args, const PictoolOptions&) {
+  return RunOnTwoFiles("dump", args, DumpPicToText);
+}
+
+int PictoolCompile(const std::vector<std::string>& args, const PictoolOptions&) {
+  return RunOnTwoFiles("compile", args, CompileTextToPic);
+}
