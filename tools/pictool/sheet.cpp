@@ -79,14 +79,19 @@ QString ShortName(const QString& fileName, QSet<QString>* taken) {
   }
 }
 
-// The print job needs a GUI application for its fonts and printer; without a
-// display it runs offscreen.
+// Standard error carries pictool's own messages only; Qt's notes about its
+// environment (no runtime directory and the like) stay out of it.
+void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+// The print job needs a GUI application for its fonts and printers. pictool
+// opens no window, so it runs offscreen unless told otherwise; a display that
+// cannot be reached then never stops it.
 std::unique_ptr<QGuiApplication> EnsureGuiApplication() {
   if (QCoreApplication::instance() != nullptr) return nullptr;
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  }
+  qInstallMessageHandler(QuietQtMessages);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   static int argc = 1;
   static char name[] = "pictool";
   static char* argv[] = {name, nullptr};
