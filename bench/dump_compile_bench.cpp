@@ -105,7 +105,8 @@ void BM_CompileMillionRecords(benchmark::State& state) {
   const std::string compiled = Folder() + "/BIG2.PIC";
   DumpPicToText(nullptr, Graph().c_str(), listing.c_str());
   for (auto _ : state) {
-    if (CompileTextToPic(nullptr, listing.c_str(), compiled.c_str()) != 1) state.SkipWithError("compile failed");
+    if (CompileTextToPic(nullptr, listing.c_str(), compiled.c_str()) != 1)
+      state.SkipWithError("compile failed");
   }
   state.SetBytesProcessed(state.iterations() * FileSize(listing));
 }

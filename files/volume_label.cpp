@@ -20,9 +20,8 @@ constexpr int kLabelEdit = 101;
 // The extended FCB of the label search: the 0xFF flag, five reserved bytes,
 // the volume-label attribute, the drive (set before each search) and eleven
 // question marks for any name.
-unsigned char LabelSearchBlock[44] = {0xFF, 0,   0,   0,   0,   0,   0x08, 0,
-                                      '?',  '?', '?', '?', '?', '?', '?',  '?',
-                                      '?',  '?', '?'};
+unsigned char LabelSearchBlock[44] = {0xFF, 0,   0,   0,   0,   0,   0x08, 0,   '?', '?',
+                                      '?',  '?', '?', '?', '?', '?', '?',  '?', '?'};
 
 // A search leaves the found entry's extended FCB image here (40 bytes); the
 // rename takes the same block with the new name at offsets 24 to 34, the

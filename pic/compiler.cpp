@@ -205,7 +205,8 @@ std::int16_t TokenNumber(const Token& token) {
   bool negative = false;
   if (p < token.end && (*p == '+' || *p == '-')) negative = *p++ == '-';
   std::uint16_t value = 0;
-  while (p < token.end && *p >= '0' && *p <= '9') value = static_cast<std::uint16_t>(value * 10 + (*p++ - '0'));
+  while (p < token.end && *p >= '0' && *p <= '9')
+    value = static_cast<std::uint16_t>(value * 10 + (*p++ - '0'));
   if (negative) value = static_cast<std::uint16_t>(0u - value);
   return static_cast<std::int16_t>(value);
 }
@@ -245,7 +246,8 @@ Operands CompileOperands(unsigned char code, LineTokens& tokens, PicWriter& out,
       const int angle = TokenNumber(token);
       if (!tokens.Take(kNumberSeparators, alignment)) return Operands::Incomplete;
       unsigned char alignmentCode = 0;
-      if (!LookupAlignment(alignment->begin, alignment->size(), &alignmentCode)) return Operands::UnknownAlignment;
+      if (!LookupAlignment(alignment->begin, alignment->size(), &alignmentCode))
+        return Operands::UnknownAlignment;
       // The text runs between double quotes. An empty text leaves as its
       // token the ";" behind the quotes, so a token that begins with ";"
       // stands for no characters.
@@ -300,7 +302,8 @@ int CompileTextToPic(HWND window, const char* inputPath, const char* outputPath)
     return fail(message);
   };
   auto unknownKeyword = [&](const std::string& token) {
-    std::snprintf(message, sizeof message, "onbekend keyword \"%s\" in regel %4ld\n", token.c_str(), position);
+    std::snprintf(message, sizeof message, "onbekend keyword \"%s\" in regel %4ld\n", token.c_str(),
+                  position);
     return fail(message);
   };
 
@@ -317,8 +320,8 @@ int CompileTextToPic(HWND window, const char* inputPath, const char* outputPath)
     LineTokens tokens(begin, end);
     Token name;
     if (!tokens.Take(kNameSeparators, &name)) {
-      // Only a last line without a line end can hold nothing but
-      // separators: the listing has ended there.
+      // Nothing but separators: the last line, without a line end, ends
+      // the listing there; any other such line was cut short by a NUL.
       if (lines.AtEnd()) return endedWithoutEnd();
       return unknownKeyword(std::string());
     }
@@ -343,8 +346,8 @@ int CompileTextToPic(HWND window, const char* inputPath, const char* outputPath)
       case Operands::Complete:
         break;
       case Operands::Incomplete:
-        std::snprintf(message, sizeof message, "onvolledig statement \"%s\" in regel %4ld\n", name.text().c_str(),
-                      position);
+        std::snprintf(message, sizeof message, "onvolledig statement \"%s\" in regel %4ld\n",
+                      name.text().c_str(), position);
         return fail(message);
       case Operands::UnknownAlignment:
         return unknownKeyword(alignment.text());

@@ -41,7 +41,8 @@ class ListingWriter {
   void Commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
 
   void Flush() {
-    if (used_ != 0 && std::fwrite(buffer_.get(), 1, used_, file_) != used_) ReportWriteError(window_, -1, *byteCount_);
+    if (used_ != 0 && std::fwrite(buffer_.get(), 1, used_, file_) != used_)
+      ReportWriteError(window_, -1, *byteCount_);
     used_ = 0;
   }
 

@@ -13,15 +13,39 @@ PicOpenFunction PicOpenFile = std::fopen;
 PicMessageFunction PicMessageBox = MessageBox;
 
 const Keyword KeywordTable[KEYWORD_COUNT] = {
-    {"COLOR0", 0xB0},      {"COLOR1", 0xB1},       {"COLOR10", 0xBA},    {"COLOR11", 0xBB},
-    {"COLOR12", 0xBC},     {"COLOR13", 0xBD},      {"COLOR14", 0xBE},    {"COLOR15", 0xBF},
-    {"COLOR2", 0xB2},      {"COLOR3", 0xB3},       {"COLOR4", 0xB4},     {"COLOR5", 0xB5},
-    {"COLOR6", 0xB6},      {"COLOR7", 0xB7},       {"COLOR8", 0xB8},     {"COLOR9", 0xB9},
-    {"DRAW", 0xA2},        {"END", 0x60},          {"FILL", 0x30},       {"FILLO", 0xD0},
-    {"FONT", 0xA7},        {"MOVE", 0xA0},         {"SIZE", 0xAC},       {"TEXT", 0xA8},
-    {"CENTER", 0},         {"CENTERLEFT", 1},      {"CENTERTOP", 2},     {"CENTERRIGHT", 3},
-    {"CENTERBOTTOM", 4},   {"TOPLEFT", 5},         {"TOPRIGHT", 6},      {"BOTTOMLEFT", 7},
-    {"BOTTOMRIGHT", 8},
+    {"COLOR0", 0xB0},     // 0
+    {"COLOR1", 0xB1},     // 1
+    {"COLOR10", 0xBA},    // 2
+    {"COLOR11", 0xBB},    // 3
+    {"COLOR12", 0xBC},    // 4
+    {"COLOR13", 0xBD},    // 5
+    {"COLOR14", 0xBE},    // 6
+    {"COLOR15", 0xBF},    // 7
+    {"COLOR2", 0xB2},     // 8
+    {"COLOR3", 0xB3},     // 9
+    {"COLOR4", 0xB4},     // 10
+    {"COLOR5", 0xB5},     // 11
+    {"COLOR6", 0xB6},     // 12
+    {"COLOR7", 0xB7},     // 13
+    {"COLOR8", 0xB8},     // 14
+    {"COLOR9", 0xB9},     // 15
+    {"DRAW", 0xA2},       // 16
+    {"END", 0x60},        // 17
+    {"FILL", 0x30},       // 18
+    {"FILLO", 0xD0},      // 19
+    {"FONT", 0xA7},       // 20
+    {"MOVE", 0xA0},       // 21
+    {"SIZE", 0xAC},       // 22
+    {"TEXT", 0xA8},       // 23
+    {"CENTER", 0},        // 24
+    {"CENTERLEFT", 1},    // 25
+    {"CENTERTOP", 2},     // 26
+    {"CENTERRIGHT", 3},   // 27
+    {"CENTERBOTTOM", 4},  // 28
+    {"TOPLEFT", 5},       // 29
+    {"TOPRIGHT", 6},      // 30
+    {"BOTTOMLEFT", 7},    // 31
+    {"BOTTOMRIGHT", 8},   // 32
 };
 
 namespace {

@@ -226,7 +226,8 @@ BOOL FinishOpen(OPENFILENAME* request, const std::string& hostPath) {
 
 // A typed name is taken relative to the directory the dialog shows.
 std::string TypedToHost(const std::string& typed, const char* initialDirectory) {
-  bool relative = !typed.empty() && typed[0] != '\\' && typed[0] != '/' && !(typed.size() >= 2 && typed[1] == ':');
+  bool relative =
+      !typed.empty() && typed[0] != '\\' && typed[0] != '/' && !(typed.size() >= 2 && typed[1] == ':');
   if (relative && initialDirectory != nullptr && initialDirectory[0] != '\0') {
     return DosToHostPath((std::string(initialDirectory) + "\\" + typed).c_str());
   }
@@ -390,7 +391,8 @@ BOOL AnswerPrintDlg(PRINTDLG* request, const automation::PrintAnswer& answer) {
       break;
     case Device::Printer: {
       std::unique_ptr<QPrinter> printer = PrinterFor(answer.printerName, answer.landscape);
-      if (printer == nullptr) return Failed(answer.printerName.empty() ? PDERR_NODEFAULTPRN : PDERR_PRINTERNOTFOUND);
+      if (printer == nullptr)
+        return Failed(answer.printerName.empty() ? PDERR_NODEFAULTPRN : PDERR_PRINTERNOTFOUND);
       device = printer->printerName().toLocal8Bit().toStdString();
       port = device;
       hdc = CreatePrinterDC(printer.release());
@@ -417,7 +419,8 @@ BOOL AnswerPrintDlg(PRINTDLG* request, const automation::PrintAnswer& answer) {
 BOOL ChooseFont(CHOOSEFONT* request) {
   if (request == nullptr || request->lpLogFont == nullptr) return Failed(CDERR_INITIALIZATION);
   if (automation::Active()) {
-    const automation::Script::Step* step = automation::TakeStep(automation::Script::Step::Kind::ChooseFont, "");
+    const automation::Script::Step* step =
+        automation::TakeStep(automation::Script::Step::Kind::ChooseFont, "");
     if (step == nullptr || !step->choose) return Cancelled();
     LOGFONT font = *request->lpLogFont;
     if (!step->choose(font)) return Cancelled();
@@ -428,7 +431,8 @@ BOOL ChooseFont(CHOOSEFONT* request) {
   }
   if (automation::Console() || qApp == nullptr) return Cancelled();
 
-  QFont initial = (request->Flags & CF_INITTOLOGFONTSTRUCT) != 0 ? FontOfLogFont(*request->lpLogFont) : QFont();
+  QFont initial =
+      (request->Flags & CF_INITTOLOGFONTSTRUCT) != 0 ? FontOfLogFont(*request->lpLogFont) : QFont();
   bool ok = false;
   QFont chosen = QFontDialog::getFont(&ok, initial, OwnerWidget(request->hwndOwner), "Font");
   if (!ok) return Cancelled();
@@ -444,11 +448,13 @@ BOOL GetOpenFileName(OPENFILENAME* request) {
   const std::string title = request->lpstrTitle != nullptr ? request->lpstrTitle : "Open";
 
   if (automation::Active()) {
-    const automation::Script::Step* step = automation::TakeStep(automation::Script::Step::Kind::OpenFile, title);
+    const automation::Script::Step* step =
+        automation::TakeStep(automation::Script::Step::Kind::OpenFile, title);
     if (step == nullptr || step->path.empty()) return Cancelled();
     std::string typed = WithDefaultExtension(step->path, request->lpstrDefExt);
     std::string host = TypedToHost(typed, request->lpstrInitialDir);
-    std::string refusal = host.empty() ? typed + "\nThis filename is not valid." : RefusalOf(host, request->Flags);
+    std::string refusal =
+        host.empty() ? typed + "\nThis filename is not valid." : RefusalOf(host, request->Flags);
     if (!refusal.empty()) {
       // The real dialog would say so and stay open; a script has no second
       // try, so the run records it and the dialog counts as cancelled.
@@ -463,7 +469,8 @@ BOOL GetOpenFileName(OPENFILENAME* request) {
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setOption(QFileDialog::HideNameFilterDetails);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setFileMode((request->Flags & OFN_FILEMUSTEXIST) != 0 ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  dialog.setFileMode((request->Flags & OFN_FILEMUSTEXIST) != 0 ? QFileDialog::ExistingFile
+                                                               : QFileDialog::AnyFile);
 
   // Qt is given every filter with the pattern "*" and shows only the
   // description; the proxy does the matching by DOS's rules, so the
@@ -475,11 +482,16 @@ BOOL GetOpenFileName(OPENFILENAME* request) {
   for (const FilterPair& pair : filters) names << pair.description + " (*)";
   if (!names.isEmpty()) {
     dialog.setNameFilters(names);
-    size_t index = request->nFilterIndex >= 1 && request->nFilterIndex <= filters.size() ? request->nFilterIndex - 1 : 0;
+    size_t index =
+        request->nFilterIndex >= 1 && request->nFilterIndex <= filters.size() ? request->nFilterIndex - 1 : 0;
     dialog.selectNameFilter(names[static_cast<int>(index)]);
     model->SetPatterns(filters[index].patterns);
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& chosen) {
-      int at = static_cast<int>(names.indexOf(chosen));
+    // The dialog names the filter by the text it shows, the description.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& shown) {
+      int at = -1;
+      for (size_t i = 0; i < filters.size() && at < 0; ++i) {
+        if (shown == names[static_cast<int>(i)] || shown == filters[i].description) at = static_cast<int>(i);
+      }
       if (at >= 0) {
         model->SetPatterns(filters[static_cast<size_t>(at)].patterns);
         request->nFilterIndex = static_cast<DWORD>(at + 1);
@@ -521,8 +533,8 @@ BOOL PrintDlg(PRINTDLG* request) {
   printer->setResolution(kPrinterDpi);
   QPrintDialog dialog(printer.get(), OwnerWidget(request->hwndOwner));
   dialog.setWindowTitle("Print");
-  dialog.setOption(QAbstractPrintDialog::PrintSelection, (request->Flags & PD_NOSELECTION) == 0 &&
-                                                              (request->Flags & PD_SELECTION) != 0);
+  dialog.setOption(QAbstractPrintDialog::PrintSelection,
+                   (request->Flags & PD_NOSELECTION) == 0 && (request->Flags & PD_SELECTION) != 0);
   dialog.setOption(QAbstractPrintDialog::PrintPageRange, (request->Flags & PD_NOPAGENUMS) == 0);
   if (dialog.exec() != QDialog::Accepted) return Cancelled();
 

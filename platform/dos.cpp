@@ -145,8 +145,8 @@ std::string Join(const std::string& directory, const std::string& name) {
 bool IsUnder(const std::string& path, const std::string& root) {
   if (root.empty()) return false;
   if (root == "/") return !path.empty() && path[0] == '/';
-  return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
-                          path[root.size()] == '/');
+  return path == root ||
+         (path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/');
 }
 
 // The components of a host path below a root, in order.
@@ -225,7 +225,8 @@ bool IsRemovableDevice(const std::string& device) {
 }
 
 bool IsMediaMountPoint(const std::string& point) {
-  return (IsUnder(point, "/media") && point != "/media") || (IsUnder(point, "/run/media") && point != "/run/media");
+  return (IsUnder(point, "/media") && point != "/media") ||
+         (IsUnder(point, "/run/media") && point != "/run/media");
 }
 
 std::vector<Mount> Mounts() { return ParseMounts(MountTable()); }
@@ -617,9 +618,7 @@ void WriteLabelImage(int drive, const std::string& label, const std::string& roo
   }
 }
 
-int FcbDrive(const unsigned char* fcb) {
-  return fcb[7] != 0 ? fcb[7] : CurrentDrive();
-}
+int FcbDrive(const unsigned char* fcb) { return fcb[7] != 0 ? fcb[7] : CurrentDrive(); }
 
 bool IsLabelFcb(const unsigned char* fcb) { return fcb[0] == 0xFF && (fcb[6] & _A_VOLID) != 0; }
 
@@ -856,8 +855,8 @@ unsigned _dos_findfirst(const char* pattern, unsigned attributes, find_t* result
       std::string upperA = Upper(a), upperB = Upper(b);
       return upperA != upperB ? upperA < upperB : a < b;
     });
-    bool atRoot = Canonical(directory) == Canonical(DriveRoot(parsedDirectory.drive != 0 ? parsedDirectory.drive
-                                                                                       : CurrentDrive()));
+    bool atRoot = Canonical(directory) ==
+                  Canonical(DriveRoot(parsedDirectory.drive != 0 ? parsedDirectory.drive : CurrentDrive()));
     std::vector<std::string> seen;
     for (const std::string& hostName : names) {
       bool dotEntry = hostName == "." || hostName == "..";

@@ -21,9 +21,9 @@
 // operation is not "open".
 //
 // The working directory is the DOS directory given when it exists, and the
-// current directory otherwise. We do not wait for the program; a thread of
-// its own collects it when it ends, so that no finished child stays behind
-// as a zombie.
+// current directory otherwise. How the program shows its window is left to
+// it and to the window manager: the show command is not passed on. We do not wait for the program; a thread
+// of its own collects it when it ends, so that no finished child stays behind as a zombie.
 #include "platform/shell.h"
 
 #include <dirent.h>
@@ -40,6 +40,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -85,36 +86,35 @@ struct Found {
   UINT failure = kFileNotFound;
 };
 
-// Looks for the spellings in one directory: exactly, then without regard to
-// case (the first such name in byte order). A match that may not be run is remembered, and the search goes on
-// for one that may.
+// Looks for the spellings in one directory: all of them exactly, then
+// without regard to case (the first such name in byte order). A match that
+// may not be run is remembered, and the search goes on for one that may.
 bool FindIn(const std::string& directory, const std::vector<std::string>& spellings, Found* found) {
   if (directory.empty()) return false;
-  std::vector<std::string> names;
-  bool listed = false;
+  auto runnable = [found](const std::string& candidate) {
+    if (!IsRegularFile(candidate)) return false;
+    if (access(candidate.c_str(), X_OK) == 0) {
+      found->path = candidate;
+      return true;
+    }
+    found->failure = kAccessDenied;
+    return false;
+  };
   for (const std::string& spelling : spellings) {
-    std::vector<std::string> candidates;
-    candidates.push_back(directory + "/" + spelling);
-    if (!listed) {
-      listed = true;
-      if (DIR* dir = opendir(directory.c_str())) {
-        while (dirent* entry = readdir(dir)) names.push_back(entry->d_name);
-        closedir(dir);
-        std::sort(names.begin(), names.end());
-      }
-    }
+    if (runnable(directory + "/" + spelling)) return true;
+  }
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(directory.c_str())) {
+    while (dirent* entry = readdir(dir)) names.push_back(entry->d_name);
+    closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string& spelling : spellings) {
     for (const std::string& name : names) {
-      if (name != spelling && strcasecmp(name.c_str(), spelling.c_str()) == 0) {
-        candidates.push_back(directory + "/" + name);
-      }
-    }
-    for (const std::string& candidate : candidates) {
-      if (!IsRegularFile(candidate)) continue;
-      if (access(candidate.c_str(), X_OK) == 0) {
-        found->path = candidate;
+      if (name != spelling && strcasecmp(name.c_str(), spelling.c_str()) == 0 &&
+          runnable(directory + "/" + name)) {
         return true;
       }
-      found->failure = kAccessDenied;
     }
   }
   return false;
@@ -150,7 +150,8 @@ Found FindProgram(const std::string& file) {
   std::size_t start = 0;
   for (;;) {
     std::size_t colon = list.find(':', start);
-    std::string directory = list.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+    std::string directory =
+        list.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
     directories.push_back(directory.empty() ? "." : directory);
     if (colon == std::string::npos) break;
     start = colon + 1;
@@ -195,7 +196,8 @@ UINT SpawnFailure(int error) {
 }  // namespace
 
 UINT ShellExecute(HWND, LPCSTR operation, LPCSTR file, LPCSTR parameters, LPCSTR directory, int) {
-  if (operation != nullptr && operation[0] != '\0' && strcasecmp(operation, "open") != 0) return kNoAssociation;
+  if (operation != nullptr && operation[0] != '\0' && strcasecmp(operation, "open") != 0)
+    return kNoAssociation;
   if (file == nullptr || file[0] == '\0') return kFileNotFound;
 
   Found program = FindProgram(file);
@@ -219,7 +221,8 @@ UINT ShellExecute(HWND, LPCSTR operation, LPCSTR file, LPCSTR parameters, LPCSTR
 
   posix_spawn_file_actions_t actions;
   if (posix_spawn_file_actions_init(&actions) != 0) return kOutOfMemory;
-  if (!workingDirectory.empty() && posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str()) != 0) {
+  if (!workingDirectory.empty() &&
+      posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str()) != 0) {
     posix_spawn_file_actions_destroy(&actions);
     return kOutOfMemory;
   }
@@ -229,11 +232,16 @@ UINT ShellExecute(HWND, LPCSTR operation, LPCSTR file, LPCSTR parameters, LPCSTR
   if (error != 0) return SpawnFailure(error);
 
   lastProcess = pid;
-  std::thread([pid] {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
+  try {
+    std::thread([pid] {
+      int status = 0;
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+  } catch (const std::system_error&) {
+    // FIXME: without a thread to spare, the child stays a zombie once it
+    // ends, until we do.
+  }
   return kStarted;
 }
 

@@ -12,7 +12,8 @@
 // directory is not found, 5 when it may not be run, 8 when the process cannot
 // be made, 11 when the file is no program, 31 for an operation other than
 // "open".
-UINT ShellExecute(HWND owner, LPCSTR operation, LPCSTR file, LPCSTR parameters, LPCSTR directory, int showCommand);
+UINT ShellExecute(HWND owner, LPCSTR operation, LPCSTR file, LPCSTR parameters, LPCSTR directory,
+                  int showCommand);
 
 // The id of the last process started, for the tests: 0 when none.
 long LastShellExecuteProcess();

@@ -1408,11 +1408,19 @@ BOOL ShowWindow(HWND hwnd, int cmdShow) {
         w->show();
       } else if ((hwnd->style & WS_POPUP) && hwnd->kind == WindowKind::Normal) {
         // A popup has no frame: maximized, it covers the whole screen.
+        // The geometry is set as well, for desktops without a window manager
+        // (Xvfb), where the full-screen state alone changes nothing.
         changed = !(w->isVisible() && w->isFullScreen());
-        if (changed) w->showFullScreen();
+        if (changed) {
+          if (QScreen* screen = w->screen()) w->setGeometry(screen->geometry());
+          w->showFullScreen();
+        }
       } else {
         changed = !(w->isVisible() && w->isMaximized());
-        if (changed) w->showMaximized();
+        if (changed) {
+          if (QScreen* screen = w->screen()) w->setGeometry(screen->availableGeometry());
+          w->showMaximized();
+        }
       }
       hwnd->visible = true;
       break;

@@ -213,8 +213,9 @@ TEST_F(DosTest, UpperCaseStartDirectoryLeadsBackEvenBesideACaseTwin) {
 }
 
 TEST_F(DosTest, SearchListsOrdinaryFilesWithDosNamesInUpperCase) {
-  for (const char* name : {"b.pic", "A.BMP", "A.Pic", "c.rle", "longername.pic", "x.pict", ".hidden.pic",
-                           "two.dots.pic", "sp ace.pic", "ok_1.PIC", "noext", "q.pic", "Q.PIC", "graph.pic~"}) {
+  for (const char* name :
+       {"b.pic", "A.BMP", "A.Pic", "c.rle", "longername.pic", "x.pict", ".hidden.pic", "two.dots.pic",
+        "sp ace.pic", "ok_1.PIC", "noext", "q.pic", "Q.PIC", "graph.pic~"}) {
     Touch(root_ / name);
   }
   fs::create_directory(root_ / "dir.pic");
@@ -225,7 +226,8 @@ TEST_F(DosTest, SearchListsOrdinaryFilesWithDosNamesInUpperCase) {
   EXPECT_EQ(Find("*.BMP"), (std::vector<std::string>{"A.BMP"}));
   EXPECT_EQ(Find("?.PIC"), (std::vector<std::string>{"A.PIC", "B.PIC", "Q.PIC"}));
   EXPECT_EQ(Find("*"), (std::vector<std::string>{"NOEXT"}));
-  EXPECT_EQ(Find("*.*"), (std::vector<std::string>{"A.BMP", "A.PIC", "B.PIC", "C.RLE", "LINK.PIC", "NOEXT", "OK_1.PIC", "Q.PIC"}));
+  EXPECT_EQ(Find("*.*"), (std::vector<std::string>{"A.BMP", "A.PIC", "B.PIC", "C.RLE", "LINK.PIC", "NOEXT",
+                                                   "OK_1.PIC", "Q.PIC"}));
   EXPECT_EQ(Find("C:\\*.RLE"), (std::vector<std::string>{"C.RLE"}));
   EXPECT_TRUE(Find("*.XYZ").empty());
   EXPECT_TRUE(Find("C:\\NOWHERE\\*.PIC").empty());
@@ -240,17 +242,18 @@ TEST(DosPatternTest, NamesFitPatternsAsInDos) {
     const char* name;
     bool matches;
   } cases[] = {
-      {"*.PIC", "GRAPH1.PIC", true}, {"*.PIC", "graph1.pic", true}, {"*.pic", "GRAPH1.PIC", true},
-      {"*.PIC", "GRAPH1.BMP", false}, {"*.*", "NOEXT", true},      {"*", "NOEXT", true},
-      {"*", "A.PIC", false},          {"?.PIC", "A.PIC", true},     {"?.PIC", "AB.PIC", false},
-      {"A*.P?C", "ABC.PXC", true},    {"A*.P?C", "BBC.PXC", false}, {"*.RLE", "X.RLE", true},
+      {"*.PIC", "GRAPH1.PIC", true},  {"*.PIC", "graph1.pic", true}, {"*.pic", "GRAPH1.PIC", true},
+      {"*.PIC", "GRAPH1.BMP", false}, {"*.*", "NOEXT", true},        {"*", "NOEXT", true},
+      {"*", "A.PIC", false},          {"?.PIC", "A.PIC", true},      {"?.PIC", "AB.PIC", false},
+      {"A*.P?C", "ABC.PXC", true},    {"A*.P?C", "BBC.PXC", false},  {"*.RLE", "X.RLE", true},
   };
-  for (const Case& c : cases) EXPECT_EQ(DosNameMatches(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(DosNameMatches(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
   for (const char* fits : {"A.PIC", "graph1.pic", "12345678.123", "NOEXT", "ok_1.PIC", "A-B.$$$"}) {
     EXPECT_TRUE(DosFitsName(fits)) << fits;
   }
-  for (const char* refused : {"longername.pic", "x.pict", ".hidden", "two.dots.pic", "sp ace.pic", "name.", "",
-                              "\xc3\xa9t\xc3\xa9.pic"}) {
+  for (const char* refused : {"longername.pic", "x.pict", ".hidden", "two.dots.pic", "sp ace.pic", "name.",
+                              "", "\xc3\xa9t\xc3\xa9.pic"}) {
     EXPECT_FALSE(DosFitsName(refused)) << refused;
   }
 }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "files/files.h"
@@ -72,9 +73,7 @@ class FilesTest : public ProgramTest {
   static bool EndsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
   }
-  std::vector<int> Selection() {
-    return std::vector<int>(App.Selection, App.Selection + App.SelectedCount);
-  }
+  std::vector<int> Selection() { return std::vector<int>(App.Selection, App.Selection + App.SelectedCount); }
 };
 
 // ---- Select ----------------------------------------------------------------
@@ -170,7 +169,8 @@ TEST_F(FilesTest, CopyToFirstPositionWithNoRowMarkedDoesNothing) {
   EXPECT_EQ(rows, (std::vector<std::string>{"A.PIC", "B.PIC"}));
   EXPECT_EQ(App.SelectedCount, 0);
   EXPECT_EQ(App.FilesChosen, 0);
-  EXPECT_TRUE(Shown().messageBoxes.empty());
+  ASSERT_EQ(Shown().messageBoxes.size(), 1u);
+  EXPECT_EQ(Shown().messageBoxes[0].text, "Quit Korvelt ?");
 }
 
 TEST_F(FilesTest, AFullListHolds255NamesAndRefusesAnotherCopy) {
@@ -418,7 +418,8 @@ TEST_F(FilesTest, DriveAGoesToTheMediumRootAndShowsItsLabel) {
   ExpectNoFailures();
   EXPECT_EQ(cwd, "A:\\");
   bool shown = false;
-  for (const std::string& caption : MainCaptions()) shown = shown || EndsWith(caption, "   Disk name: FLOPPY     ");
+  for (const std::string& caption : MainCaptions())
+    shown = shown || EndsWith(caption, "   Disk name: FLOPPY     ");
   EXPECT_TRUE(shown);
   // Quitting brings the program back to C: and its start directory.
   EXPECT_EQ(fs::current_path(), directory_);
@@ -508,7 +509,8 @@ class LabelProgramTest : public FilesTest {
   void InstallStandIn() {
     fs::path script = tools_ / "LABEL";
     WriteFile(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + tools_.string() +
-                          "/args.tmp'\nmv '" + tools_.string() + "/args.tmp' '" + tools_.string() + "/args'\n");
+                          "/args.tmp'\nmv '" + tools_.string() + "/args.tmp' '" + tools_.string() +
+                          "/args'\n");
     fs::permissions(script, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
   }
   std::string WaitForArguments() {

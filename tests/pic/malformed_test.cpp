@@ -57,7 +57,8 @@ TEST_F(MalformedTest, EveryFileOfTheFolderIsInATable) {
   for (const MalformedCase& c : kGraphs) listed.insert(c.file);
   for (const MalformedCase& c : kListings) listed.insert(c.file);
   std::set<std::string> present;
-  for (const auto& entry : std::filesystem::directory_iterator(kFolder)) present.insert(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(kFolder))
+    present.insert(entry.path().filename());
   EXPECT_EQ(present, listed);
 }
 

@@ -17,11 +17,11 @@ TEST(KeywordTable, StatementLookupIsExactAndWhole) {
     const char* name;
     int code;  // -1: not a statement
   } cases[] = {
-      {"MOVE", 0xA0},  {"DRAW", 0xA2},    {"FILL", 0x30},    {"FILLO", 0xD0},  {"FONT", 0xA7},
-      {"TEXT", 0xA8},  {"SIZE", 0xAC},    {"END", 0x60},     {"COLOR0", 0xB0}, {"COLOR9", 0xB9},
-      {"COLOR10", 0xBA}, {"COLOR15", 0xBF}, {"move", -1},    {"Move", -1},     {"MOV", -1},
-      {"MOVES", -1},   {"COLOR16", -1},   {"CENTER", -1},    {"ALIGN9", -1},   {"", -1},
-      {"END\r\n", -1}, {"COLORFUL", -1},
+      {"MOVE", 0xA0},    {"DRAW", 0xA2},    {"FILL", 0x30}, {"FILLO", 0xD0},  {"FONT", 0xA7},
+      {"TEXT", 0xA8},    {"SIZE", 0xAC},    {"END", 0x60},  {"COLOR0", 0xB0}, {"COLOR9", 0xB9},
+      {"COLOR10", 0xBA}, {"COLOR15", 0xBF}, {"move", -1},   {"Move", -1},     {"MOV", -1},
+      {"MOVES", -1},     {"COLOR16", -1},   {"CENTER", -1}, {"ALIGN9", -1},   {"", -1},
+      {"END\r\n", -1},   {"COLORFUL", -1},
   };
   for (const Case& c : cases) {
     unsigned char code = 0;
@@ -38,10 +38,10 @@ TEST(KeywordTable, AlignmentLookupKnowsOnlyAlignmentNames) {
     const char* name;
     int code;
   } cases[] = {
-      {"CENTER", 0},       {"CENTERLEFT", 1},  {"CENTERTOP", 2}, {"CENTERRIGHT", 3}, {"CENTERBOTTOM", 4},
-      {"TOPLEFT", 5},      {"TOPRIGHT", 6},    {"BOTTOMLEFT", 7}, {"BOTTOMRIGHT", 8}, {"ALIGN9", 9},
-      {"ALIGN15", 15},     {"Center", -1},     {"CENTRE", -1},   {"TEXT", -1},       {"ALIGN8", -1},
-      {"ALIGN16", -1},     {"ALIGN0", -1},     {"", -1},
+      {"CENTER", 0},   {"CENTERLEFT", 1}, {"CENTERTOP", 2},  {"CENTERRIGHT", 3}, {"CENTERBOTTOM", 4},
+      {"TOPLEFT", 5},  {"TOPRIGHT", 6},   {"BOTTOMLEFT", 7}, {"BOTTOMRIGHT", 8}, {"ALIGN9", 9},
+      {"ALIGN15", 15}, {"Center", -1},    {"CENTRE", -1},    {"TEXT", -1},       {"ALIGN8", -1},
+      {"ALIGN16", -1}, {"ALIGN0", -1},    {"", -1},
   };
   for (const Case& c : cases) {
     unsigned char code = 0;
@@ -102,8 +102,8 @@ TEST(PicReader, WordsAreSignedHighByteFirst) {
   struct Case {
     unsigned char high, low;
     int value;
-  } cases[] = {{0xFF, 0xFF, -1}, {0x80, 0x00, -32768}, {0x7F, 0xFF, 32767}, {0x0C, 0x80, 3200}, {0x08, 0xFC, 2300},
-               {0x00, 0x00, 0}};
+  } cases[] = {{0xFF, 0xFF, -1},   {0x80, 0x00, -32768}, {0x7F, 0xFF, 32767},
+               {0x0C, 0x80, 3200}, {0x08, 0xFC, 2300},   {0x00, 0x00, 0}};
   for (const Case& c : cases) {
     std::string bytes{static_cast<char>(c.high), static_cast<char>(c.low)};
     EXPECT_EQ(ReaderOf(bytes).Word(), c.value) << int(c.high) << " " << int(c.low);
@@ -111,7 +111,8 @@ TEST(PicReader, WordsAreSignedHighByteFirst) {
 }
 
 TEST(PicReader, BytesPastTheEndAreTheEndOfFileValue) {
-  PicReader reader = ReaderOf(std::string("\x12", 1));
+  const std::string bytes("\x12", 1);
+  PicReader reader = ReaderOf(bytes);
   EXPECT_EQ(reader.Word(), static_cast<std::int16_t>(0x12 * 256 - 1));
   EXPECT_EQ(reader.Word(), -257);
   EXPECT_EQ(reader.Byte(), PIC_EOF);
@@ -132,7 +133,9 @@ TEST(PicReader, ReadsFilesThroughItsBuffer) {
   std::fclose(file);
 }
 
-std::vector<std::string> Records(const PicBuilder& builder) { return pictest::DescribeRecords(builder.bytes()); }
+std::vector<std::string> Records(const PicBuilder& builder) {
+  return pictest::DescribeRecords(builder.bytes());
+}
 
 TEST(ReadPicRecord, OperandsOfEveryRecord) {
   std::vector<std::pair<int, int>> many;

@@ -98,8 +98,8 @@ inline std::vector<std::string> DescribeRecords(const std::string& bytes) {
         line += " " + std::to_string(record->operand);
         break;
       case PIC_TEXT:
-        line += " " + std::to_string(record->operand) + " [" + std::string(record->text, record->textLength) + "]" +
-                (record->textEnded ? "" : " unended");
+        line += " " + std::to_string(record->operand) + " [" + std::string(record->text, record->textLength) +
+                "]" + (record->textEnded ? "" : " unended");
         break;
       default:
         break;

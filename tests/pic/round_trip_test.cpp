@@ -67,11 +67,15 @@ TEST_F(RoundTripTest, PolygonsOfOneAndTwoHundredFiftySixPoints) {
   std::mt19937 random(11);
   auto points = [&](int count) {
     std::vector<std::pair<int, int>> list;
-    for (int i = 0; i < count; ++i) list.push_back({static_cast<std::int16_t>(random()), static_cast<std::int16_t>(random())});
+    for (int i = 0; i < count; ++i)
+      list.push_back({static_cast<std::int16_t>(random()), static_cast<std::int16_t>(random())});
     return list;
   };
   PicBuilder file;
-  file.Fill(PIC_FILL, points(1)).Fill(PIC_FILLO, points(1)).Fill(PIC_FILL, points(256)).Fill(PIC_FILLO, points(256));
+  file.Fill(PIC_FILL, points(1))
+      .Fill(PIC_FILLO, points(1))
+      .Fill(PIC_FILL, points(256))
+      .Fill(PIC_FILLO, points(256));
   file.Fill(PIC_FILL, std::vector<std::pair<int, int>>(256, {-32768, -32768}));
   for (int count = 2; count < 256; count += 17) file.Fill(count % 2 ? PIC_FILL : PIC_FILLO, points(count));
   ExpectSameBytesBack(file.End().bytes(), "polygons");
@@ -146,9 +150,10 @@ TEST_P(RealGraphTest, ListingCompilesBackToTheSameRecords) {
 
 INSTANTIATE_TEST_SUITE_P(Disks, RealGraphTest,
                          ::testing::Values("DISK0571_PAYROLL.PIC", "DISK0588_DEMI.PIC", "DISK0588_DEMO.PIC",
-                                           "DISK1875_RFP_ASET.PIC", "DISK1875_RFP_RETN.PIC", "DISK1988_DIFFAFT.PIC",
-                                           "DISK1988_DIFFBEFO.PIC", "DISK1988_EXPONENT.PIC", "DISK1988_INTAFT.PIC",
-                                           "DISK1988_LINEAR.PIC", "DISK1988_LOG1.PIC", "DISK1988_PLOTSRCH.PIC",
-                                           "DISK1988_POLYNOM3.PIC"));
+                                           "DISK1875_RFP_ASET.PIC", "DISK1875_RFP_RETN.PIC",
+                                           "DISK1988_DIFFAFT.PIC", "DISK1988_DIFFBEFO.PIC",
+                                           "DISK1988_EXPONENT.PIC", "DISK1988_INTAFT.PIC",
+                                           "DISK1988_LINEAR.PIC", "DISK1988_LOG1.PIC",
+                                           "DISK1988_PLOTSRCH.PIC", "DISK1988_POLYNOM3.PIC"));
 
 }  // namespace

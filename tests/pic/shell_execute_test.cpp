@@ -53,7 +53,8 @@ class ShellExecuteTest : public ::testing::Test {
   // The recorder's lines: its working directory, then its arguments. Waits
   // for the started program to write them.
   std::vector<std::string> Recorded() {
-    for (int i = 0; i < 1000 && !fs::exists(record_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 1000 && !fs::exists(record_); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::ifstream in(record_);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -71,9 +72,9 @@ TEST_F(ShellExecuteTest, ParametersReachTheProgramAsSeparateWordsOfData) {
   const char* parameters = "PIC.PRN  a;b $(touch${IFS}pwned) `touch x` |cat >out 'q' \"r s\" && *";
   UINT result = ShellExecute(nullptr, "open", "ARGVRECORDER.EXE", parameters, nullptr, SW_SHOWMAXIMIZED);
   EXPECT_GE(result, 33u);
-  EXPECT_EQ(Recorded(), (std::vector<std::string>{(directory_ / "work").string(), "PIC.PRN", "a;b",
-                                                   "$(touch${IFS}pwned)", "`touch", "x`", "|cat", ">out", "'q'",
-                                                   "\"r", "s\"", "&&", "*"}));
+  EXPECT_EQ(Recorded(),
+            (std::vector<std::string>{(directory_ / "work").string(), "PIC.PRN", "a;b", "$(touch${IFS}pwned)",
+                                      "`touch", "x`", "|cat", ">out", "'q'", "\"r", "s\"", "&&", "*"}));
   EXPECT_TRUE(fs::is_empty(directory_ / "work"));
 }
 
@@ -91,9 +92,18 @@ TEST_F(ShellExecuteTest, NamesAreFoundWithAndWithoutExeAndWithoutRegardToCase) {
     const char* name;
     UINT expected;  // 33: started
   } cases[] = {
-      {"argvrecorder", 33}, {"ARGVRECORDER.EXE", 33}, {"ArgvRecorder.exe", 33}, {"MYEDIT.EXE", 33},
-      {"myedit", 33},       {"MyEdit", 33},           {"TOOL", 33},             {"tool.exe", 33},
-      {"MYEDI", 2},         {"MYEDIT.COM", 2},        {"NO_SUCH_PROGRAM.EXE", 2}, {"", 2},
+      {"argvrecorder", 33},
+      {"ARGVRECORDER.EXE", 33},
+      {"ArgvRecorder.exe", 33},
+      {"MYEDIT.EXE", 33},
+      {"myedit", 33},
+      {"MyEdit", 33},
+      {"TOOL", 33},
+      {"tool.exe", 33},
+      {"MYEDI", 2},
+      {"MYEDIT.COM", 2},
+      {"NO_SUCH_PROGRAM.EXE", 2},
+      {"", 2},
   };
   for (const Case& c : cases) {
     UINT result = ShellExecute(nullptr, "open", c.name, "x", nullptr, SW_SHOWNORMAL);
@@ -141,13 +151,26 @@ TEST_F(ShellExecuteTest, WorkingDirectoryIsTheOneGivenWhenItExists) {
   EXPECT_EQ(ShellExecute(nullptr, "open", "ArgvRecorder", "", file.c_str(), SW_SHOWNORMAL), 3u);
 }
 
+TEST_F(ShellExecuteTest, BundledEditorStandsForWriteAndNotepad) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  std::ofstream(directory_ / "work" / "PIC.PRN") << "END;\r\n";
+  for (const char* name : {"WRITE.EXE", "NOTEPAD.EXE", "write"}) {
+    ASSERT_GE(ShellExecute(nullptr, "open", name, "PIC.PRN", nullptr, SW_SHOWMAXIMIZED), 33u) << name;
+    long pid = LastShellExecuteProcess();
+    std::string exe = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe").filename().string();
+    EXPECT_TRUE(exe == "write" || exe == "notepad") << name << " " << exe;
+    kill(static_cast<pid_t>(pid), SIGTERM);
+  }
+}
+
 TEST_F(ShellExecuteTest, FinishedProgramsLeaveNoZombie) {
   ASSERT_GE(ShellExecute(nullptr, "open", "ArgvRecorder", "", nullptr, SW_SHOWNORMAL), 33u);
   long pid = LastShellExecuteProcess();
   ASSERT_GT(pid, 0);
   Recorded();
   fs::path proc = "/proc/" + std::to_string(pid);
-  for (int i = 0; i < 1000 && fs::exists(proc); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 1000 && fs::exists(proc); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_FALSE(fs::exists(proc));
 }
 

@@ -10,7 +10,9 @@
 
 namespace {
 
-QByteArray Bytes(const std::string& text) { return QByteArray(text.data(), static_cast<qsizetype>(text.size())); }
+QByteArray Bytes(const std::string& text) {
+  return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 TEST(WriteText, FileOpenedAndSavedKeepsItsBytes) {
   const std::string cases[] = {

@@ -56,26 +56,26 @@ QT_QPA_PLATFORM=xcb "$bin/korvelt" >"$work/korvelt.log" 2>&1 &
 program=$!
 
 panel=$(wait_window '^Korvelt$')
-xdotool windowactivate --sync "$panel" 2>/dev/null || xdotool windowfocus --sync "$panel"
+xdotool windowfocus --sync "$panel" 2>/dev/null || true
 sleep 0.3
-xdotool key --window "$panel" alt+s
+xdotool key alt+s
 
 list=$(wait_window 'Select two or more PIC files')
-xdotool windowactivate --sync "$list" 2>/dev/null || xdotool windowfocus --sync "$list"
+xdotool windowfocus --sync "$list" 2>/dev/null || true
 sleep 0.3
 # The first row, then the second with Shift+Down, as a user extends a
 # selection from the keyboard; Enter is OK.
 eval "$(xdotool getwindowgeometry --shell "$list")"
 xdotool mousemove --window "$list" 40 22 click 1
 sleep 0.2
-xdotool key --window "$list" shift+Down
+xdotool key shift+Down
 sleep 0.2
-xdotool key --window "$list" Return
+xdotool key Return
 
 panel=$(wait_window '^Korvelt$')
-xdotool windowactivate --sync "$panel" 2>/dev/null || xdotool windowfocus --sync "$panel"
+xdotool windowfocus --sync "$panel" 2>/dev/null || true
 sleep 0.3
-xdotool key --window "$panel" alt+v
+xdotool key alt+v
 
 viewer=$(wait_window '^DEMO.PIC$')
 sleep 1
@@ -93,20 +93,20 @@ total=$((WIDTH * HEIGHT))
 xdotool mousemove --window "$viewer" 200 200 click 1
 wait_window '^LINEAR.PIC$' >/dev/null
 second=$(xdotool search --onlyvisible --name '^LINEAR.PIC$' | tail -n 1)
-xdotool key --window "$second" x
+xdotool key x
 
 panel=$(wait_window '^Korvelt$')
-xdotool windowactivate --sync "$panel" 2>/dev/null || xdotool windowfocus --sync "$panel"
+xdotool windowfocus --sync "$panel" 2>/dev/null || true
 sleep 0.3
-xdotool key --window "$panel" alt+q
+xdotool key alt+q
 question=$(wait_window '^Korvelt ZQH 09/94$')
 sleep 0.3
-xdotool key --window "$question" alt+y
+xdotool key alt+y
 
 for _ in $(seq 100); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$program" 2>/dev/null; then fail "the program did not end after Quit, Yes"; fi
-wait "$program"
-status=$?
+status=0
+wait "$program" || status=$?
 program=""
 [ "$status" -eq 0 ] || fail "exit code $status"
 [ -f "$work/KORVELT.SET" ] || fail "no KORVELT.SET written"

@@ -15,9 +15,10 @@ namespace {
 constexpr size_t kLabelLength = 11;
 
 int Usage(std::FILE* err) {
-  std::fputs("Usage: label [D:] NEWNAME\n  sets the volume label of drive D (the current drive when none is given)"
-             " to NEWNAME, at most 11 characters\n",
-             err);
+  std::fputs(
+      "Usage: label [D:] NEWNAME\n  sets the volume label of drive D (the current drive when none is given)"
+      " to NEWNAME, at most 11 characters\n",
+      err);
   return 2;
 }
 

@@ -174,17 +174,19 @@ void WriteWindow::closeEvent(QCloseEvent* event) {
 QMessageBox::StandardButton WriteWindow::AskToSaveChanges() {
   QString name = path_.isEmpty() ? tr("Untitled") : QFileInfo(path_).fileName();
   return QMessageBox::question(this, programName_, tr("Save the changes to %1?").arg(name),
-                               QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+                               QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                               QMessageBox::Save);
 }
 
 void WriteWindow::ShowError(const QString& text) { QMessageBox::critical(this, programName_, text); }
 
 bool WriteWindow::AskToSaveLossily(int characters) {
-  return QMessageBox::warning(this, programName_,
-                              tr("%n character(s) of the text cannot be kept in this file and would be saved as "
-                                 "\"?\". Save anyway?",
-                                 nullptr, characters),
-                              QMessageBox::Save | QMessageBox::Cancel, QMessageBox::Cancel) == QMessageBox::Save;
+  return QMessageBox::warning(
+             this, programName_,
+             tr("%n character(s) of the text cannot be kept in this file and would be saved as "
+                "\"?\". Save anyway?",
+                nullptr, characters),
+             QMessageBox::Save | QMessageBox::Cancel, QMessageBox::Cancel) == QMessageBox::Save;
 }
 
 void WriteWindow::ShowFindBar() {
