@@ -220,6 +220,7 @@ struct MalformedCase {
   const char* file;
   const char* text;  // "" for no message
   const char* caption;
+  bool drawn = false;  // the tile shows what the file holds
 };
 
 const char kFileHeader[] = "Error: Unable to read bitmap file header";
@@ -246,10 +247,10 @@ const MalformedCase kMalformed[] = {
     {"rle8_sizeimage_past_block.rle", kInfoHeader, "Read error"},
     {"bitcount_16_no_colour_table.bmp", "", ""},
     {"rle8_with_bitcount_4.rle", "", ""},
-    {"rle8_delta_off_picture.rle", "", ""},
-    {"rle8_literal_cut_short.rle", "", ""},
-    {"rle8_no_end_of_picture.rle", "", ""},
-    {"rle4_literal_past_row_end.rle", "", ""},
+    {"rle8_delta_off_picture.rle", "", "", true},
+    {"rle8_literal_cut_short.rle", "", "", true},
+    {"rle8_no_end_of_picture.rle", "", "", true},
+    {"rle4_literal_past_row_end.rle", "", "", true},
 };
 
 class MalformedBitmapTest : public BitmapTest, public testing::WithParamInterface<MalformedCase> {};
@@ -267,9 +268,9 @@ TEST_P(MalformedBitmapTest, EndsWithItsMessage) {
     EXPECT_EQ(shown[0].caption, c.caption);
     EXPECT_EQ(shown[0].style, MB_ICONERROR);
   }
-  // A file with a message draws nothing; the sound ones draw what they can.
-  const bool drawn = !Stretches(log).empty();
-  if (!expected.empty()) EXPECT_FALSE(drawn);
+  // A file with a message draws nothing, nor does one whose pixels are beyond
+  // us; the run-length codes that stray draw what they hold.
+  EXPECT_EQ(Stretches(log).size(), c.drawn ? 1u : 0u);
   EXPECT_EQ(LoadedBitmap.Info, nullptr);  // never left locked
 }
 
