@@ -158,8 +158,8 @@ void StartPrintPage() {
   DrawHeaderText(hdc, 0, 0, line);
 
   // The lines of the top row of graphs stand highest, each right-aligned under
-  // the right edge of its column's share of the page; the bottom row's share
-  // the disk line's baseline.
+  // the right edge of its column's share of the page; the lines of the bottom
+  // row share the disk line's baseline.
   const int perPage = layout.GridColumns * layout.GridRows;
   int row = layout.GridRows - 1;
   int column = 0;
