@@ -1729,6 +1729,9 @@ void BlitImage(DeviceContext* dc, QRect destination, QRect source, const QImage&
   if (mirrorX || mirrorY) piece = piece.mirrored(mirrorX, mirrorY);
   dc->driver->Paint([target, piece](QPainter& painter) {
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    // Bitmaps go into PDF pages without loss: the JPEG that Qt would use
+    // smears the colours at every pixel edge of a small bitmap.
+    painter.setRenderHint(QPainter::LosslessImageRendering, true);
     painter.drawImage(target, piece);
   });
 }

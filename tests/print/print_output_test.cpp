@@ -75,6 +75,19 @@ TEST_F(PrintOutputTest, EachCellOfABitmapSelectionShowsItsOwnBitmapOnThePrinter)
                    "stretchdibits 0 0 1019 732 0 0 6 4"}));
 }
 
+TEST_F(PrintOutputTest, BitmapsReachAPdfWithoutLossyCompression) {
+  CopyFixture(bitmap_fixtures::FixturePath("bmp8_4x4_red_blue.bmp"), "RB.BMP");
+  automation::PrintAnswer pdf;
+  pdf.device = automation::PrintAnswer::Device::Pdf;
+  pdf.path = (directory_ / "bitmap.pdf").string();
+  EXPECT_EQ(Run(PrintScript({"RB.BMP"}, 601, false, pdf)), 0);
+  ASSERT_TRUE(Shown().failures.empty()) << Shown().failures.front();
+  std::ifstream in(directory_ / "bitmap.pdf", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(bytes.find("/Subtype /Image"), std::string::npos);
+  EXPECT_EQ(bytes.find("DCTDecode"), std::string::npos);
+}
+
 TEST_F(PrintOutputTest, ABitmapCellThatCannotBeReadStaysEmptyAndTheJobGoesOn) {
   CopyFixture(bitmap_fixtures::FixturePath("bmp8_4x4_red_blue.bmp"), "RB.BMP");
   CopyFixture(std::filesystem::path(KORVELT_TEST_DATA) / "realpic" / "DISK1988_LINEAR.PIC", "LINEAR.BMP");
