@@ -75,12 +75,42 @@ TEST_F(PrintOutputTest, EachCellOfABitmapSelectionShowsItsOwnBitmapOnThePrinter)
                    "stretchdibits 0 0 1019 732 0 0 6 4"}));
 }
 
+// A 24-bit bitmap of 96 x 96 pixels in many colours, the kind of picture
+// for which Qt would choose JPEG.
+void WriteColourfulBitmap(const std::filesystem::path& path) {
+  const int size = 96, rowBytes = size * 3;
+  std::string bits;
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      bits.push_back(static_cast<char>((x * 37 + y * 11) & 0xFF));
+      bits.push_back(static_cast<char>((x * x + y * 7) & 0xFF));
+      bits.push_back(static_cast<char>((x * y * 3) & 0xFF));
+    }
+  }
+  auto put = [](std::string& out, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+  };
+  std::string file = "BM";
+  put(file, 54 + static_cast<std::uint32_t>(bits.size()), 4);
+  put(file, 0, 4);
+  put(file, 54, 4);
+  put(file, 40, 4);
+  put(file, size, 4);
+  put(file, size, 4);
+  put(file, 1, 2);
+  put(file, 24, 2);
+  put(file, 0, 4);
+  put(file, static_cast<std::uint32_t>(rowBytes * size), 4);
+  put(file, 0, 16);
+  std::ofstream(path, std::ios::binary) << file << bits;
+}
+
 TEST_F(PrintOutputTest, BitmapsReachAPdfWithoutLossyCompression) {
-  CopyFixture(bitmap_fixtures::FixturePath("bmp8_4x4_red_blue.bmp"), "RB.BMP");
+  WriteColourfulBitmap(directory_ / "COLOURS.BMP");
   automation::PrintAnswer pdf;
   pdf.device = automation::PrintAnswer::Device::Pdf;
   pdf.path = (directory_ / "bitmap.pdf").string();
-  EXPECT_EQ(Run(PrintScript({"RB.BMP"}, 601, false, pdf)), 0);
+  EXPECT_EQ(Run(PrintScript({"COLOURS.BMP"}, 601, false, pdf)), 0);
   ASSERT_TRUE(Shown().failures.empty()) << Shown().failures.front();
   std::ifstream in(directory_ / "bitmap.pdf", std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
