@@ -88,7 +88,7 @@ void WriteColourfulBitmap(const std::filesystem::path& path) {
     }
   }
   auto put = [](std::string& out, std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>(i < 4 ? (value >> (8 * i)) & 0xFF : 0));
   };
   std::string file = "BM";
   put(file, 54 + static_cast<std::uint32_t>(bits.size()), 4);
