@@ -3,6 +3,44 @@
 
 #include "platform/windows.h"
 
+// The one bitmap in memory. The block holds the bfSize - 14 bytes that follow
+// the file header: info header, colour table, pixel bits. The three pointers
+// are set only while the block is locked.
+struct LoadedBitmapRecord {
+  BITMAPFILEHEADER FileHeader;
+  HGLOBAL Block;
+  DWORD BlockSize;  // what the block holds: no read goes past it
+  BITMAPINFO* Info;
+  RGBQUAD* ColorTable;
+  BYTE* Bits;
+  DWORD ColorCount;
+};
+
+extern LoadedBitmapRecord LoadedBitmap;
+
 // Draws the selected bitmaps tiled on App.PaintRecord.hdc; window owns the
 // message boxes.
 void DrawBitmapTiles(HWND window);
+
+// Reads the bitmap file fileName and draws it stretched to the rectangle at
+// (x, y) of width x height on hdc; window owns the message boxes. Returns 0
+// when the file cannot be opened (after saying so), 1 otherwise, also when the
+// file is no bitmap we can read (its own message has been shown then). The
+// bitmap stays in memory, unlocked, until the next one is read.
+int DrawBitmapFile(HWND window, HDC hdc, const char* fileName, int x, int y, int width, int height);
+
+// Reads the open file into LoadedBitmap: 1 when loaded (block locked,
+// pointers set), 0 after a failure that it has reported.
+int ReadBitmapFile(HWND window, HFILE file);
+
+// Checks the info header of the locked block, completes biClrUsed and
+// biSizeImage where they are 0, and sets ColorCount and the pointers. 1 or 0
+// after a failure that it has reported; owner owns the message about a block
+// too small for what its headers describe.
+int ParseBitmapInfo(HWND owner = nullptr);
+
+// Frees the block if one is held and clears the pointers and the file header.
+void ReleaseBitmap();
+
+// Unlocks the block and clears the pointers; the block stays held.
+void UnlockBitmap();

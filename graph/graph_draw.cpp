@@ -23,9 +23,7 @@ namespace {
 // Device coordinates are 16-bit; a graph coordinate far outside the world
 // (or a very large target) stops at the edge of that range instead of
 // wrapping round to the other side.
-std::int16_t Clamp16(double value) {
-  return static_cast<std::int16_t>(std::clamp(value, -32768.0, 32767.0));
-}
+std::int16_t Clamp16(double value) { return static_cast<std::int16_t>(std::clamp(value, -32768.0, 32767.0)); }
 
 // The text height and width scaled from the main window's client size to
 // the target's; a client size of 0 (a minimised main window) scales by 1.

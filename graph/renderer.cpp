@@ -34,32 +34,13 @@ constexpr int TEXT_BUFFER_SIZE = 80;
 // CENTERTOP, CENTERRIGHT, CENTERBOTTOM, TOPLEFT, TOPRIGHT, BOTTOMLEFT,
 // BOTTOMRIGHT). Codes 9 to 15 leave the device context's alignment alone.
 constexpr UINT kTextAlignments[9] = {
-    TA_CENTER | TA_BASELINE, TA_LEFT | TA_BASELINE, TA_CENTER | TA_TOP,     TA_RIGHT | TA_BASELINE,
-    TA_CENTER | TA_BASELINE, TA_LEFT | TA_TOP,      TA_RIGHT | TA_TOP,      TA_LEFT | TA_BASELINE,
-    TA_RIGHT | TA_BASELINE,
+    TA_CENTER | TA_BASELINE, TA_LEFT | TA_BASELINE,   TA_CENTER | TA_TOP,
+    TA_RIGHT | TA_BASELINE,  TA_CENTER | TA_BASELINE, TA_LEFT | TA_TOP,
+    TA_RIGHT | TA_TOP,       TA_LEFT | TA_BASELINE,   TA_RIGHT | TA_BASELINE,
 };
 
-struct RecordReader {
-  std::FILE* file;
-  bool ended = false;
-
-  // A byte, or -1 at the end of the file.
-  int Byte() {
-    int value = std::getc(file);
-    if (value == EOF) {
-      ended = true;
-      return -1;
-    }
-    return value;
-  }
-  // An unsigned byte operand; a missing one reads as 255.
-  int UnsignedByte() { return Byte() & 0xFF; }
-  std::int16_t Word() {
-    int high = Byte();
-    int low = Byte();
-    return static_cast<std::int16_t>(high * 256 + low);
-  }
-};
+// A byte operand, 0 to 255; a missing one reads as 255.
+int OperandByte(PicReader& reader) { return reader.Byte() & 0xFF; }
 
 struct Rendering {
   std::int16_t fontValue = 1;
@@ -69,8 +50,8 @@ struct Rendering {
   char text[TEXT_BUFFER_SIZE] = {};
 };
 
-void ReadPolygon(HDC hdc, RecordReader& reader, Rendering& rendering, bool filled) {
-  int count = reader.UnsignedByte();
+void ReadPolygon(HDC hdc, PicReader& reader, Rendering& rendering, bool filled) {
+  int count = OperandByte(reader);
   for (int i = 0; i <= count; ++i) {
     PointBuffer[i].x = reader.Word();
     PointBuffer[i].y = reader.Word();
@@ -82,8 +63,8 @@ void ReadPolygon(HDC hdc, RecordReader& reader, Rendering& rendering, bool fille
   rendering.fill = false;
 }
 
-void ReadFont(HDC hdc, RecordReader& reader, Rendering& rendering) {
-  int value = reader.UnsignedByte();
+void ReadFont(HDC hdc, PicReader& reader, Rendering& rendering) {
+  int value = OperandByte(reader);
   rendering.fontValue = static_cast<std::int16_t>(value);
   if (value < 11 || value > 18) return;
   reader.Byte();
@@ -104,8 +85,8 @@ void ReadFont(HDC hdc, RecordReader& reader, Rendering& rendering) {
 // A text longer than the buffer keeps its first 79 characters; the rest of
 // it, up to its NUL, is read and dropped, so that what follows is read as
 // records again.
-void ReadText(HDC hdc, RecordReader& reader, Rendering& rendering) {
-  int attribute = reader.UnsignedByte();
+void ReadText(HDC hdc, PicReader& reader, Rendering& rendering) {
+  int attribute = OperandByte(reader);
   int length = 0;
   for (;;) {
     int byte = reader.Byte();
@@ -126,7 +107,7 @@ void ReadText(HDC hdc, RecordReader& reader, Rendering& rendering) {
   GraphText(hdc, angle, static_cast<std::int16_t>(alignment), rendering.text, rendering.textScale);
 }
 
-void ReadSize(RecordReader& reader, Rendering& rendering) {
+void ReadSize(PicReader& reader, Rendering& rendering) {
   std::int16_t width = reader.Word();
   reader.Word();
   rendering.textScale = static_cast<float>(width) / 80.0f;
@@ -142,12 +123,10 @@ std::int16_t RenderPic(HDC hdc, const char* fileName) {
   if (file == nullptr) return 0;
   rendering.lineWidth = static_cast<std::int16_t>(App.LineChoice - 200);
   GraphSetColor(hdc, 0, rendering.lineWidth);
-  RecordReader reader{file};
-  for (int i = 0; i < PIC_HEADER_SIZE; ++i) {
-    if (reader.Byte() != PicHeader[i]) {
-      std::fclose(file);
-      return 0;
-    }
+  PicReader reader(file);
+  if (!reader.CheckHeader()) {
+    std::fclose(file);
+    return 0;
   }
   for (;;) {
     int code = reader.Byte();
@@ -186,7 +165,7 @@ std::int16_t RenderPic(HDC hdc, const char* fileName) {
         }
         break;
     }
-    if (reader.ended) break;
+    if (reader.AtEnd()) break;
   }
   std::fclose(file);
   return 1;

@@ -123,9 +123,13 @@ PicReader::PicReader(std::FILE* file) : file_(file), buffer_(new unsigned char[k
 PicReader::PicReader(const unsigned char* data, std::size_t size) : next_(data), end_(data + size) {}
 
 int PicReader::Refill() {
-  if (file_ == nullptr) return PIC_EOF;
+  if (file_ == nullptr) {
+    atEnd_ = true;
+    return PIC_EOF;
+  }
   std::size_t got = std::fread(buffer_.get(), 1, kBufferSize, file_);
   if (got == 0) {
+    atEnd_ = true;
     // The end is final: a file that grows or a read error later must not
     // bring bytes back in the middle of a record.
     file_ = nullptr;

@@ -122,6 +122,9 @@ class PicReader {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(high * 256 + low));
   }
 
+  // True once a read has met the end of the data.
+  bool AtEnd() const { return atEnd_; }
+
   // Reads the 17 header bytes one at a time, comparing each as soon as it
   // has been read; stops at the first byte that differs or is missing.
   // Returns 1 for the PIC header, 0 otherwise.
@@ -136,6 +139,7 @@ class PicReader {
   std::unique_ptr<unsigned char[]> buffer_;
   const unsigned char* next_ = nullptr;
   const unsigned char* end_ = nullptr;
+  bool atEnd_ = false;
 };
 
 constexpr int PIC_MAX_POINTS = 256;

@@ -258,7 +258,8 @@ QFont RealizeFont(const LOGFONT& logFont, double scaleX, double scaleY, int dpi)
   if (logFont.lfWidth != 0) {
     double natural = QFontMetricsF(font).averageCharWidth();
     double wanted = std::abs(logFont.lfWidth) * std::fabs(scaleX);
-    if (natural > 0) font.setStretch(std::clamp(static_cast<int>(std::lround(100.0 * wanted / natural)), 1, 4000));
+    if (natural > 0)
+      font.setStretch(std::clamp(static_cast<int>(std::lround(100.0 * wanted / natural)), 1, 4000));
   }
   return font;
 }
@@ -689,13 +690,15 @@ std::string BrushWords(const DcState& state) {
 // Logical to device units, once for every driver. The result is clamped to
 // the 16-bit range of device coordinates rather than wrapped round it.
 int MapX(const DcState& s, int x) {
-  if (s.mapMode == MM_TEXT || s.windowExtX == 0) return Clamp16(static_cast<long long>(x) - s.windowOrgX + s.viewportOrgX);
+  if (s.mapMode == MM_TEXT || s.windowExtX == 0)
+    return Clamp16(static_cast<long long>(x) - s.windowOrgX + s.viewportOrgX);
   double scaled = static_cast<double>(x - s.windowOrgX) * s.viewportExtX / s.windowExtX;
   return Clamp16(std::llround(scaled) + s.viewportOrgX);
 }
 
 int MapY(const DcState& s, int y) {
-  if (s.mapMode == MM_TEXT || s.windowExtY == 0) return Clamp16(static_cast<long long>(y) - s.windowOrgY + s.viewportOrgY);
+  if (s.mapMode == MM_TEXT || s.windowExtY == 0)
+    return Clamp16(static_cast<long long>(y) - s.windowOrgY + s.viewportOrgY);
   double scaled = static_cast<double>(y - s.windowOrgY) * s.viewportExtY / s.windowExtY;
   return Clamp16(std::llround(scaled) + s.viewportOrgY);
 }
@@ -708,7 +711,9 @@ double ScaleY(const DcState& s) {
   return s.mapMode == MM_TEXT || s.windowExtY == 0 ? 1.0 : static_cast<double>(s.viewportExtY) / s.windowExtY;
 }
 
-DWORD Pack(int x, int y) { return static_cast<DWORD>(MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y))); }
+DWORD Pack(int x, int y) {
+  return static_cast<DWORD>(MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
+}
 
 // ---- Raster operations --------------------------------------------------
 
@@ -842,12 +847,113 @@ void RasterLine(QImage& image, int x0, int y0, int x1, int y1, QRgb color, int r
   }
 }
 
+// A line of a wide pen straight into the image: the pixels whose centres
+// lie within half the pen's width of the segment, so that its ends and the
+// joins of a path come out round, as the GDI's wide pens draw them. The
+// centres are taken a sixty-fourth of a pixel down and to the right, so that
+// a pen of width w covers w rows or columns, not w + 1.
+int FloorToInt(double value) {
+  int truncated = static_cast<int>(value);
+  return truncated - (value < truncated);
+}
+
+int CeilToInt(double value) {
+  int truncated = static_cast<int>(value);
+  return truncated + (value > truncated);
+}
+
+void RasterWideLine(QImage& image, int x0, int y0, int x1, int y1, int width, QRgb color) {
+  constexpr double kBias = 1.0 / 64;
+  const double radius = width / 2.0;
+  const bool steep = std::abs(y1 - y0) > std::abs(x1 - x0);
+  // Along the major axis m, across it n; from a to b with m growing.
+  double am = steep ? y0 : x0, an = steep ? x0 : y0, bm = steep ? y1 : x1, bn = steep ? x1 : y1;
+  if (bm < am) {
+    std::swap(am, bm);
+    std::swap(an, bn);
+  }
+  const double length = std::hypot(bm - am, bn - an);
+  if (length == 0) return;
+  const double um = (bm - am) / length, un = (bn - an) / length;
+  const int majorLimit = steep ? image.height() : image.width();
+  const int minorLimit = steep ? image.width() : image.height();
+  int first = std::max(0, FloorToInt(am - radius) - 1);
+  int last = std::min(majorLimit - 1, CeilToInt(bm + radius) + 1);
+  if (first > last || std::max(an, bn) + radius < 0 || std::min(an, bn) - radius > minorLimit) return;
+  uchar* bits = image.bits();
+  const qsizetype stride = image.bytesPerLine();
+  const QRgb pixel = 0xFF000000u | color;
+  // Away from the ends the line is a band of constant width across the
+  // major axis, whose edges move by the slope at every step.
+  const double slope = un / um, halfBand = radius / um;
+  const double bandFrom = am + radius + 1, bandTo = bm - radius - 1;
+  for (int m = first; m <= last; ++m) {
+    const double t = m + kBias;
+    double low, high;
+    if (t > bandFrom && t < bandTo) {
+      double centre = an + (t - am) * slope;
+      low = centre - halfBand;
+      high = centre + halfBand;
+    } else {
+      low = 1e18;
+      high = -1e18;
+      auto unite = [&](double from, double to) {
+        if (from > to) return;
+        low = std::min(low, from);
+        high = std::max(high, to);
+      };
+      for (auto [cm, cn] : {std::pair{am, an}, std::pair{bm, bn}}) {
+        double d = t - cm;
+        if (std::fabs(d) <= radius) {
+          double h = std::sqrt(radius * radius - d * d);
+          unite(cn - h, cn + h);
+        }
+      }
+      const double along = (t - am) * um;
+      const double centre = an + (t - am) * slope;
+      double from = centre - halfBand, to = centre + halfBand;
+      if (un > 1e-12) {
+        from = std::max(from, an - along / un);
+        to = std::min(to, an + (length - along) / un);
+      } else if (un < -1e-12) {
+        from = std::max(from, an + (length - along) / un);
+        to = std::min(to, an - along / un);
+      } else if (along < 0 || along > length) {
+        from = 1, to = 0;
+      }
+      unite(from, to);
+      if (low > high) continue;
+    }
+    int n0 = std::max(0, CeilToInt(low - kBias));
+    int n1 = std::min(minorLimit - 1, FloorToInt(high - kBias));
+    if (steep) {
+      QRgb* row = reinterpret_cast<QRgb*>(bits + m * stride);
+      for (int n = n0; n <= n1; ++n) row[n] = pixel;
+    } else {
+      uchar* column = bits + m * sizeof(QRgb);
+      for (int n = n0; n <= n1; ++n) *reinterpret_cast<QRgb*>(column + n * stride) = pixel;
+    }
+  }
+}
+
 // The outline of an open or closed path of device points with the pen.
 void DrawOutline(DeviceContext* dc, const std::vector<QPoint>& points, bool closed) {
   const DcState& state = dc->state;
   PenInfo pen = PenOf(state);
   if (!pen.visible || points.size() < 2) return;
   int rop = state.rop2;
+  if (pen.width > 1 && rop == R2_COPYPEN) {
+    if (QImage* image = dc->driver->RasterImage()) {
+      QRgb color = ToQRgb(pen.color);
+      std::size_t segments = closed ? points.size() : points.size() - 1;
+      for (std::size_t i = 0; i < segments; ++i) {
+        const QPoint& from = points[i];
+        const QPoint& to = points[(i + 1) % points.size()];
+        RasterWideLine(*image, from.x(), from.y(), to.x(), to.y(), pen.width, color);
+      }
+      return;
+    }
+  }
   if (pen.width == 1) {
     if (QImage* image = dc->driver->RasterImage()) {
       QRgb color = ToQRgb(pen.color);
@@ -855,8 +961,8 @@ void DrawOutline(DeviceContext* dc, const std::vector<QPoint>& points, bool clos
         RasterLine(*image, points[i].x(), points[i].y(), points[i + 1].x(), points[i + 1].y(), color, rop);
       }
       if (closed) {
-        RasterLine(*image, points.back().x(), points.back().y(), points.front().x(), points.front().y(), color,
-                   rop);
+        RasterLine(*image, points.back().x(), points.back().y(), points.front().x(), points.front().y(),
+                   color, rop);
       }
       return;
     }
@@ -886,7 +992,8 @@ void RasterSpan(QImage& image, int y, int x0, int x1, QRgb color, int rop) {
   x0 = std::max(x0, 0);
   x1 = std::min(x1, image.width() - 1);
   QRgb* row = reinterpret_cast<QRgb*>(image.bits() + y * image.bytesPerLine());
-  for (int x = x0; x <= x1; ++x) row[x] = rop == R2_COPYPEN ? (0xFF000000u | color) : ApplyRop2(rop, color, row[x]);
+  for (int x = x0; x <= x1; ++x)
+    row[x] = rop == R2_COPYPEN ? (0xFF000000u | color) : ApplyRop2(rop, color, row[x]);
 }
 
 // An ellipse with a one-pixel pen, straight into the image, so that the
@@ -978,7 +1085,9 @@ HDC CreatePrinterDC(QPrinter* printer) {
   return NewDC(std::make_unique<PrinterDriver>(printer));
 }
 
-HDC CreateRecordingDC(int width, int height) { return NewDC(std::make_unique<RecordingDriver>(width, height)); }
+HDC CreateRecordingDC(int width, int height) {
+  return NewDC(std::make_unique<RecordingDriver>(width, height));
+}
 
 const std::string& RecordingLog(HDC hdc) {
   static const std::string empty;
@@ -1373,7 +1482,8 @@ BOOL Polygon(HDC hdc, const POINT* points, int count) {
   const DcState& state = dc->state;
   if (dc->driver->Recording()) {
     std::string line = "polygon " + std::to_string(count);
-    for (int i = 0; i < count; ++i) line += " " + std::to_string(points[i].x) + " " + std::to_string(points[i].y);
+    for (int i = 0; i < count; ++i)
+      line += " " + std::to_string(points[i].x) + " " + std::to_string(points[i].y);
     Log(dc, line + " " + PenWords(state) + " " + BrushWords(state));
   }
   // The GDI wants two points at least.
@@ -1530,8 +1640,9 @@ BOOL TextOut(HDC hdc, int x, int y, LPCSTR text, int length) {
     painter.setTransform(turned);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     if (opaque && metrics.width > 0) {
-      painter.fillRect(QRect(offsetX, baseline - metrics.ascent, metrics.width, metrics.ascent + metrics.descent),
-                       background);
+      painter.fillRect(
+          QRect(offsetX, baseline - metrics.ascent, metrics.width, metrics.ascent + metrics.descent),
+          background);
     }
     painter.setFont(font);
     painter.setPen(color);
@@ -1565,8 +1676,36 @@ DWORD GetTextExtent(HDC hdc, LPCSTR text, int length) {
 
 namespace {
 
+// A picture made smaller as the stretch modes BLACKONWHITE and WHITEONBLACK
+// do it: every pixel of the result combines all the source pixels that fall
+// on it, with AND (dark lines survive on a light ground) or with OR (light
+// lines survive on a dark ground).
+QImage ShrinkCombining(const QImage& source, int width, int height, bool keepDark) {
+  QImage from = source.convertToFormat(QImage::Format_RGB32);
+  QImage result(width, height, QImage::Format_RGB32);
+  const int sw = from.width(), sh = from.height();
+  for (int y = 0; y < height; ++y) {
+    int y0 = static_cast<int>(static_cast<long long>(y) * sh / height);
+    int y1 = std::max(y0 + 1, static_cast<int>(static_cast<long long>(y + 1) * sh / height));
+    QRgb* out = reinterpret_cast<QRgb*>(result.scanLine(y));
+    for (int x = 0; x < width; ++x) {
+      int x0 = static_cast<int>(static_cast<long long>(x) * sw / width);
+      int x1 = std::max(x0 + 1, static_cast<int>(static_cast<long long>(x + 1) * sw / width));
+      unsigned combined = keepDark ? 0xFFFFFFu : 0u;
+      for (int sy = y0; sy < y1; ++sy) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(from.constScanLine(sy));
+        for (int sx = x0; sx < x1; ++sx) {
+          combined = keepDark ? (combined & row[sx]) : (combined | row[sx]);
+        }
+      }
+      out[x] = 0xFF000000u | (combined & 0xFFFFFFu);
+    }
+  }
+  return result;
+}
+
 // Draws the source rectangle (in the image's own pixels, top row first) onto
-// the device rectangle, both possibly mirrored by negative sizes.
+// the device rectangle, either of them mirrored by the flags.
 void BlitImage(DeviceContext* dc, QRect destination, QRect source, const QImage& image, bool mirrorX,
                bool mirrorY) {
   QRect bounded = source.intersected(image.rect());
@@ -1575,25 +1714,45 @@ void BlitImage(DeviceContext* dc, QRect destination, QRect source, const QImage&
   // destination shrinks with it.
   double scaleX = static_cast<double>(destination.width()) / source.width();
   double scaleY = static_cast<double>(destination.height()) / source.height();
-  QRectF target(destination.x() + (bounded.x() - source.x()) * scaleX,
-                destination.y() + (bounded.y() - source.y()) * scaleY, bounded.width() * scaleX,
+  double left = mirrorX ? source.right() + 1 - (bounded.right() + 1) : bounded.x() - source.x();
+  double top = mirrorY ? source.bottom() + 1 - (bounded.bottom() + 1) : bounded.y() - source.y();
+  QRectF target(destination.x() + left * scaleX, destination.y() + top * scaleY, bounded.width() * scaleX,
                 bounded.height() * scaleY);
   QImage piece = image.copy(bounded);
+  int mode = dc->state.stretchMode;
+  int width = static_cast<int>(std::lround(target.width())),
+      height = static_cast<int>(std::lround(target.height()));
+  if ((mode == BLACKONWHITE || mode == WHITEONBLACK) && width > 0 && height > 0 &&
+      (width < piece.width() || height < piece.height())) {
+    piece = ShrinkCombining(piece, width, height, mode == BLACKONWHITE);
+  }
   if (mirrorX || mirrorY) piece = piece.mirrored(mirrorX, mirrorY);
   dc->driver->Paint([target, piece](QPainter& painter) {
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    // Bitmaps go into PDF pages without loss: the JPEG that Qt would use
+    // smears the colours at every pixel edge of a small bitmap.
+    painter.setRenderHint(QPainter::LosslessImageRendering, true);
     painter.drawImage(target, piece);
   });
 }
 
-void StretchToDevice(DeviceContext* dc, int x, int y, int w, int h, QRect source, const QImage& image) {
+// The pixels between two corners: from the first up to, not including, the
+// second, whichever way it runs, as the GDI counts a rectangle of negative
+// size from its start.
+QRect Between(int x1, int y1, int x2, int y2) {
+  int left = x2 < x1 ? x2 + 1 : x1, top = y2 < y1 ? y2 + 1 : y1;
+  return QRect(left, top, std::abs(x2 - x1), std::abs(y2 - y1));
+}
+
+// source: corners in the image's pixels, top row first; a rectangle whose
+// source and destination run opposite ways is drawn mirrored.
+void StretchToDevice(DeviceContext* dc, int x, int y, int w, int h, int sx1, int sy1, int sx2, int sy2,
+                     const QImage& image) {
   const DcState& state = dc->state;
   int x1 = MapX(state, x), y1 = MapY(state, y), x2 = MapX(state, x + w), y2 = MapY(state, y + h);
-  bool mirrorX = (x2 < x1) != (source.width() < 0);
-  bool mirrorY = (y2 < y1) != (source.height() < 0);
-  QRect destination(std::min(x1, x2), std::min(y1, y2), std::abs(x2 - x1), std::abs(y2 - y1));
-  source = source.normalized();
-  BlitImage(dc, destination, source, image, mirrorX, mirrorY);
+  bool mirrorX = (x2 < x1) != (sx2 < sx1);
+  bool mirrorY = (y2 < y1) != (sy2 < sy1);
+  BlitImage(dc, Between(x1, y1, x2, y2), Between(sx1, sy1, sx2, sy2), image, mirrorX, mirrorY);
 }
 
 }  // namespace
@@ -1611,7 +1770,7 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
   int fx1 = MapX(fromState, sx), fy1 = MapY(fromState, sy);
   int fx2 = MapX(fromState, sx + sw), fy2 = MapY(fromState, sy + sh);
   QImage copy = *image;  // the source may be the destination
-  StretchToDevice(to, x, y, width, height, QRect(QPoint(fx1, fy1), QSize(fx2 - fx1, fy2 - fy1)), copy);
+  StretchToDevice(to, x, y, width, height, fx1, fy1, fx2, fy2, copy);
   return TRUE;
 }
 
@@ -1619,18 +1778,17 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, i
   return StretchBlt(dest, x, y, width, height, source, sx, sy, width, height, rop);
 }
 
-void GdiStretchImage(HDC hdc, int x, int y, int w, int h, int sx, int sy, int sw, int sh, const QImage& image) {
+void GdiStretchImage(HDC hdc, int x, int y, int w, int h, int sx, int sy, int sw, int sh,
+                     const QImage& image) {
   DeviceContext* dc = Dc(hdc);
   if (dc == nullptr) return;
   Log(dc, "stretchdibits " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) + " " +
-              std::to_string(h) + " " + std::to_string(sx) + " " + std::to_string(sy) + " " + std::to_string(sw) +
-              " " + std::to_string(sh));
+              std::to_string(h) + " " + std::to_string(sx) + " " + std::to_string(sy) + " " +
+              std::to_string(sw) + " " + std::to_string(sh));
   if (dc->driver->Recording() || image.isNull()) return;
   // Bitmap rows count from the bottom; the image's from the top.
-  int top = image.height() - (sy + sh);
-  QRect source(sx, top, sw, sh);
-  if (sh < 0) source = QRect(sx, image.height() - sy, sw, -sh);
-  StretchToDevice(dc, x, y, w, h, source, image);
+  int top = image.height() - sy;
+  StretchToDevice(dc, x, y, w, h, sx, top - sh, sx + sw, top, image);
 }
 
 // ---- Printing -----------------------------------------------------------

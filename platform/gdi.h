@@ -171,13 +171,19 @@ COLORREF GetImagePixel(HDC hdc, int x, int y);
 HDC CreateSvgDC(LPCSTR svgPath, int width, int height);
 
 // A PDF document at 300 dots per inch; the page size in device units is
-// width x height (0 for A4 portrait). Each NEWFRAME starts a new page; the
-// file is complete after ENDDOC or when the device context is deleted.
+// width x height (0 for A4 portrait). As a printer of Windows 3.1 does, it
+// sends a page out at NEWFRAME and drops at ENDDOC what was drawn after the
+// last NEWFRAME (unless no page went out at all: the file then holds that
+// one). Drawing without STARTDOC makes one page. The file is complete after
+// ENDDOC or when the device context is deleted.
 HDC CreatePdfDC(LPCSTR pdfPath, int width, int height);
 
-// The recording device context: every call that reaches it becomes one line
-// of the log (pictool's "trace" format). GetDeviceCaps(HORZRES/VERTRES) gives
-// width and height.
+// The recording device context: every call of pictool's "trace" table that
+// reaches it becomes one line of the log, with the logical values the call
+// was given; calls outside the table (SetBkMode, SetBkColor, SetWindowOrg,
+// Rectangle, BitBlt, StretchBlt, GetTextExtent) leave no line, and a hollow
+// brush is written "brush NULL". Nothing is drawn.
+// GetDeviceCaps(HORZRES/VERTRES) gives width and height.
 HDC CreateRecordingDC(int width, int height);
 const std::string& RecordingLog(HDC hdc);
 void ClearRecordingLog(HDC hdc);

@@ -30,4 +30,5 @@ const QImage* ImageOfBitmap(HBITMAP bitmap);
 // the device context applies; negative sizes mirror). The source rectangle
 // is StretchDIBits' own, in bitmap coordinates with the origin at the bottom
 // left and y growing upward; image holds the bitmap top row first.
-void GdiStretchImage(HDC hdc, int x, int y, int w, int h, int sx, int sy, int sw, int sh, const QImage& image);
+void GdiStretchImage(HDC hdc, int x, int y, int w, int h, int sx, int sy, int sw, int sh,
+                     const QImage& image);

@@ -16,7 +16,8 @@ HBITMAP LoadBitmap(HINSTANCE instance, LPCSTR name) {
   if (resources == nullptr || name == nullptr) return nullptr;
   char number[16];
   if (IS_INTRESOURCE(name)) {
-    std::snprintf(number, sizeof number, "#%u", static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(name)));
+    std::snprintf(number, sizeof number, "#%u",
+                  static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(name)));
     name = number;
   }
   for (int i = 0; i < resources->bitmapCount; ++i) {

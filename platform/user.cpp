@@ -30,6 +30,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -296,7 +297,8 @@ class ClientWidget : public QWidget {
   }
   void closeEvent(QCloseEvent* e) override {
     e->ignore();  // the program decides, through WM_CLOSE
-    if (w_->alive) Post(w_, WM_CLOSE, 0, 0);
+    // A disabled window (the owner of an open dialog) takes no input.
+    if (w_->alive && w_->enabled) Post(w_, WM_CLOSE, 0, 0);
   }
   void focusInEvent(QFocusEvent*) override {
     if (!w_->alive) return;
@@ -463,11 +465,15 @@ QWidget* MakeControlWidget(Window* c, QWidget* parent) {
       l->setSelectionMode(QAbstractItemView::MultiSelection);
     else
       l->setSelectionMode(QAbstractItemView::SingleSelection);
+    l->setTextElideMode(Qt::ElideNone);
     if (c->style & LBS_MULTICOLUMN) {
+      // Columns of a list box are 150 pixels wide until the program says
+      // otherwise (it never does); the rows fill a column top to bottom.
       l->setFlow(QListView::TopToBottom);
       l->setWrapping(true);
       l->setResizeMode(QListView::Adjust);
       l->setUniformItemSizes(true);
+      l->setGridSize(QSize(150, QFontMetrics(c->parent->font).height() + 2));
       l->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
       l->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
@@ -818,12 +824,23 @@ QPointer<QObject> g_filter;  // a child of the application, gone with it
 
 // ---- Window records and widgets ------------------------------------------
 
+// The widgets of the last few destroyed top-level windows stay, hidden: a
+// dialog ends on a key's press, and the release (or whatever else another X
+// client still sends to that window) must not find the window gone, which
+// some clients take as a fatal error, leaving the key pressed.
+std::deque<QPointer<QWidget>> g_graveyard;
+constexpr std::size_t kGraveyardSize = 8;
+
 void Bury(HWND hwnd) {
   Retire(hwnd);
   if (g_focus == hwnd) g_focus = nullptr;
   if (hwnd->widget && IsTopLevel(hwnd)) {
     hwnd->widget->hide();
-    hwnd->widget->deleteLater();
+    g_graveyard.push_back(hwnd->widget);
+    while (g_graveyard.size() > kGraveyardSize) {
+      if (QWidget* old = g_graveyard.front()) old->deleteLater();
+      g_graveyard.pop_front();
+    }
   }
 }
 
@@ -1247,6 +1264,8 @@ void ResetUserState(bool keepRecords) {
       delete w->widget.data();
     }
   }
+  for (auto& old : g_graveyard) delete old.data();
+  g_graveyard.clear();
   if (QCoreApplication::instance()) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   g_live.clear();
   if (!keepRecords) g_windows.clear();
@@ -1334,6 +1353,8 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y
   w->widget = widget;
   widget->setWindowTitle(FromProgram(w->text.c_str()));
   if (w->cursor) widget->setCursor(QCursor(w->cursor->shape));
+  if (HICON icon = cls->wc.hIcon; icon && !icon->image.isNull())
+    widget->setWindowIcon(QIcon(QPixmap::fromImage(icon->image)));
   widget->setGeometry(x, y, std::max(1, width), std::max(1, height));
   if (!(style & WS_CHILD)) SetTransientParent(widget, w->parent);
   w->image = QImage(std::max(1, width), std::max(1, height), QImage::Format_RGB32);
@@ -1573,8 +1594,7 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remov
   MSG m{};
   bool found = false;
   if (g_endRun) {
-    m = MSG{nullptr, WM_QUIT, 1, 0, 0, {0, 0}};
-    found = true;
+    found = false;  // nothing more comes: a loop that drains the queue ends
   } else {
     bool remove = (removeFlags & PM_REMOVE) != 0;
     found = TakeQueued(&m, hwnd, filterMin, filterMax, remove);
@@ -1599,10 +1619,13 @@ LRESULT DispatchMessage(const MSG* msg) {
   HWND hwnd = msg->hwnd;
   if (msg->message == WM_PAINT) hwnd->beganPaint = false;
   LRESULT r = CallWindow(hwnd, msg->message, msg->wParam, msg->lParam);
-  // A WM_PAINT that nobody painted is taken as done, or it would come forever.
-  if (msg->message == WM_PAINT && Live(hwnd) && !hwnd->beganPaint) {
-    hwnd->invalid = QRegion();
-    hwnd->erase = false;
+  if (msg->message == WM_PAINT && Live(hwnd)) {
+    // A WM_PAINT that nobody painted is taken as done, or it would come forever.
+    if (!hwnd->beganPaint) {
+      hwnd->invalid = QRegion();
+      hwnd->erase = false;
+    }
+    hwnd->paintedOnce = true;
   }
   return r;
 }
@@ -2033,14 +2056,91 @@ HICON LoadIcon(HINSTANCE instance, LPCSTR name) {
   return nullptr;
 }
 
+// Windows' formatter with its 16-bit program's sizes: "%d" is an int and
+// "%ld" a 32-bit long. A 32-bit value passed for "%ld" fills only half of a
+// 64-bit argument slot, so such arguments are read whole and cut to their
+// low 32 bits, which is right for both widths.
 int wvsprintf(LPSTR buffer, LPCSTR format, va_list args) {
   if (!buffer || !format) return 0;
-  int n = std::vsnprintf(buffer, 1024, format, args);
-  if (n < 0) {
-    buffer[0] = 0;
-    return 0;
+  constexpr int kLimit = 1024;
+  std::string out;
+  va_list ap;
+  va_copy(ap, args);
+  for (const char* p = format; *p && static_cast<int>(out.size()) < kLimit - 1;) {
+    if (*p != '%') {
+      out += *p++;
+      continue;
+    }
+    const char* start = p++;
+    if (*p == '%') {
+      out += '%';
+      ++p;
+      continue;
+    }
+    std::string spec = "%";
+    while (*p && std::strchr("-+ #0", *p)) spec += *p++;
+    while (*p && (std::isdigit(static_cast<unsigned char>(*p)) || *p == '.' || *p == '*')) {
+      if (*p == '*') {
+        spec += std::to_string(va_arg(ap, int));
+        ++p;
+      } else {
+        spec += *p++;
+      }
+    }
+    bool isLong = false;
+    if (*p == 'l' || *p == 'L') {
+      isLong = true;
+      ++p;
+    } else if (*p == 'h') {
+      ++p;
+    }
+    char conversion = *p ? *p++ : 0;
+    char piece[kLimit];
+    switch (conversion) {
+      case 'd':
+      case 'i': {
+        long long v = isLong
+                          ? static_cast<std::int32_t>(static_cast<std::uint32_t>(va_arg(ap, unsigned long)))
+                          : va_arg(ap, int);
+        std::snprintf(piece, sizeof piece, (spec + "lld").c_str(), v);
+        break;
+      }
+      case 'u':
+      case 'x':
+      case 'X': {
+        unsigned long long v =
+            isLong ? static_cast<std::uint32_t>(va_arg(ap, unsigned long)) : va_arg(ap, unsigned);
+        std::snprintf(piece, sizeof piece, (spec + "ll" + conversion).c_str(), v);
+        break;
+      }
+      case 'c':
+        std::snprintf(piece, sizeof piece, (spec + "c").c_str(), va_arg(ap, int));
+        break;
+      case 's': {
+        const char* text = va_arg(ap, const char*);
+        std::snprintf(piece, sizeof piece, (spec + "s").c_str(), text ? text : "(null)");
+        break;
+      }
+      case 'e':
+      case 'E':
+      case 'f':
+      case 'g':
+      case 'G':
+        std::snprintf(piece, sizeof piece, (spec + conversion).c_str(), va_arg(ap, double));
+        break;
+      case 'p':
+        std::snprintf(piece, sizeof piece, "%p", va_arg(ap, void*));
+        break;
+      default:  // not a conversion: shown as written
+        std::snprintf(piece, sizeof piece, "%.*s", static_cast<int>(p - start), start);
+        break;
+    }
+    out += piece;
   }
-  return std::min(n, 1023);
+  va_end(ap);
+  if (static_cast<int>(out.size()) > kLimit - 1) out.resize(kLimit - 1);
+  std::memcpy(buffer, out.c_str(), out.size() + 1);
+  return static_cast<int>(out.size());
 }
 
 int wsprintf(LPSTR buffer, LPCSTR format, ...) {

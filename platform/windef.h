@@ -288,9 +288,8 @@ constexpr UINT LB_GETCOUNT = WM_USER + 12;
 constexpr UINT LB_GETSELCOUNT = WM_USER + 17;
 constexpr LRESULT LB_ERR = -1;
 
-// Notification codes (the high word of lParam in Win16 WM_COMMAND; our
-// controls send them in the high word of wParam as well, which the program
-// never looks at).
+// Notification codes: the high word of lParam of a WM_COMMAND, as in Win16;
+// wParam carries the control's id alone.
 constexpr UINT BN_CLICKED = 0;
 constexpr UINT EN_CHANGE = 0x0300;
 constexpr UINT LBN_SELCHANGE = 1;

@@ -1,6 +1,258 @@
-// FIXME: stub until the print job lands.
+// The Print command: the selection several graphs to a page, each page with
+// the disk's label and one dated line per graph.
+//
+// The page is a grid of cells, as many as the graphs-per-page choice; each
+// cell is the largest box of the PIC world's shape (3200 : 2300) that fits
+// 85 % of a column's width and of a row's height, and the cells follow each
+// other at 90 % of the page divided by the columns and rows. The text lines
+// stand at the bottom of the page, drawn when the page is set up, before its
+// graphs.
 #include "print/print_job.h"
+
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "bitmap/bitmap.h"
+#include "graph/graph_draw.h"
+#include "graph/renderer.h"
+#include "shell/app_state.h"
 #include "shell/commands.h"
 
-void PrintSelection(HWND) {}
-void PrintCommand(HWND) {}
+PrintLayoutRecord PrintLayout;
+PRINTDLG PrintDialogData;
+void (*PrintJobEnded)(HDC printer) = nullptr;
+
+namespace {
+
+// The layout is computed in extended precision (64-bit mantissa) with the
+// constants as a double or single holds them, and truncated toward zero where
+// it becomes a device coordinate. The stored 0.85 lies just below 0.85, so a
+// page 2400 wide gives cells 2039 wide, not 2040: the printed pages of earlier
+// releases keep their exact layout.
+using Extended = long double;
+constexpr double kCellShare = 0.85;
+constexpr float kWorldWidth = 3200.0f;
+constexpr float kWorldHeight = 2300.0f;
+constexpr double kPitchShare = 0.9;
+constexpr double kTextStretch = 1.02;
+
+constexpr UINT kPrintDialogSize = 52;  // the record's size as the dialog knows it
+const char kJobName[] = "KORVELT JOB";
+
+std::int16_t Truncate(Extended value) { return static_cast<std::int16_t>(static_cast<long>(value)); }
+
+bool Landscape() { return App.Orientation == PANEL_LANDSCAPE; }
+
+// Columns and rows of the page by the graphs-per-page choice; columns divide
+// the page's width.
+void PageGrid(int panelChoice, bool landscape, std::int16_t* columns, std::int16_t* rows) {
+  int across = 1;
+  int down = 1;
+  switch (panelChoice) {
+    case 602:
+      across = 1, down = 2;
+      break;
+    case 606:
+      across = 2, down = 3;
+      break;
+    case 608:
+      across = 2, down = 4;
+      break;
+    case 609:
+      across = 3, down = 3;
+      break;
+    case 612:
+      across = 3, down = 4;
+      break;
+    default:
+      break;
+  }
+  if (landscape) std::swap(across, down);
+  *columns = static_cast<std::int16_t>(across);
+  *rows = static_cast<std::int16_t>(down);
+}
+
+void ComputeCellSize() {
+  PrintLayoutRecord& layout = PrintLayout;
+  layout.CellWidth = Truncate(static_cast<Extended>(layout.PageWidth) * kCellShare / layout.GridColumns);
+  layout.CellHeight = Truncate(static_cast<Extended>(layout.CellWidth) * kWorldHeight / kWorldWidth);
+  const Extended rowShare = static_cast<Extended>(layout.PageHeight) * kCellShare / layout.GridRows;
+  if (layout.CellHeight > rowShare) {
+    layout.CellHeight = Truncate(rowShare);
+    layout.CellWidth = Truncate(static_cast<Extended>(layout.CellHeight) * kWorldWidth / kWorldHeight);
+  }
+}
+
+// The line of one file: its name with the date and time of its last write.
+// A file that cannot be opened (deleted, or on a disk taken out) gets its
+// name alone.
+void HeaderLine(const char* fileName, char* line, std::size_t size) {
+  std::snprintf(line, size, "%s", fileName);
+  FILE* file = DosFileOpen(fileName, "r");
+  if (file == nullptr) return;
+  unsigned date = 0;
+  unsigned time = 0;
+  const unsigned failed = _dos_getftime(fileno(file), &date, &time);
+  std::fclose(file);
+  if (failed != 0) return;
+  std::snprintf(line, size, "%s %02u/%02u/%02u  %02u:%02u:%02u", fileName, date & 0x1F, (date >> 5) & 0x0F,
+                (date >> 9) + 1980, time >> 11, (time >> 5) & 0x3F, (time & 0x1F) * 2);
+}
+
+bool IsBitmapName(const char* fileName) {
+  char ext[MAXEXT];
+  fnsplit(fileName, nullptr, nullptr, nullptr, ext);
+  return std::strcmp(ext, ".BMP") == 0 || std::strcmp(ext, ".RLE") == 0;
+}
+
+}  // namespace
+
+void DrawHeaderText(HDC hdc, int x, int y, const char* text) {
+  LOGFONT& font = App.GraphFont;
+  const std::int16_t height = font.lfHeight;
+  const std::int16_t width = font.lfWidth;
+  font.lfHeight = PrintLayout.HeaderFontHeight;
+  font.lfWidth = 0;
+  font.lfEscapement = 0;
+  HFONT headerFont = CreateFontIndirect(&font);
+  font.lfHeight = height;
+  font.lfWidth = width;
+
+  HGDIOBJ previous = SelectObject(hdc, headerFont);
+  TextOut(hdc, x, PrintLayout.PageHeight - y, text, static_cast<int>(std::strlen(text)));
+  SelectObject(hdc, previous);
+  DeleteObject(headerFont);
+}
+
+void StartPrintPage() {
+  HDC hdc = PrintDialogData.hDC;
+  PrintLayoutRecord& layout = PrintLayout;
+  SetMapMode(hdc, MM_ANISOTROPIC);
+  layout.PageWidth = static_cast<std::int16_t>(GetDeviceCaps(hdc, HORZRES));
+  layout.PageHeight = static_cast<std::int16_t>(GetDeviceCaps(hdc, VERTRES));
+  App.TargetWidth = MapWidth = layout.PageWidth;
+  App.TargetHeight = MapHeight = layout.PageHeight;
+
+  if (Landscape()) {
+    layout.CellX = layout.PageHeight / 10;
+    layout.CellY = layout.PageWidth / 25;
+    layout.HeaderFontHeight = layout.PageWidth / 100;
+  } else {
+    layout.CellX = layout.PageWidth / 10;
+    layout.CellY = layout.PageHeight / 25;
+    layout.HeaderFontHeight = layout.PageHeight / 100;
+  }
+  layout.GridColumn = 0;
+  layout.GridRow = 0;
+
+  // The text lines are drawn a little flatter than the page: their vertical
+  // coordinate is scaled by PageHeight / (PageHeight x 1.02).
+  SetWindowExt(hdc, layout.PageWidth, Truncate(static_cast<Extended>(layout.PageHeight) * kTextStretch));
+  SetViewportExt(hdc, layout.PageWidth, layout.PageHeight);
+  SetViewportOrg(hdc, 0, 0);
+
+  char line[64];
+  std::snprintf(line, sizeof line, "Disk:%s", App.VolumeLabel);
+  SetTextAlign(hdc, TA_BASELINE);
+  DrawHeaderText(hdc, 0, 0, line);
+
+  // The lines of the top row of graphs stand highest, each right-aligned under
+  // the right edge of its column's share of the page; the lines of the bottom
+  // row share the disk line's baseline.
+  const int perPage = layout.GridColumns * layout.GridRows;
+  int row = layout.GridRows - 1;
+  int column = 0;
+  for (int s = layout.PageFirst; s < layout.PageFirst + perPage && s < App.SelectedCount; ++s) {
+    HeaderLine(App.FileTable[App.Selection[s]], line, sizeof line);
+    SetTextAlign(hdc, TA_BASELINE | TA_RIGHT);
+    ++column;
+    DrawHeaderText(hdc, column * (layout.PageWidth - layout.CellX) / layout.GridColumns,
+                   row * layout.HeaderFontHeight, line);
+    if (column == layout.GridColumns) {
+      column = 0;
+      --row;
+    }
+  }
+  layout.PageFirst = static_cast<std::int16_t>(layout.PageFirst + perPage);
+}
+
+void PrintSelection(HWND mainWindow) {
+  std::memset(&PrintDialogData, 0, sizeof PrintDialogData);
+  PrintDialogData.lStructSize = kPrintDialogSize;
+  PrintDialogData.hwndOwner = mainWindow;
+  PrintDialogData.Flags = PD_RETURNDC | PD_NOPAGENUMS | PD_NOSELECTION;
+
+  // The program leaves the printer's orientation to the user's choice in the
+  // dialog's Setup, and reminds him of it every time.
+  if (Landscape()) {
+    MessageBox(mainWindow, "Choose SETUP in dialogbox\nSelect LANDSCAPE orientation", "Selection ", MB_OK);
+  }
+  if (!PrintDlg(&PrintDialogData)) return;
+  HDC hdc = PrintDialogData.hDC;
+
+  SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  // The dialog has spoilt the splash picture. Without a main window (pictool)
+  // there is none to redraw.
+  if (mainWindow != nullptr) PaintSplash(mainWindow, App.AppInstance);
+
+  Escape(hdc, STARTDOC, static_cast<int>(std::strlen(kJobName)), kJobName, nullptr);
+  PrintLayoutRecord& layout = PrintLayout;
+  PageGrid(App.PanelChoice, Landscape(), &layout.GridColumns, &layout.GridRows);
+  layout.PageFirst = 0;
+  StartPrintPage();
+
+  for (int i = 0; i < App.SelectedCount; ++i) {
+    ComputeCellSize();
+    App.TargetWidth = MapWidth = layout.CellWidth;
+    App.TargetHeight = MapHeight = layout.CellHeight;
+    SetWindowExt(hdc, layout.PageWidth, layout.PageHeight);
+    SetViewportExt(hdc, layout.PageWidth, layout.PageHeight);
+    SetViewportOrg(hdc, layout.CellX, layout.CellY);
+    SetROP2(hdc, R2_COPYPEN);
+
+    // The first selected file decides whether the whole selection is graphs
+    // or bitmaps. A bitmap is stretched over its cell on the printer.
+    const char* fileName = App.FileTable[App.Selection[i]];
+    if (IsBitmapName(CurrentFile())) {
+      DrawBitmapFile(mainWindow, hdc, fileName, 0, 0, layout.CellWidth, layout.CellHeight);
+    } else {
+      RenderPic(hdc, fileName);
+    }
+
+    layout.CellX = static_cast<std::int16_t>(
+        layout.CellX + Truncate(static_cast<Extended>(layout.PageWidth) * kPitchShare / layout.GridColumns));
+    ++layout.GridColumn;
+    if (layout.GridColumn >= layout.GridColumns) {
+      layout.CellX = Landscape() ? layout.PageHeight / 10 : layout.PageWidth / 10;
+      layout.CellY =
+          Truncate(layout.CellY + static_cast<Extended>(layout.PageHeight) * kPitchShare / layout.GridRows);
+      layout.GridColumn = 0;
+      ++layout.GridRow;
+    }
+    if (layout.GridRow >= layout.GridRows) {
+      Escape(hdc, NEWFRAME, 0, nullptr, nullptr);
+      StartPrintPage();
+    }
+  }
+  if (App.GraphsPerPage != 0 && App.SelectedCount % App.GraphsPerPage != 0) {
+    Escape(hdc, NEWFRAME, 0, nullptr, nullptr);
+  }
+  Escape(hdc, ENDDOC, 0, nullptr, nullptr);
+
+  if (PrintJobEnded != nullptr) PrintJobEnded(hdc);
+  if (PrintDialogData.hDevMode != nullptr) GlobalFree(PrintDialogData.hDevMode);
+  if (PrintDialogData.hDevNames != nullptr) GlobalFree(PrintDialogData.hDevNames);
+  DeleteDC(hdc);
+  PrintDialogData.hDC = nullptr;
+}
+
+void PrintCommand(HWND mainWindow) {
+  HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  if (App.FilesChosen != 0) {
+    PrintSelection(mainWindow);
+  } else {
+    MessageBox(mainWindow, "No File(s) Selected", "Printer ", MB_ICONERROR);
+  }
+  SetCursor(previous);
+}

@@ -1,5 +1,29 @@
 // The desktop program's entry: the layer sets up Qt and runs WinMain.
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+
 #include "platform/user.h"
 #include "resources/resources.h"
 
-int main(int argc, char** argv) { return PlatformMain(argc, argv, ProgramResources()); }
+namespace {
+
+bool HaveDisplay() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Without a display Qt would abort with a screenful of plugin notes.
+  if (!HaveDisplay()) {
+    std::fputs("korvelt: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); use pictool for work without a window\n",
+               stderr);
+    return 1;
+  }
+  return PlatformMain(argc, argv, ProgramResources());
+}

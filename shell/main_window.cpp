@@ -18,6 +18,11 @@ const char kMainClassName[] = "Korvelt ZQH 09/94";
 const char kQuitCaption[] = "Korvelt ZQH 09/94";
 const char kReleaseDate[] = "Aug 13 1995";
 
+// StartDirectory holds at most 79 characters; the start directory as a
+// whole is kept here too, so that a deeper one is still found again at the
+// end and the settings file goes back where it was read.
+char WholeStartDirectory[1024];
+
 // The font of graph text and of the print header lines, and the request
 // that the Font command hands to the font dialog every time.
 void SetFontDefaults(HWND hwnd) {
@@ -49,12 +54,12 @@ LRESULT OnCreate(HWND hwnd, LPARAM lParam) {
   LoadSettings(hwnd);
   // Quitting comes back here, so that the settings file is written where it
   // was read, whatever directory the user walked to meanwhile.
-  char directory[sizeof App.StartDirectory] = "";
-  _getcwd(directory, sizeof directory);
-  for (char* c = directory; *c != '\0'; ++c) {
+  WholeStartDirectory[0] = '\0';
+  _getcwd(WholeStartDirectory, sizeof WholeStartDirectory);
+  for (char* c = WholeStartDirectory; *c != '\0'; ++c) {
     if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
   }
-  std::strcpy(App.StartDirectory, directory);
+  std::snprintf(App.StartDirectory, sizeof App.StartDirectory, "%s", WholeStartDirectory);
   PostMessage(hwnd, WM_SHOWPANEL, 0, 0);
   return 0;
 }
@@ -73,10 +78,10 @@ LRESULT OnPaint(HWND hwnd) {
 
 LRESULT OnDestroy(HWND hwnd) {
   if (App.BwccLibrary != nullptr) FreeLibrary(App.BwccLibrary);
-  if (App.StartDirectory[0] >= 'A' && App.StartDirectory[0] <= 'Z') {
+  if (WholeStartDirectory[0] >= 'A' && WholeStartDirectory[0] <= 'Z') {
     unsigned drives = 0;
-    _dos_setdrive(static_cast<unsigned>(App.StartDirectory[0] - 'A' + 1), &drives);
-    _chdir(App.StartDirectory);
+    _dos_setdrive(static_cast<unsigned>(WholeStartDirectory[0] - 'A' + 1), &drives);
+    _chdir(WholeStartDirectory);
   }
   SaveSettings(hwnd);
   PostQuitMessage(0);

@@ -5,6 +5,8 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <QPageLayout>
+#include <QPrinter>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,8 @@
 
 #include "platform/gdi_internal.h"
 #include "platform/user.h"
+#include "platform/user_internal.h"
+#include "resources/resources.h"
 #include "tests/graph/pic_builder.h"
 
 namespace {
@@ -565,7 +569,8 @@ TEST_F(GdiTest, RecordingLogWritesEveryCallAsOneLine) {
 int PdfPages(const std::string& path) {
   std::string pdf = ReadAll(path);
   int pages = 0;
-  for (std::size_t at = pdf.find("/Type /Page"); at != std::string::npos; at = pdf.find("/Type /Page", at + 1)) {
+  for (std::size_t at = pdf.find("/Type /Page"); at != std::string::npos;
+       at = pdf.find("/Type /Page", at + 1)) {
     if (pdf.compare(at, 12, "/Type /Pages") != 0) ++pages;
   }
   return pages;
@@ -617,6 +622,30 @@ TEST_F(GdiTest, PdfDrawnWithoutAJobIsOnePage) {
   Escape(hdc, ENDDOC, 0, nullptr, nullptr);
   DeleteDC(hdc);
   EXPECT_EQ(PdfPages(empty), 1);
+}
+
+TEST_F(GdiTest, APrinterPageIsItsPrintableAreaAt300DotsPerInch) {
+  std::string path = TempPath("printer.pdf");
+  std::filesystem::remove(path);
+  auto* printer = new QPrinter(QPrinter::HighResolution);
+  printer->setOutputFormat(QPrinter::PdfFormat);
+  printer->setOutputFileName(QString::fromStdString(path));
+  printer->setPageSize(QPageSize(QPageSize::A4));
+  printer->setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+  printer->setPageOrientation(QPageLayout::Landscape);
+  HDC hdc = CreatePrinterDC(printer);
+  // A4 less 20 mm each way, turned: 277 x 190 mm.
+  EXPECT_NEAR(GetDeviceCaps(hdc, HORZRES), 3272, 2);
+  EXPECT_NEAR(GetDeviceCaps(hdc, VERTRES), 2244, 2);
+  EXPECT_EQ(GetDeviceCaps(hdc, LOGPIXELSY), 300);
+  Escape(hdc, STARTDOC, 11, "KORVELT JOB", nullptr);
+  DrawSomething(hdc);
+  Escape(hdc, NEWFRAME, 0, nullptr, nullptr);
+  DrawSomething(hdc);
+  Escape(hdc, NEWFRAME, 0, nullptr, nullptr);
+  Escape(hdc, ENDDOC, 0, nullptr, nullptr);
+  DeleteDC(hdc);
+  EXPECT_EQ(PdfPages(path), 2);
 }
 
 TEST_F(GdiTest, SvgIsWrittenWhenTheDeviceContextIsDeleted) {
@@ -671,6 +700,79 @@ TEST_F(GdiTest, StretchBltCopiesFromAMemoryDeviceContext) {
   EXPECT_EQ(SelectObject(memory, previous), bitmap);
   DeleteDC(memory);
   DeleteDC(screen);
+  DeleteObject(bitmap);
+}
+
+TEST_F(GdiTest, LoadBitmapFindsTheInstancesBitmapWithoutRegardToCase) {
+  QImage picture(3, 2, QImage::Format_Indexed8);
+  picture.setColorTable({qRgb(255, 0, 0), qRgb(0, 0, 255)});
+  picture.fill(0);
+  picture.setPixel(2, 1, 1);
+  QByteArray bmp;
+  QBuffer buffer(&bmp);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(picture.save(&buffer, "BMP"));
+  const BinaryResource bitmaps[] = {
+      {"Splash", reinterpret_cast<const unsigned char*>(bmp.constData()), static_cast<unsigned>(bmp.size())}};
+  static ResourceTable table{};
+  table.bitmaps = bitmaps;
+  table.bitmapCount = 1;
+  HINSTANCE instance = MakeInstance(table);
+
+  EXPECT_EQ(LoadBitmap(instance, "NOSUCH"), nullptr);
+  HBITMAP bitmap = LoadBitmap(instance, "SPLASH");
+  ASSERT_NE(bitmap, nullptr);
+  BITMAP info{};
+  GetObject(bitmap, sizeof info, &info);
+  EXPECT_EQ(info.bmWidth, 3);
+  EXPECT_EQ(info.bmHeight, 2);
+  EXPECT_EQ(info.bmBitsPixel, 8);
+  HDC screen = CreateImageDC(6, 4);
+  HDC memory = CreateCompatibleDC(screen);
+  HGDIOBJ previous = SelectObject(memory, bitmap);
+  StretchBlt(screen, 0, 0, 6, 4, memory, 0, 0, 3, 2, SRCCOPY);
+  EXPECT_EQ(GetImagePixel(screen, 0, 0), RGB(255, 0, 0));
+  EXPECT_EQ(GetImagePixel(screen, 5, 3), RGB(0, 0, 255));
+  SelectObject(memory, previous);
+  DeleteDC(memory);
+  DeleteDC(screen);
+  DeleteObject(bitmap);
+
+  // The program's own splash picture.
+  HBITMAP splash = LoadBitmap(MakeInstance(ProgramResources()), "PLEXOBMP");
+  ASSERT_NE(splash, nullptr);
+  GetObject(splash, sizeof info, &info);
+  EXPECT_EQ(info.bmWidth, 540);
+  EXPECT_EQ(info.bmHeight, 426);
+  EXPECT_EQ(info.bmBitsPixel, 8);
+  DeleteObject(splash);
+}
+
+TEST_F(GdiTest, ShrinkingKeepsDarkLinesInTheDefaultStretchMode) {
+  // A white picture of 8 x 8 with one black column at x 3: halved, the
+  // default mode keeps the line, COLORONCOLOR may drop it.
+  QImage picture(8, 8, QImage::Format_RGB32);
+  picture.fill(Qt::white);
+  for (int y = 0; y < 8; ++y) picture.setPixel(3, y, qRgb(0, 0, 0));
+  HBITMAP bitmap = CreateBitmapFromImage(picture);
+  HDC memory = CreateCompatibleDC(nullptr);
+  HGDIOBJ previous = SelectObject(memory, bitmap);
+  HDC screen = CreateImageDC(4, 4);
+  StretchBlt(screen, 0, 0, 4, 4, memory, 0, 0, 8, 8, SRCCOPY);
+  EXPECT_EQ(GetImagePixel(screen, 1, 2), kBlack);
+  EXPECT_EQ(GetImagePixel(screen, 0, 2), kWhite);
+  EXPECT_EQ(SetStretchBltMode(screen, WHITEONBLACK), BLACKONWHITE);
+  StretchBlt(screen, 0, 0, 4, 4, memory, 0, 0, 8, 8, SRCCOPY);
+  EXPECT_EQ(GetImagePixel(screen, 1, 2), kWhite);
+  // Mirrored: a destination that runs right to left.
+  HDC wide = CreateImageDC(8, 8);
+  StretchBlt(wide, 7, 0, -8, 8, memory, 0, 0, 8, 8, SRCCOPY);
+  EXPECT_EQ(GetImagePixel(wide, 4, 0), kBlack);
+  EXPECT_EQ(GetImagePixel(wide, 3, 0), kWhite);
+  SelectObject(memory, previous);
+  DeleteDC(wide);
+  DeleteDC(screen);
+  DeleteDC(memory);
   DeleteObject(bitmap);
 }
 

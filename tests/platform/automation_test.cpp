@@ -2,6 +2,9 @@
 // recorded, a panel opened on top of a message box, and runs that would wait
 // for a user ending with a failure instead of hanging.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QImage>
 
 #include "platform/automation.h"
 #include "platform/user_internal.h"
@@ -212,6 +215,17 @@ TEST_F(AutomationTest, WindowStepActsAfterTheWindowIsPainted) {
     EXPECT_TRUE(painted);
     EXPECT_EQ(automation::WindowPixel(hwnd, 5, 5), RGB(0, 0, 255));
     EXPECT_EQ(automation::WindowPixel(hwnd, 50, 50), RGB(255, 255, 255));
+    char path[] = "/tmp/korvelt-window-XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    EXPECT_TRUE(automation::SaveWindowImage(hwnd, path));
+    QImage saved(path);
+    unlink(path);
+    EXPECT_EQ(saved.pixel(5, 5), qRgb(0, 0, 255));
+    RECT r;
+    GetClientRect(hwnd, &r);
+    EXPECT_EQ(saved.size(), QSize(r.right, r.bottom));
     automation::LeftClick(hwnd, 100, 100);
   });
   EXPECT_EQ(Run(script), 0);
@@ -246,6 +260,87 @@ TEST_F(AutomationTest, KeyInAPlainWindowBecomesKeyDown) {
   script.Window("Graph", [](HWND hwnd) { automation::Key(hwnd, 'Q'); });
   EXPECT_EQ(Run(script), 4);
   EXPECT_EQ(key, static_cast<UINT>('Q'));
+}
+
+// The main window's habits: every paint maximizes the window again, draws
+// through a second device context of the whole window and sets the caption
+// under the hourglass. The paints must settle, not call each other forever.
+TEST_F(AutomationTest, RepaintThatMaximizesAgainSettles) {
+  static int paints, sizes;
+  static LRESULT (*proc)(HWND, UINT, WPARAM, LPARAM) = [](HWND hwnd, UINT message, WPARAM wParam,
+                                                          LPARAM lParam) -> LRESULT {
+    switch (message) {
+      case WM_CREATE:
+        PostMessage(hwnd, WM_SHOWPANEL, 0, 0);
+        return 0;
+      case WM_SIZE:
+        ++sizes;
+        return 0;
+      case WM_PAINT: {
+        ++paints;
+        PAINTSTRUCT ps;
+        BeginPaint(hwnd, &ps);
+        HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+        HDC dc = GetDC(hwnd);
+        RECT r;
+        GetClientRect(hwnd, &r);
+        HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+        HGDIOBJ old = SelectObject(dc, red);
+        Rectangle(dc, 0, 0, r.right / 2, r.bottom / 2);
+        SelectObject(dc, old);
+        DeleteObject(red);
+        ReleaseDC(hwnd, dc);
+        ShowWindow(hwnd, SW_SHOWMAXIMIZED);
+        SetWindowText(hwnd, "caption");
+        SetCursor(previous);
+        EndPaint(hwnd, &ps);
+        return 0;
+      }
+      case WM_SHOWPANEL:
+        DialogBox(g_instance, "COMMANDS", hwnd, CommandsProc);
+        DestroyWindow(hwnd);
+        return 0;
+      case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+      default:
+        return DefWindowProc(hwnd, message, wParam, lParam);
+    }
+  };
+  paints = sizes = 0;
+  TestProgram = [](HINSTANCE instance) {
+    g_instance = instance;
+    WNDCLASS wc{};
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = proc;
+    wc.hInstance = instance;
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    wc.lpszClassName = "Korvelt ZQH 09/94";
+    RegisterClass(&wc);
+    HWND w =
+        CreateWindow("Korvelt ZQH 09/94", "KorVelt", WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, CW_USEDEFAULT,
+                     CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
+    ShowWindow(w, SW_SHOWMAXIMIZED);
+    UpdateWindow(w);
+    return RunMessageLoop();
+  };
+  static COLORREF corner, middle;
+  Script script;
+  script.Dialog("COMMANDS", [](HWND dlg) {
+    HWND main = GetParent(dlg);
+    RECT r;
+    GetClientRect(main, &r);
+    corner = automation::WindowPixel(main, 2, 2);
+    middle = automation::WindowPixel(main, r.right * 3 / 4, r.bottom * 3 / 4);
+    EXPECT_FALSE(IsWindowEnabled(main));
+    automation::Press(dlg, 11);
+  });
+  EXPECT_EQ(Run(script), 0);
+  EXPECT_TRUE(Record().failures.empty()) << Record().failures[0];
+  EXPECT_LE(paints, 4);
+  EXPECT_GE(paints, 1);
+  EXPECT_EQ(corner, RGB(255, 0, 0));
+  EXPECT_EQ(middle, RGB(255, 255, 255));
 }
 
 }  // namespace

@@ -82,7 +82,17 @@ const DialogItemTemplate kPanel2Items[] = {
     {"BUTTON", 12, "&Quit", 10, 26, 40, 14, BS_PUSHBUTTON | T},
 };
 
+const DialogItemTemplate kAboutItems[] = {
+    {"STATIC", -1, "  Korvelt", 55, 10, 55, 10, SS_CENTER | G},
+    {"BorBtn", 1, "OK", 64, 60, 26, 16, BS_DEFPUSHBUTTON | G | T},
+    {"BorShade", 101, "", 55, 10, 55, 20, 1},
+    {"STATIC", -1, "Plexo", 12, 11, 13, 13, SS_ICON},
+    {"BorBtn", 2, "", 100, 60, 26, 16, T},
+};
+
 const DialogTemplate kDialogs[] = {
+    {"ABOUTBOX", "bordlg", nullptr, WS_POPUP | WS_DLGFRAME, 20, 20, 160, 80, 0, nullptr, kAboutItems,
+     static_cast<int>(std::size(kAboutItems))},
     {"PANEL", "bordlg", "Panel", WS_POPUP | WS_VISIBLE | WS_CAPTION, 187, 92, 173, 137, 0, nullptr,
      kPanelItems, static_cast<int>(std::size(kPanelItems))},
     {"DEFAULTS", nullptr, "Defaults", WS_POPUP | WS_CAPTION, 10, 10, 100, 60, 0, nullptr, kDefaultItems,
@@ -98,7 +108,9 @@ const DialogTemplate kDialogs[] = {
 
 }  // namespace
 
+BinaryResource TestIcons[1] = {{"Plexo", nullptr, 0}};
+
 const ResourceTable& TestResources() {
-  static const ResourceTable table{kDialogs, static_cast<int>(std::size(kDialogs)), nullptr, 0, nullptr, 0};
+  static const ResourceTable table{kDialogs, static_cast<int>(std::size(kDialogs)), nullptr, 0, TestIcons, 1};
   return table;
 }

@@ -12,6 +12,8 @@
 extern std::function<int(HINSTANCE)> TestProgram;
 
 const ResourceTable& TestResources();
+// The icon "Plexo" of the table: empty until a test puts ICO data in it.
+extern BinaryResource TestIcons[1];
 
 // GetMessage / TranslateMessage / DispatchMessage until WM_QUIT; returns its
 // wParam.

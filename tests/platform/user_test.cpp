@@ -2,7 +2,11 @@
 // controls, dialog units.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QBuffer>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
 #include <QWidget>
@@ -437,6 +441,152 @@ TEST_F(UserTest, DialogUnitsBecomePixelsFromTheDialogFont) {
   // An 8-point MS Sans Serif is smaller.
   EXPECT_LT(HIWORD(fontedUnits), 16);
   EXPECT_LT(LOWORD(fontedUnits), 8);
+}
+
+// A message box opened from a dialog's button runs inside that click; the
+// dialog goes on afterwards and a further step for it acts on it again.
+TEST_F(UserTest, MessageBoxFromADialogButtonAndTheDialogGoesOn) {
+  static BOOL (*proc)(HWND, UINT, WPARAM, LPARAM) = [](HWND dlg, UINT message, WPARAM wParam,
+                                                       LPARAM) -> BOOL {
+    if (message == WM_INITDIALOG) return TRUE;
+    if (message == WM_COMMAND && wParam == 102) {
+      MessageBox(dlg, "Maximum of 255 files reached\n No more files will be copied", "Maximum exceeded",
+                 MB_ICONERROR);
+      return FALSE;
+    }
+    if (message == WM_COMMAND && wParam == IDOK) {
+      EndDialog(dlg, 44);
+      return TRUE;
+    }
+    return FALSE;
+  };
+  TestProgram = [](HINSTANCE instance) { return DialogBox(instance, "ListSelect", nullptr, proc); };
+  static bool enabledAfterBox;
+  Script script;
+  script.Dialog("LISTSELECT", [](HWND dlg) { automation::Press(dlg, 102); })
+      .MessageBox("Maximum of 255 files reached\n No more files will be copied", IDOK)
+      .Dialog("LISTSELECT", [](HWND dlg) {
+        enabledAfterBox = IsWindowEnabled(dlg) != 0;
+        automation::Press(dlg, IDOK);
+      });
+  EXPECT_EQ(Run(script), 44);
+  EXPECT_TRUE(Record().failures.empty()) << Record().failures[0];
+  ASSERT_EQ(Record().messageBoxes.size(), 1u);
+  EXPECT_EQ(Record().messageBoxes[0].caption, "Maximum exceeded");
+  EXPECT_EQ(Record().messageBoxes[0].style, MB_ICONERROR);
+  EXPECT_EQ(Record().messageBoxes[0].answer, IDOK);
+  EXPECT_TRUE(enabledAfterBox);
+}
+
+TEST_F(UserTest, OwnerIsDisabledWhileItsDialogRuns) {
+  static bool ownerEnabledInside, ownerEnabledAfter;
+  TestProgram = [](HINSTANCE instance) {
+    RegisterTestClass(instance, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    HWND w = CreateWindow("T", "T", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                          CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
+    ShowWindow(w, SW_SHOWMAXIMIZED);
+    UpdateWindow(w);
+    static HWND owner;
+    owner = w;
+    int r = DialogBox(instance, "DEFAULTS", w, [](HWND dlg, UINT message, WPARAM wParam, LPARAM l) -> BOOL {
+      if (message == WM_COMMAND) ownerEnabledInside = IsWindowEnabled(owner) != 0;
+      return TESTDLGPROC(dlg, message, wParam, l);
+    });
+    ownerEnabledAfter = IsWindowEnabled(w) != 0;
+    DestroyWindow(w);
+    return r;
+  };
+  Script script;
+  script.Dialog("DEFAULTS", [](HWND dlg) { automation::Press(dlg, 300); });
+  EXPECT_EQ(Run(script), 300);
+  EXPECT_FALSE(ownerEnabledInside);
+  EXPECT_TRUE(ownerEnabledAfter);
+}
+
+TEST_F(UserTest, MissingTemplateGivesMinusOneWithoutOpeningAnything) {
+  TestProgram = [](HINSTANCE instance) { return DialogBox(instance, "NOSUCH", nullptr, TESTDLGPROC); };
+  EXPECT_EQ(Run(Script{}), -1);
+  EXPECT_TRUE(Record().dialogs.empty());
+  EXPECT_TRUE(Record().failures.empty());
+}
+
+TEST_F(UserTest, IconStaticShowsTheIconResourceAndBwccButtonsTheirGlyphs) {
+  static QByteArray ico;
+  static bool iconShown, checkGlyph, crossGlyph;
+  TestProgram = [](HINSTANCE instance) {
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QBuffer buffer(&ico);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "ICO");
+    TestIcons[0].data = reinterpret_cast<const unsigned char*>(ico.constData());
+    TestIcons[0].size = static_cast<unsigned>(ico.size());
+    return DialogBox(instance, "AboutBox", nullptr, TESTDLGPROC);
+  };
+  Script script;
+  script.Dialog("ABOUTBOX", [](HWND dlg) {
+    for (HWND c : dlg->items)
+      if (auto* label = qobject_cast<QLabel*>(c->widget.data()); label && c->control == ControlKind::Icon)
+        iconShown = label->pixmap().size() == QSize(32, 32);
+    checkGlyph = !qobject_cast<QAbstractButton*>(GetDlgItem(dlg, 1)->widget.data())->icon().isNull();
+    crossGlyph = !qobject_cast<QAbstractButton*>(GetDlgItem(dlg, 2)->widget.data())->icon().isNull();
+    automation::Key(dlg, VK_RETURN);  // the default push button, OK
+  });
+  EXPECT_EQ(Run(script), IDOK);
+  EXPECT_TRUE(iconShown);
+  EXPECT_FALSE(checkGlyph);  // "OK" has a text of its own
+  EXPECT_TRUE(crossGlyph);
+  TestIcons[0] = {"Plexo", nullptr, 0};
+}
+
+TEST_F(UserTest, WaitCursorIsSetAndThePreviousComesBack) {
+  static bool waitShown, restored;
+  static HCURSOR first, second;
+  TestProgram = [](HINSTANCE) {
+    HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+    first = previous;
+    waitShown = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+    second = SetCursor(previous);
+    restored = QApplication::overrideCursor() == nullptr;
+    return 0;
+  };
+  Run(Script{});
+  EXPECT_EQ(first, LoadCursor(nullptr, IDC_ARROW));
+  EXPECT_EQ(second, LoadCursor(nullptr, IDC_WAIT));
+  EXPECT_TRUE(waitShown);
+  EXPECT_TRUE(restored);
+}
+
+struct FormatCase {
+  const char* expected;
+  std::function<int(char*)> format;
+};
+
+TEST(WsprintfTest, FormatsAsWindowsDidWithItsSizes) {
+  DWORD memory = 3999999u;
+  const FormatCase cases[] = {
+      {"   (3999 Kb free memory) Release:Aug 13 1995",
+       [&](char* b) {
+         return wsprintf(b, "%s   (%ld Kb free memory) Release:%9s", "", memory / 1000, "Aug 13 1995");
+       }},
+      {"[   42|ab |-7|ff|FFFFFFFF]",
+       [](char* b) { return wsprintf(b, "[%5d|%-3s|%d|%x|%lX]", 42, "ab", -7, 255, -1L); }},
+      {"-5 4294967295", [](char* b) { return wsprintf(b, "%ld %lu", static_cast<LONG>(-5), 0xFFFFFFFFu); }},
+      {"100%", [](char* b) { return wsprintf(b, "%d%%", 100); }},
+      {"(null)", [](char* b) { return wsprintf(b, "%s", static_cast<const char*>(nullptr)); }},
+  };
+  for (const FormatCase& c : cases) {
+    char buffer[1100];
+    int n = c.format(buffer);
+    EXPECT_STREQ(buffer, c.expected);
+    EXPECT_EQ(n, static_cast<int>(std::strlen(c.expected)));
+  }
+  std::string big(2000, 'x');
+  char buffer[1100];
+  std::memset(buffer, '#', sizeof buffer);
+  EXPECT_EQ(wsprintf(buffer, "%s", big.c_str()), 1023);
+  EXPECT_EQ(buffer[1023], '\0');
+  EXPECT_EQ(buffer[1024], '#');
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The control-panel loop as a user works it: the quit question, the radio
 // choices and the editor name, the About box, the Font command and the
 // caption.
+#include <cstring>
 #include <regex>
 
 #include "tests/shell/program_test.h"
@@ -60,6 +61,23 @@ TEST_F(PanelTest, QuitWritesSettingsInStartDirectoryAfterAChangeOfDirectory) {
   EXPECT_EQ(ReadFile(directory_ / "KORVELT.SET"), kDefaultSettings);
   EXPECT_FALSE(std::filesystem::exists(directory_ / "elsewhere" / "KORVELT.SET"));
   EXPECT_EQ(std::filesystem::current_path(), directory_);
+}
+
+TEST_F(PanelTest, QuitFindsAStartDirectoryDeeperThanItsField) {
+  std::filesystem::path deep = directory_;
+  for (int i = 0; i < 6; ++i) deep /= "a-rather-long-folder-name";
+  std::filesystem::create_directories(deep);
+  std::filesystem::current_path(deep);
+  Script script;
+  script.Dialog("KNOPPEN", [this](HWND dlg) {
+    std::filesystem::current_path(directory_);
+    automation::Press(dlg, 114);
+  });
+  script.MessageBox("Quit Korvelt ?", IDYES);
+  EXPECT_EQ(Run(script), 0);
+  EXPECT_EQ(std::strlen(App.StartDirectory), 79u);
+  EXPECT_TRUE(std::filesystem::exists(deep / "KORVELT.SET"));
+  EXPECT_FALSE(std::filesystem::exists(directory_ / "KORVELT.SET"));
 }
 
 TEST_F(PanelTest, RadioAndEditChangesReachTheStateAtOnce) {

@@ -14,9 +14,16 @@
 
 namespace {
 
+// Standard error carries pictool's own messages only; Qt's notes about its
+// environment (no runtime directory and the like) stay out of it.
+void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
 // Fonts need a window system; pictool runs without a display.
 void EnsureGuiApplication() {
   if (QCoreApplication::instance() != nullptr) return;
+  qInstallMessageHandler(QuietQtMessages);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   static int argc = 1;
   static char name[] = "pictool";

@@ -1,0 +1,154 @@
+// pictool render and pictool trace draw as the viewer does: the same log as
+// a viewer paint in-process, the same pixels, and clear failures.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QProcess>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "graph/viewer.h"
+#include "platform/gdi_internal.h"
+#include "tests/graph/graph_test_support.h"
+#include "tests/graph/pic_builder.h"
+
+namespace {
+
+struct ToolRun {
+  int exitCode;
+  std::string out, err;
+};
+
+ToolRun Pictool(const QStringList& arguments) {
+  QProcess process;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.remove("QT_QPA_PLATFORM");  // pictool needs no display of its own
+  process.setProcessEnvironment(environment);
+  process.start(QStringLiteral(KORVELT_BIN_DIR "/pictool"), arguments);
+  process.waitForFinished(60000);
+  return {process.exitCode(), process.readAllStandardOutput().toStdString(),
+          process.readAllStandardError().toStdString()};
+}
+
+std::string RealPic(const char* name) { return std::string(KORVELT_TEST_DATA) + "/realpic/" + name; }
+
+std::string TempPath(const std::string& name) {
+  std::filesystem::path path = std::filesystem::temp_directory_path() / "korvelt_graph_tests";
+  std::filesystem::create_directories(path);
+  return (path / name).string();
+}
+
+class PictoolRenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override { EnsureGuiApplication(); }
+};
+
+TEST_F(PictoolRenderTest, TraceIsTheLogOfOneViewerPaint) {
+  for (const char* name : {"DISK1988_LINEAR.PIC", "DISK0588_DEMI.PIC"}) {
+    PrepareGraphState(800, 600, 204);
+    HDC hdc = CreateRecordingDC(800, 600);
+    PaintGraphArea(hdc, 800, 600, RealPic(name).c_str());
+    std::string expected = RecordingLog(hdc);
+    DeleteDC(hdc);
+    ToolRun run =
+        Pictool({"trace", QString::fromStdString(RealPic(name)), "--size", "800x600", "--line", "204"});
+    EXPECT_EQ(run.exitCode, 0) << name;
+    EXPECT_EQ(run.err, "") << name;
+    EXPECT_EQ(run.out, expected) << name;
+    EXPECT_EQ(run.out.rfind("setmapmode 8\nsetwindowext 800 -600\nsetviewportext 800 -600\n"
+                            "setviewportorg 0 0\nsetrop2 13\nsettextcolor 000000\n",
+                            0),
+              0u);
+  }
+}
+
+TEST_F(PictoolRenderTest, TraceFollowsTheFontOptions) {
+  ToolRun run = Pictool(
+      {"trace", QString::fromStdString(PicBuilder().Text(0x05, "x").Write("font_options.pic")), "--client",
+       "800x600", "--font-height", "-30", "--font-weight", "400", "--font-face", "Arial"});
+  EXPECT_EQ(run.exitCode, 0);
+  // -30 x 1600 / 800 = -60.
+  EXPECT_NE(run.out.find("textout 0 0 \"x\" font -60 0 0 400 \"Arial\"\n"), std::string::npos) << run.out;
+}
+
+TEST_F(PictoolRenderTest, RenderedPngHasTheViewersPixels) {
+  std::string out = TempPath("linear.png");
+  std::filesystem::remove(out);
+  ToolRun run = Pictool({"render", QString::fromStdString(RealPic("DISK1988_LINEAR.PIC")),
+                         QString::fromStdString(out), "--size", "640x480"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  QImage rendered(QString::fromStdString(out));
+  ASSERT_EQ(rendered.size(), QSize(640, 480));
+
+  PrepareGraphState(640, 480);
+  HDC hdc = CreateImageDC(640, 480);
+  PaintGraphArea(hdc, 640, 480, RealPic("DISK1988_LINEAR.PIC").c_str());
+  QImage viewer = ImageOfDC(hdc)->convertToFormat(QImage::Format_RGB32);
+  DeleteDC(hdc);
+  // Pixel by pixel: the file's colour space makes the images unequal as
+  // wholes.
+  QImage renderedRgb = rendered.convertToFormat(QImage::Format_RGB32);
+  int different = 0;
+  for (int y = 0; y < viewer.height(); ++y) {
+    for (int x = 0; x < viewer.width(); ++x) different += renderedRgb.pixel(x, y) != viewer.pixel(x, y);
+  }
+  EXPECT_EQ(different, 0);
+}
+
+TEST_F(PictoolRenderTest, RendersSvgAndPdf) {
+  std::string svg = TempPath("demi.svg"), pdf = TempPath("demi.pdf");
+  std::filesystem::remove(svg);
+  std::filesystem::remove(pdf);
+  EXPECT_EQ(
+      Pictool({"render", QString::fromStdString(RealPic("DISK0588_DEMI.PIC")), QString::fromStdString(svg)})
+          .exitCode,
+      0);
+  EXPECT_EQ(
+      Pictool({"render", QString::fromStdString(RealPic("DISK0588_DEMI.PIC")), QString::fromStdString(pdf)})
+          .exitCode,
+      0);
+  std::ifstream svgFile(svg), pdfFile(pdf, std::ios::binary);
+  std::stringstream svgText, pdfText;
+  svgText << svgFile.rdbuf();
+  pdfText << pdfFile.rdbuf();
+  EXPECT_NE(svgText.str().find("<svg"), std::string::npos);
+  EXPECT_NE(svgText.str().find("CHOLESTEROL STUDY"), std::string::npos);
+  EXPECT_EQ(pdfText.str().rfind("%PDF", 0), 0u);
+}
+
+TEST_F(PictoolRenderTest, FailuresSayWhyAndWriteNothing) {
+  std::string out = TempPath("never.png");
+  std::filesystem::remove(out);
+  ToolRun missing = Pictool({"render", "/nonexistent/korvelt/a.pic", QString::fromStdString(out)});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_EQ(missing.err, "pictool: /nonexistent/korvelt/a.pic: cannot be opened\n");
+  EXPECT_FALSE(std::filesystem::exists(out));
+
+  std::string notPic = TempPath("not_a_pic.pic");
+  std::ofstream(notPic) << "hello, this is text and no graph";
+  ToolRun wrong = Pictool({"render", QString::fromStdString(notPic), QString::fromStdString(out)});
+  EXPECT_EQ(wrong.exitCode, 1);
+  EXPECT_EQ(wrong.err, "pictool: " + notPic + ": not a PIC file\n");
+  EXPECT_FALSE(std::filesystem::exists(out));
+
+  ToolRun trace = Pictool({"trace", QString::fromStdString(notPic)});
+  EXPECT_EQ(trace.exitCode, 1);
+  EXPECT_EQ(trace.out,
+            "setmapmode 8\nsetwindowext 1600 -1150\nsetviewportext 1600 -1150\nsetviewportorg 0 0\n"
+            "setrop2 13\nsettextcolor 000000\n");
+
+  ToolRun unwritable = Pictool(
+      {"render", QString::fromStdString(RealPic("DISK1988_LINEAR.PIC")), "/nonexistent/korvelt/out.png"});
+  EXPECT_EQ(unwritable.exitCode, 1);
+  EXPECT_EQ(unwritable.err, "pictool: /nonexistent/korvelt/out.png: cannot be written\n");
+
+  EXPECT_EQ(Pictool({"render", QString::fromStdString(RealPic("DISK1988_LINEAR.PIC")), "out.bmp"}).exitCode,
+            2);
+  EXPECT_EQ(Pictool({"render", QString::fromStdString(RealPic("DISK1988_LINEAR.PIC"))}).exitCode, 2);
+  EXPECT_EQ(Pictool({"trace"}).exitCode, 2);
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+// The View command as a user meets it: "&View" on the panel shows the
+// selected graphs full screen, one after another; a left click shows the
+// next, a key or the right button ends the sequence.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/automation.h"
+#include "tests/graph/pic_builder.h"
+#include "tests/shell/program_test.h"
+
+namespace {
+
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+
+class ViewTest : public ProgramTest {
+ protected:
+  // A graph filling the middle of the world with one colour.
+  void WriteGraph(const std::string& name, int color) {
+    std::vector<unsigned char> bytes =
+        PicBuilder().Color(color).Fill({{800, 575}, {2400, 575}, {2400, 1725}, {800, 1725}}).End().Bytes();
+    WriteFile(directory_ / name, std::string(bytes.begin(), bytes.end()));
+  }
+
+  // The selection as the Select command leaves it.
+  void Select(const std::vector<std::string>& names) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      std::snprintf(App.FileTable[i], FILE_NAME_SIZE, "%s", names[i].c_str());
+      App.Selection[i] = static_cast<std::int16_t>(i);
+    }
+    App.SelectedCount = static_cast<std::int16_t>(names.size());
+    App.FilesChosen = 1;
+  }
+
+  // What a viewer window showed when the user acted on it.
+  struct Seen {
+    std::string text;
+    COLORREF middle;
+  };
+
+  static Seen Look(HWND hwnd) {
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    return {automation::WindowText(hwnd), automation::WindowPixel(hwnd, client.right / 2, client.bottom / 2)};
+  }
+
+  int GraphWindowsShown() {
+    const std::vector<std::string>& windows = Shown().windows;
+    return static_cast<int>(std::count(windows.begin(), windows.end(), "Graph"));
+  }
+};
+
+TEST_F(ViewTest, ALeftClickShowsTheNextGraphAndAKeyEndsTheSequence) {
+  WriteGraph("A.PIC", 12);  // red
+  WriteGraph("B.PIC", 10);  // green
+  WriteGraph("C.PIC", 9);   // blue
+  Select({"A.PIC", "B.PIC", "C.PIC"});
+  std::vector<Seen> seen;
+  automation::Script script;
+  script.Dialog("KNOPPEN", [](HWND dlg) { automation::Press(dlg, 108); });
+  script.Window("Graph", [&](HWND hwnd) {
+    seen.push_back(Look(hwnd));
+    automation::LeftClick(hwnd);
+  });
+  script.Window("Graph", [&](HWND hwnd) {
+    seen.push_back(Look(hwnd));
+    automation::Key(hwnd, VK_SPACE);
+  });
+  QuitWithYes(script);
+  Run(script);
+  EXPECT_EQ(Shown().failures, std::vector<std::string>{});
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].text, "A.PIC");
+  EXPECT_EQ(seen[0].middle, RGB(255, 0, 0));
+  EXPECT_EQ(seen[1].text, "B.PIC");
+  EXPECT_EQ(seen[1].middle, RGB(0, 255, 0));
+  EXPECT_EQ(GraphWindowsShown(), 2);  // C.PIC never came
+  EXPECT_EQ(App.ViewStopped, 1);
+  EXPECT_STREQ(App.ViewName, "B.PIC");
+}
+
+TEST_F(ViewTest, EveryGraphComesWithLeftClicksAndTheRightButtonAlsoEnds) {
+  WriteGraph("A.PIC", 12);
+  WriteGraph("B.PIC", 10);
+  WriteGraph("C.PIC", 9);
+  Select({"A.PIC", "B.PIC", "C.PIC"});
+  std::vector<Seen> seen;
+  automation::Script script;
+  script.Dialog("KNOPPEN", [](HWND dlg) { automation::Press(dlg, 108); });
+  for (int i = 0; i < 3; ++i) {
+    script.Window("Graph", [&](HWND hwnd) {
+      seen.push_back(Look(hwnd));
+      automation::LeftClick(hwnd);
+    });
+  }
+  // A second View, ended at once with the right button.
+  script.Dialog("KNOPPEN", [](HWND dlg) { automation::Press(dlg, 108); });
+  script.Window("Graph", [&](HWND hwnd) {
+    seen.push_back(Look(hwnd));
+    automation::RightClick(hwnd);
+  });
+  QuitWithYes(script);
+  Run(script);
+  EXPECT_EQ(Shown().failures, std::vector<std::string>{});
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[2].text, "C.PIC");
+  EXPECT_EQ(seen[2].middle, RGB(0, 0, 255));
+  EXPECT_EQ(seen[3].text, "A.PIC");
+  EXPECT_EQ(GraphWindowsShown(), 4);
+  EXPECT_EQ(App.ViewStopped, 1);
+}
+
+TEST_F(ViewTest, ALowerCaseExtensionOpensNothing) {
+  WriteGraph("a.pic", 12);
+  Select({"a.pic"});
+  automation::Script script;
+  script.Dialog("KNOPPEN", [](HWND dlg) { automation::Press(dlg, 108); });
+  QuitWithYes(script);
+  Run(script);
+  EXPECT_EQ(Shown().failures, std::vector<std::string>{});
+  EXPECT_EQ(GraphWindowsShown(), 0);
+}
+
+TEST_F(ViewTest, AFileThatIsNoGraphLeavesItsWindowWhite) {
+  WriteGraph("A.PIC", 12);
+  WriteFile(directory_ / "B.BMP", "BM not a graph");
+  Select({"A.PIC", "B.BMP"});
+  std::vector<Seen> seen;
+  automation::Script script;
+  script.Dialog("KNOPPEN", [](HWND dlg) { automation::Press(dlg, 108); });
+  for (int i = 0; i < 2; ++i) {
+    script.Window("Graph", [&](HWND hwnd) {
+      seen.push_back(Look(hwnd));
+      automation::LeftClick(hwnd);
+    });
+  }
+  QuitWithYes(script);
+  Run(script);
+  EXPECT_EQ(Shown().failures, std::vector<std::string>{});
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1].text, "B.BMP");
+  EXPECT_EQ(seen[1].middle, kWhite);
+  EXPECT_EQ(App.ViewStopped, 0);
+}
+
+TEST_F(ViewTest, NothingSelectedShowsNoGraph) {
+  std::snprintf(App.FileTable[0], FILE_NAME_SIZE, "%s", "OLD.PIC");
+  App.SelectedCount = 0;
+  automation::Script script;
+  script.Dialog("KNOPPEN", [](HWND dlg) { automation::Press(dlg, 108); });
+  QuitWithYes(script);
+  Run(script);
+  EXPECT_EQ(Shown().failures, std::vector<std::string>{});
+  EXPECT_EQ(GraphWindowsShown(), 0);
+}
+
+}  // namespace

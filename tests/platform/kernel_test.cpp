@@ -1,0 +1,86 @@
+// KERNEL: libraries, global memory, the file calls and the string helpers.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/kernel.h"
+
+namespace {
+
+TEST(KernelTest, BwccLoadsWhateverTheSpellingAndUnknownLibrariesDoNot) {
+  HINSTANCE bwcc = LoadLibrary("BWCC.DLL");
+  EXPECT_NE(bwcc, nullptr);
+  EXPECT_EQ(LoadLibrary("bwcc.dll"), bwcc);
+  EXPECT_EQ(LoadLibrary("C:\\WINDOWS\\SYSTEM\\BWCC.DLL"), bwcc);
+  EXPECT_EQ(LoadLibrary("NOSUCH.DLL"), nullptr);
+  FreeLibrary(bwcc);
+  DLGPROC proc = [](HWND, UINT, WPARAM, LPARAM) -> BOOL { return TRUE; };
+  EXPECT_EQ(MakeProcInstance(proc, nullptr), proc);
+}
+
+TEST(KernelTest, GlobalBlocksAreZeroedSizedAndHugeOnesRefused) {
+  EXPECT_EQ(GlobalAlloc(GHND, GLOBAL_BLOCK_LIMIT + 1), nullptr);
+  EXPECT_EQ(GlobalAlloc(GHND, 0xFFFFFFFFu), nullptr);
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 1000);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(GlobalSize(block), 1000u);
+  auto* bytes = static_cast<unsigned char*>(GlobalLock(block));
+  ASSERT_NE(bytes, nullptr);
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(bytes[i], 0) << i;
+  EXPECT_FALSE(GlobalUnlock(block));  // no lock left
+  EXPECT_EQ(GlobalFree(block), nullptr);
+  EXPECT_EQ(GlobalLock(nullptr), nullptr);
+  EXPECT_EQ(GlobalSize(nullptr), 0u);
+}
+
+TEST(KernelTest, FreeSpaceIsTheMachinesAvailableMemory) { EXPECT_GT(GetFreeSpace(0), 1024u * 1024u); }
+
+TEST(KernelTest, FilesWrittenReadAndSought) {
+  char dir[] = "/tmp/korvelt-kernel-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string path = std::string(dir) + "/DATA.BIN";
+  HFILE out = _lcreat(path.c_str(), 0);
+  ASSERT_NE(out, HFILE_ERROR);
+  EXPECT_EQ(_hwrite(out, "0123456789", 10), 10);
+  EXPECT_EQ(_lclose(out), 0);
+
+  HFILE in = _lopen(path.c_str(), OF_READ);
+  ASSERT_NE(in, HFILE_ERROR);
+  char buffer[20] = {};
+  EXPECT_EQ(_hread(in, buffer, 4), 4);
+  EXPECT_STREQ(buffer, "0123");
+  EXPECT_EQ(_llseek(in, 2, 1), 6);
+  EXPECT_EQ(_hread(in, buffer, 20), 4);  // only what is left
+  EXPECT_EQ(std::string(buffer, 4), "6789");
+  EXPECT_EQ(_llseek(in, 0, 2), 10);
+  EXPECT_EQ(_hread(in, buffer, 5), 0);
+  EXPECT_EQ(_lclose(in), 0);
+
+  EXPECT_EQ(_lopen((std::string(dir) + "/MISSING.BIN").c_str(), OF_READ), HFILE_ERROR);
+  EXPECT_EQ(_lopen(dir, OF_READ), HFILE_ERROR);  // a directory is no file
+  EXPECT_EQ(_lclose(HFILE_ERROR), HFILE_ERROR);
+  unlink(path.c_str());
+  rmdir(dir);
+}
+
+TEST(KernelTest, StringHelpersStayInsideTheirBuffers) {
+  char buffer[8];
+  std::memset(buffer, 'x', sizeof buffer);
+  lstrcpyn(buffer, "ABCDEFGHIJ", 4);
+  EXPECT_STREQ(buffer, "ABC");
+  EXPECT_EQ(buffer[4], 'x');
+  lstrcpyn(buffer, "Z", 0);  // nothing may be written
+  EXPECT_STREQ(buffer, "ABC");
+  lstrcat(buffer, "DE");
+  EXPECT_STREQ(buffer, "ABCDE");
+  EXPECT_EQ(lstrlen(buffer), 5);
+  EXPECT_EQ(lstrlen(nullptr), 0);
+  lstrcpy(buffer, "Q");
+  EXPECT_STREQ(buffer, "Q");
+}
+
+}  // namespace

@@ -1,0 +1,192 @@
+// pictool sheet: the Print command's job without a window, to a PDF file or,
+// with --trace, on the recording device context with its log on standard
+// output.
+//
+// The desktop program prints what the selection names: bare DOS names in the
+// current directory, as the directory search gives them (upper case, 8.3).
+// The files of the command line may lie anywhere and have any name, so the
+// job runs in a directory of its own where each file appears under such a
+// name: its own, upper case, when it fits the 8.3 form, otherwise a short
+// alias as DOS makes them (DISK19~1.PIC). The header lines show these names
+// with the files' own dates and times.
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QSet>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/automation.h"
+#include "platform/windows.h"
+#include "print/print_job.h"
+#include "shell/app_state.h"
+#include "shell/commands.h"
+#include "tools/pictool/pictool.h"
+
+namespace {
+
+constexpr int kLabelLength = 11;  // a DOS volume label holds 11 characters
+
+std::string JobLog;
+bool JobRan = false;
+
+void KeepJobLog(HDC printer) {
+  JobRan = true;
+  JobLog = RecordingLog(printer);
+}
+
+bool IsDosNameCharacter(QChar c) {
+  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || QStringLiteral("!#$%&'()-@^_`{}~").contains(c);
+}
+
+QString DosCharacters(const QString& text) {
+  QString kept;
+  for (QChar c : text.toUpper()) {
+    if (IsDosNameCharacter(c)) kept += c;
+  }
+  return kept;
+}
+
+// The 8.3 name under which a file takes part in the job, unique among taken.
+QString ShortName(const QString& fileName, QSet<QString>* taken) {
+  const int dot = fileName.lastIndexOf('.');
+  const QString stem = dot > 0 ? fileName.left(dot) : fileName;
+  const QString extension = dot > 0 ? fileName.mid(dot + 1) : QString();
+  const QString cleanStem = DosCharacters(stem);
+  const QString cleanExtension = DosCharacters(extension).left(3);
+  const QString dottedExtension = cleanExtension.isEmpty() ? QString() : "." + cleanExtension;
+
+  const bool fits = cleanStem == stem.toUpper() && cleanExtension == extension.toUpper() && !stem.isEmpty() &&
+                    stem.size() <= 8 && (dot < 0 || !extension.isEmpty());
+  if (fits && !taken->contains(cleanStem + dottedExtension)) {
+    taken->insert(cleanStem + dottedExtension);
+    return cleanStem + dottedExtension;
+  }
+  const QString base = cleanStem.isEmpty() ? QStringLiteral("FILE") : cleanStem;
+  for (int n = 1;; ++n) {
+    const QString tail = "~" + QString::number(n);
+    const QString name = base.left(8 - tail.size()) + tail + dottedExtension;
+    if (!taken->contains(name)) {
+      taken->insert(name);
+      return name;
+    }
+  }
+}
+
+// Standard error carries pictool's own messages only; Qt's notes about its
+// environment (no runtime directory and the like) stay out of it.
+void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+// The print job needs a GUI application for its fonts and printers. pictool
+// opens no window, so it runs offscreen unless told otherwise; a display that
+// cannot be reached then never stops it.
+std::unique_ptr<QGuiApplication> EnsureGuiApplication() {
+  if (QCoreApplication::instance() != nullptr) return nullptr;
+  qInstallMessageHandler(QuietQtMessages);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static char name[] = "pictool";
+  static char* argv[] = {name, nullptr};
+  return std::make_unique<QGuiApplication>(argc, argv);
+}
+
+}  // namespace
+
+int PictoolSheet(const std::vector<std::string>& args, const PictoolOptions& options, bool trace) {
+  std::string out;
+  std::vector<std::string> files(args.begin(), args.end());
+  if (!trace) {
+    if (files.empty()) return PictoolUsage("sheet needs OUT.pdf");
+    out = files.front();
+    files.erase(files.begin());
+    if (!QString::fromStdString(out).endsWith(".pdf", Qt::CaseInsensitive)) {
+      return PictoolUsage("sheet: OUT must end in .pdf");
+    }
+  }
+  if (files.empty()) return PictoolUsage("sheet needs at least one FILE");
+  if (files.size() > static_cast<std::size_t>(FILE_TABLE_LIMIT)) {
+    return PictoolUsage("sheet prints at most " + std::to_string(FILE_TABLE_LIMIT) + " files");
+  }
+  if (options.haveLabel && options.label.size() > static_cast<std::size_t>(kLabelLength)) {
+    return PictoolUsage("--label holds at most 11 characters");
+  }
+  for (const std::string& file : files) {
+    QFileInfo info(QString::fromStdString(file));
+    if (!info.isFile()) return PictoolUsage("no such file " + file);
+  }
+
+  std::unique_ptr<QGuiApplication> application = EnsureGuiApplication();
+
+  if (options.haveLabel) {
+    std::snprintf(App.VolumeLabel, sizeof App.VolumeLabel, "%s", options.label.c_str());
+  } else {
+    unsigned drive = 0;
+    _dos_getdrive(&drive);
+    App.VolumeLabel[0] = '\0';
+    ReadVolumeLabel(static_cast<int>(drive), App.VolumeLabel);
+  }
+
+  QTemporaryDir jobDirectory;
+  if (!jobDirectory.isValid()) {
+    std::fprintf(stderr, "pictool: cannot make a directory for the job: %s\n",
+                 jobDirectory.errorString().toLocal8Bit().constData());
+    return PICTOOL_FAILED;
+  }
+  QSet<QString> taken;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    QFileInfo info(QString::fromStdString(files[i]));
+    const QString name = ShortName(info.fileName(), &taken);
+    if (!QFile::link(info.absoluteFilePath(), jobDirectory.filePath(name))) {
+      std::fprintf(stderr, "pictool: cannot place %s in the job's directory\n", files[i].c_str());
+      return PICTOOL_FAILED;
+    }
+    std::snprintf(App.FileTable[i], FILE_NAME_SIZE, "%s", name.toLatin1().constData());
+    App.Selection[i] = static_cast<std::int16_t>(i);
+  }
+  App.SelectedCount = static_cast<std::int16_t>(files.size());
+  App.FilesChosen = 1;
+  App.PanelChoice = static_cast<std::int16_t>(600 + options.perPage);
+  App.GraphsPerPage = static_cast<std::int16_t>(options.perPage);
+  App.Orientation = options.landscape ? PANEL_LANDSCAPE : PANEL_PORTRAIT;
+
+  automation::PrintAnswer answer;
+  if (trace) {
+    answer.device = automation::PrintAnswer::Device::Recording;
+  } else {
+    answer.device = automation::PrintAnswer::Device::Pdf;
+    answer.path = QFileInfo(QString::fromStdString(out)).absoluteFilePath().toStdString();
+  }
+  answer.pageWidth = options.pageWidth;
+  answer.pageHeight = options.pageHeight;
+  answer.landscape = options.landscape;
+  automation::UseConsole(answer);
+
+  const QString startDirectory = QDir::currentPath();
+  QDir::setCurrent(jobDirectory.path());
+  JobRan = false;
+  JobLog.clear();
+  PrintJobEnded = KeepJobLog;
+  PrintSelection(nullptr);
+  PrintJobEnded = nullptr;
+  QDir::setCurrent(startDirectory);
+
+  if (!JobRan) return PICTOOL_FAILED;
+  if (trace) {
+    std::fwrite(JobLog.data(), 1, JobLog.size(), stdout);
+    std::fflush(stdout);
+    return PICTOOL_OK;
+  }
+  if (QFileInfo(QString::fromStdString(answer.path)).size() <= 0) {
+    std::fprintf(stderr, "pictool: %s was not written\n", out.c_str());
+    return PICTOOL_FAILED;
+  }
+  return PICTOOL_OK;
+}
