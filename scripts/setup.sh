@@ -5,10 +5,10 @@
 # list of missing packages when sudo is not there.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev libgl-dev fonts-liberation libblkid-dev
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev libgl-dev libfontconfig-dev fonts-liberation libblkid-dev
           libgtest-dev libbenchmark-dev)
 if [ "${1:-}" = "test" ]; then
-  packages+=(xvfb xdotool x11-apps)
+  packages+=(xvfb xdotool imagemagick)
 fi
 
 missing=()

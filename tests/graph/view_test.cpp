@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,54 @@ TEST_F(ViewTest, EveryGraphComesWithLeftClicksAndTheRightButtonAlsoEnds) {
   EXPECT_EQ(seen[3].text, "A.PIC");
   EXPECT_EQ(GraphWindowsShown(), 4);
   EXPECT_EQ(App.ViewStopped, 1);
+}
+
+TEST_F(ViewTest, TheRealGraphsOfOldDisksAllShowThroughSelectAndView) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(KORVELT_TEST_DATA "/realpic")) {
+    // The program lists 8.3 names only, so each file gets a short one.
+    std::string name = "REAL" + std::to_string(names.size() + 1) + ".PIC";
+    std::filesystem::copy_file(entry.path(), directory_ / name);
+    names.push_back(name);
+  }
+  ASSERT_EQ(names.size(), 13u);
+  std::vector<int> rows(names.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<int>(i);
+
+  std::vector<std::string> titles;
+  std::vector<int> darkPixels;
+  automation::Script script;
+  script.Dialog("KNOPPEN", [](HWND dlg) { automation::Press(dlg, 100); });
+  script.Dialog("LISTSELECT", [&rows](HWND dlg) {
+    automation::MarkRows(dlg, 101, rows);
+    automation::Press(dlg, IDOK);
+  });
+  script.Dialog("KNOPPEN", [](HWND dlg) { automation::Press(dlg, 108); });
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    script.Window("Graph", [&](HWND hwnd) {
+      titles.push_back(automation::WindowText(hwnd));
+      RECT client{};
+      GetClientRect(hwnd, &client);
+      int dark = 0;
+      for (int y = 0; y < client.bottom; y += 4) {
+        for (int x = 0; x < client.right; x += 4) {
+          if (automation::WindowPixel(hwnd, x, y) != kWhite) ++dark;
+        }
+      }
+      darkPixels.push_back(dark);
+      automation::LeftClick(hwnd);
+    });
+  }
+  QuitWithYes(script);
+  Run(script);
+  EXPECT_EQ(Shown().failures, std::vector<std::string>{});
+  std::vector<std::string> sorted = names;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(titles, sorted);
+  ASSERT_EQ(darkPixels.size(), names.size());
+  for (std::size_t i = 0; i < darkPixels.size(); ++i) EXPECT_GT(darkPixels[i], 200) << titles[i];
+  EXPECT_EQ(App.SelectedCount, 13);
+  EXPECT_EQ(App.PanelChoice, 612);
 }
 
 TEST_F(ViewTest, ALowerCaseExtensionOpensNothing) {
