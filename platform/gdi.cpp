@@ -38,6 +38,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -1157,10 +1158,49 @@ COLORREF GetImagePixel(HDC hdc, int x, int y) {
   return RGB(qRed(pixel), qGreen(pixel), qBlue(pixel));
 }
 
+namespace {
+
+// The same pixels as a palette image, or a null image when the picture has
+// more than 256 colours. A drawing of a graph holds a handful of colours;
+// as a palette image it hands the PNG encoder a third of the bytes, which
+// makes writing it several times faster and the file smaller.
+QImage PaletteImage(const QImage& image) {
+  if (image.format() != QImage::Format_RGB32) return QImage();
+  QImage indexed(image.size(), QImage::Format_Indexed8);
+  if (indexed.isNull()) return QImage();
+  QList<QRgb> colors;
+  std::unordered_map<QRgb, int> indices;
+  QRgb last = 0;
+  int lastIndex = -1;
+  for (int y = 0; y < image.height(); ++y) {
+    const QRgb* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    uchar* out = indexed.scanLine(y);
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb color = in[x] | 0xFF000000u;
+      if (color != last || lastIndex < 0) {
+        auto [found, added] = indices.try_emplace(color, static_cast<int>(colors.size()));
+        if (added) {
+          if (colors.size() == 256) return QImage();
+          colors.push_back(color);
+        }
+        last = color;
+        lastIndex = found->second;
+      }
+      out[x] = static_cast<uchar>(lastIndex);
+    }
+  }
+  indexed.setColorTable(colors);
+  return indexed;
+}
+
+}  // namespace
+
 BOOL SaveImageDC(HDC hdc, LPCSTR pngPath) {
   QImage* image = ImageOfDC(hdc);
   if (image == nullptr) return FALSE;
-  return image->save(QString::fromLocal8Bit(pngPath), "PNG") ? TRUE : FALSE;
+  QImage palette = PaletteImage(*image);
+  const QImage& written = palette.isNull() ? *image : palette;
+  return written.save(QString::fromLocal8Bit(pngPath), "PNG") ? TRUE : FALSE;
 }
 
 // ---- Mapping and attributes ---------------------------------------------

@@ -667,6 +667,32 @@ TEST_F(GdiTest, SvgIsWrittenWhenTheDeviceContextIsDeleted) {
   EXPECT_NE(svg.find("page"), std::string::npos);
 }
 
+// Whatever number of colours the picture holds, the PNG file holds its
+// pixels: few colours are written through a palette, many as they are.
+TEST_F(GdiTest, SavedPngHoldsThePixelsOfTheImage) {
+  for (int colours : {1, 2, 17, 256, 257, 70000}) {
+    HDC hdc = CreateImageDC(300, 240);
+    QImage* image = ImageOfDC(hdc);
+    for (int y = 0; y < image->height(); ++y) {
+      for (int x = 0; x < image->width(); ++x) {
+        int n = (y * image->width() + x) % colours;
+        image->setPixel(x, y, qRgb(n & 0xFF, (n >> 8) & 0xFF, 255 - (n & 0x7F)));
+      }
+    }
+    const std::string path = TempPath("colours_" + std::to_string(colours) + ".png");
+    std::filesystem::remove(path);
+    ASSERT_TRUE(SaveImageDC(hdc, path.c_str())) << colours;
+    QImage saved = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(saved.size(), image->size()) << colours;
+    int different = 0;
+    for (int y = 0; y < saved.height(); ++y) {
+      for (int x = 0; x < saved.width(); ++x) different += saved.pixel(x, y) != image->pixel(x, y);
+    }
+    EXPECT_EQ(different, 0) << colours;
+    DeleteDC(hdc);
+  }
+}
+
 QImage TwoByTwo() {
   QImage image(2, 2, QImage::Format_RGB32);
   image.setPixel(0, 0, qRgb(255, 0, 0));
