@@ -1172,10 +1172,11 @@ QImage PaletteImage(const QImage& image) {
   std::unordered_map<QRgb, int> indices;
   QRgb last = 0;
   int lastIndex = -1;
-  for (int y = 0; y < image.height(); ++y) {
+  const int width = image.width(), height = image.height();
+  for (int y = 0; y < height; ++y) {
     const QRgb* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
     uchar* out = indexed.scanLine(y);
-    for (int x = 0; x < image.width(); ++x) {
+    for (int x = 0; x < width; ++x) {
       const QRgb color = in[x] | 0xFF000000u;
       if (color != last || lastIndex < 0) {
         auto [found, added] = indices.try_emplace(color, static_cast<int>(colors.size()));
