@@ -1,5 +1,8 @@
 // The bitmap reader with its checks and the RLE decoders: any bytes end in
-// a tile or a message.
+// a tile or a message. The file is tiled twice side by side, as two selected
+// bitmaps are, so that the second read follows the release of the first;
+// each tile is smaller than some pictures and larger than others, so that
+// both shrinking and stretching meet the decoded pixels.
 #include <QGuiApplication>
 
 #include <cstring>
@@ -18,14 +21,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!FuzzFile("IN.BMP", data, size)) return 0;
   ResetAppState();
   std::strcpy(App.FileTable[0], "IN.BMP");
-  App.SelectedCount = 1;
-  App.PanelChoice = 601;
-  App.GraphsPerPage = 1;
+  App.FileCount = 1;
+  App.SelectedCount = 2;
+  App.Selection[0] = App.Selection[1] = 0;
+  App.PanelChoice = 602;
+  App.GraphsPerPage = 2;
   App.TargetWidth = 64;
   App.TargetHeight = 48;
   HDC hdc = CreateImageDC(64, 48);
   App.PaintRecord.hdc = hdc;
   DrawBitmapTiles(nullptr);
+  ReleaseBitmap();
   DeleteDC(hdc);
   return 0;
 }
