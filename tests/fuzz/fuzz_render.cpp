@@ -1,14 +1,13 @@
-// The renderer: any bytes end in a drawing. Each input is drawn twice, as
-// the viewer and the print job would draw it: on the recording device
-// context, whose log is what the tests compare, and on a small image, so
-// that the rasterising path (the program's own ellipses, Qt's polygons and
-// text) meets the same bytes.
+// The renderer: any bytes end in a drawing. Each input is drawn as the
+// viewer's paint draws it: on the recording device context, whose log is
+// what the tests compare; on a small image, so that the rasterising path
+// (the program's own ellipses, Qt's polygons and text) meets the same bytes;
+// and in the client area of a minimised viewer, which has no size at all.
 #include <QGuiApplication>
 
 #include <cstring>
 
-#include "graph/graph_draw.h"
-#include "graph/renderer.h"
+#include "graph/viewer.h"
 #include "shell/app_state.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -21,14 +20,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 namespace {
 
 void Render(HDC hdc, int width, int height) {
-  App.TargetWidth = MapWidth = static_cast<std::int16_t>(width);
-  App.TargetHeight = MapHeight = static_cast<std::int16_t>(height);
-  SetMapMode(hdc, MM_ANISOTROPIC);
-  SetWindowExt(hdc, width, -height);
-  SetViewportExt(hdc, width, -height);
-  SetViewportOrg(hdc, 0, 0);
-  SetROP2(hdc, R2_COPYPEN);
-  RenderPic(hdc, "IN.PIC");
+  App.TargetWidth = static_cast<std::int16_t>(width);
+  App.TargetHeight = static_cast<std::int16_t>(height);
+  PaintGraphArea(hdc, width, height, "IN.PIC");
   DeleteDC(hdc);
 }
 
@@ -44,5 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   App.MainClientHeight = 768;
   Render(CreateRecordingDC(320, 230), 320, 230);
   Render(CreateImageDC(160, 115), 160, 115);
+  Render(CreateImageDC(0, 0), 0, 0);
   return 0;
 }
