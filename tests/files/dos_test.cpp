@@ -67,8 +67,8 @@ class DosTest : public ::testing::Test {
 TEST_F(DosTest, DosPathsFindHostNamesWithoutRegardToCase) {
   Touch(root_ / "Data" / "Graph1.pic");
   Touch(root_ / "Data" / "sub" / "deep.PIC");
-  fs::create_directory(root_ / "work");
-  fs::current_path(root_ / "work");
+  fs::create_directory(root_ / "current");
+  fs::current_path(root_ / "current");
   const std::string r = root_.string();
 
   struct Case {
@@ -83,14 +83,14 @@ TEST_F(DosTest, DosPathsFindHostNamesWithoutRegardToCase) {
       // What does not exist is kept as written, from the first missing part.
       {"C:\\DATA\\NEW.PIC", r + "/Data/NEW.PIC"},
       {"C:\\NOPE\\GRAPH1.PIC", r + "/NOPE/GRAPH1.PIC"},
-      {"PIC.PRN", r + "/work/PIC.PRN"},
+      {"PIC.PRN", r + "/current/PIC.PRN"},
       // ".." stops at the drive's root: no name reaches outside its drive.
       {"..\\..\\..\\..\\ETC\\PASSWD", r + "/ETC/PASSWD"},
       {"C:\\..\\..\\DATA", r + "/Data"},
       // A drive letter without a backslash starts at that drive's current
       // directory.
       {"c:..\\data", r + "/Data"},
-      {"C:", r + "/work"},
+      {"C:", r + "/current"},
       {"Q:\\X.PIC", ""},
       {"", ""},
   };

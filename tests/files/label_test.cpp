@@ -88,7 +88,7 @@ TEST_F(LabelTest, RefusesWhatItCannotDo) {
   } cases[] = {
       {{}, 2, "Usage: label [D:] NEWNAME\n"},
       {{"D:"}, 2, "Usage: label [D:] NEWNAME\n"},
-      {{"Q:", "X"}, 1, "Invalid drive specification\n"},
+      {{"Q:", "X"}, 1, "Invalid drive\n"},
       {{"D:", "ABCDEFGHIJKL"}, 1, "Too many characters in volume label\n"},
       {{"D:", "A.B"}, 1, "Invalid characters in volume label\n"},
       {{"D:", "..\\..\\X"}, 1, "Invalid characters in volume label\n"},

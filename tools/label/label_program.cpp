@@ -49,7 +49,7 @@ int LabelProgram(int argc, const char* const* argv, std::FILE* err) {
   if (label.empty()) return Usage(err);
 
   if (DosDriveRoot(static_cast<int>(drive)).empty()) {
-    std::fputs("Invalid drive specification\n", err);
+    std::fputs("Invalid drive\n", err);
     return 1;
   }
   if (label.size() > kLabelLength) {
