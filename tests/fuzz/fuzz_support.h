@@ -1,6 +1,8 @@
 // What every fuzz target shares: the program reads its graphs, listings,
 // bitmaps and settings from bare names in the current directory, so each
-// input is written to a short-named file in a directory of the process's own.
+// input is written to a short-named file in a directory of the process's own,
+// which goes when the process ends normally (after a crash it stays, with
+// the files of the input that crashed).
 #pragma once
 
 #include <sys/stat.h>
@@ -8,13 +10,24 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+
+inline const std::string& FuzzDirectory() {
+  static const std::string directory = "/dev/shm/korvelt-fuzz-" + std::to_string(getpid());
+  return directory;
+}
 
 inline bool EnterFuzzDirectory() {
   static const bool entered = [] {
-    std::string directory = "/dev/shm/korvelt-fuzz-" + std::to_string(getpid());
-    mkdir(directory.c_str(), 0700);
-    return chdir(directory.c_str()) == 0;
+    mkdir(FuzzDirectory().c_str(), 0700);
+    if (chdir(FuzzDirectory().c_str()) != 0) return false;
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(FuzzDirectory(), ignored);
+    });
+    return true;
   }();
   return entered;
 }
