@@ -272,3 +272,9 @@ void DrawBitmapTiles(HWND window) {
     }
   }
 }
+
+bool IsBitmapName(const char* fileName) {
+  char extension[MAXEXT] = "";
+  fnsplit(fileName, nullptr, nullptr, nullptr, extension);
+  return std::strcmp(extension, ".BMP") == 0 || std::strcmp(extension, ".RLE") == 0;
+}

@@ -18,6 +18,10 @@ struct LoadedBitmapRecord {
 
 extern LoadedBitmapRecord LoadedBitmap;
 
+// Whether View and Print treat the selection as bitmaps: the extension of
+// the name is ".BMP" or ".RLE", exactly and in upper case.
+bool IsBitmapName(const char* fileName);
+
 // Draws the selected bitmaps tiled on App.PaintRecord.hdc; window owns the
 // message boxes.
 void DrawBitmapTiles(HWND window);

@@ -13,12 +13,6 @@ const char kGraphClass[] = "Graph";
 
 // Only the extension of the first selected file decides between graphs and
 // bitmaps, exactly and in upper case.
-bool IsBitmapFile(const char* name) {
-  char extension[MAXEXT] = "";
-  fnsplit(name, nullptr, nullptr, nullptr, extension);
-  return std::strcmp(extension, ".BMP") == 0 || std::strcmp(extension, ".RLE") == 0;
-}
-
 bool IsPicFile(const char* name) {
   char extension[MAXEXT] = "";
   fnsplit(name, nullptr, nullptr, nullptr, extension);
@@ -29,7 +23,7 @@ bool IsPicFile(const char* name) {
 
 void ViewCommand(HWND mainWindow) {
   App.ViewStopped = 0;
-  if (IsBitmapFile(CurrentFile())) {
+  if (IsBitmapName(CurrentFile())) {
     ShowGraphWindow(App.AppInstance, mainWindow);
     return;
   }
@@ -85,7 +79,7 @@ LRESULT GRAPHDRAWDLGPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
       return 0;
     case WM_PAINT:
       BeginPaint(hwnd, &App.PaintRecord);
-      if (IsBitmapFile(CurrentFile())) {
+      if (IsBitmapName(CurrentFile())) {
         DrawBitmapTiles(hwnd);
       } else {
         PaintGraph(hwnd, App.PaintRecord.hdc, App.ViewName);

@@ -100,12 +100,6 @@ void HeaderLine(const char* fileName, char* line, std::size_t size) {
                 (date >> 9) + 1980, time >> 11, (time >> 5) & 0x3F, (time & 0x1F) * 2);
 }
 
-bool IsBitmapName(const char* fileName) {
-  char ext[MAXEXT];
-  fnsplit(fileName, nullptr, nullptr, nullptr, ext);
-  return std::strcmp(ext, ".BMP") == 0 || std::strcmp(ext, ".RLE") == 0;
-}
-
 }  // namespace
 
 void DrawHeaderText(HDC hdc, int x, int y, const char* text) {
