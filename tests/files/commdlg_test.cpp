@@ -27,6 +27,7 @@
 
 #include "platform/commdlg.h"
 #include "platform/dos.h"
+#include "tests/files/c_drive_test.h"
 #include "platform/user_internal.h"
 
 namespace fs = std::filesystem;
@@ -36,26 +37,11 @@ namespace {
 // The program's own filter, as Drive/Dir gives it.
 const char kFilter[] = "PIC Files (*.PIC)\0*.PIC;*.BMP;*.BMP\0All Files (*.*)\0*.*\0";
 
-class CommDlgTest : public ::testing::Test {
+class CommDlgTest : public CDriveTest {
  protected:
   void SetUp() override {
     EnsureApplication();
-    char pattern[] = "/tmp/korvelt-commdlg-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = fs::canonical(pattern);
-    previous_ = fs::current_path();
-    DosResetDrives();
-    DosMapDrive(3, root_.c_str());
-    fs::current_path(root_);
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    DosResetDrives();
-    fs::remove_all(root_);
-  }
-  void Touch(const fs::path& path) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path) << "x";
+    CDriveTest::SetUp();
   }
 
   // Runs act on the modal widget that the call opens, once it is up.
@@ -121,8 +107,6 @@ class CommDlgTest : public ::testing::Test {
     return request;
   }
 
-  fs::path root_;
-  fs::path previous_;
 };
 
 TEST_F(CommDlgTest, OpenDialogShowsDosNamesByTheChosenFilter) {

@@ -16,32 +16,14 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "tests/files/c_drive_test.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class DosTest : public ::testing::Test {
+class DosTest : public CDriveTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/korvelt-dos-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = fs::canonical(pattern);
-    previous_ = fs::current_path();
-    DosResetDrives();
-    DosMapDrive(3, root_.c_str());
-    fs::current_path(root_);
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    DosResetDrives();
-    fs::remove_all(root_);
-  }
-
-  void Touch(const fs::path& path, const std::string& bytes = "x") {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
   std::string Read(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -60,8 +42,6 @@ class DosTest : public ::testing::Test {
     return names;
   }
 
-  fs::path root_;
-  fs::path previous_;
 };
 
 TEST_F(DosTest, DosPathsFindHostNamesWithoutRegardToCase) {
