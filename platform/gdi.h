@@ -5,8 +5,9 @@
 // alignment and background, current position, raster operation) and one
 // driver behind it: a window's image, a QImage, an SVG generator, a PDF or
 // printer page, or the recording device context. The mapping from logical to
-// device coordinates is done once, in that state; drivers only see device
-// coordinates. Drawing is aliased, as the GDI's is.
+// device coordinates lives once, in that state: the drivers that draw map
+// through it, the recording device context logs the logical values. Drawing
+// is aliased, as the GDI's is.
 #pragma once
 
 #include <string>
