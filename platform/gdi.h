@@ -119,7 +119,8 @@ HBRUSH CreateSolidBrush(COLORREF color);
 // lfHeight > 0 is the cell height, < 0 the character height, 0 a default
 // size; lfWidth 0 is the face's own width, otherwise the average character
 // width; lfEscapement is in tenths of a degree, counter-clockwise. The face
-// is found through fontconfig, so "Times New Roman" finds its metric twin.
+// is found by the font mapper (font_mapper.h), so "Times New Roman" finds its
+// metric twin.
 HFONT CreateFontIndirect(const LOGFONT* font);
 HGDIOBJ GetStockObject(int object);
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object);

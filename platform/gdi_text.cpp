@@ -1,8 +1,6 @@
 // Text and fonts: the realisation of a LOGFONT as a Qt font (the face
-// through fontconfig, the heights and widths as the GDI means them),
+// through the font mapper, the heights and widths as the GDI means them),
 // TextOut and GetTextExtent.
-#include <fontconfig/fontconfig.h>
-
 #include <QFont>
 #include <QFontMetrics>
 #include <QFontMetricsF>
@@ -12,54 +10,17 @@
 #include <cstring>
 #include <map>
 
+#include "platform/font_mapper.h"
 #include "platform/gdi_internal.h"
 
 namespace gdi {
 
 namespace {
 
-// The family that fontconfig gives for a face name, so that "Times New Roman"
-// becomes its metric twin "Liberation Serif". A face the machine does not
-// know gets fontconfig's best match, as the GDI's font mapper would.
-QString ResolveFace(const LOGFONT& font) {
-  static std::map<std::string, QString> cache;
-  std::string face(font.lfFaceName, strnlen(font.lfFaceName, sizeof font.lfFaceName));
-  if (face.empty()) {
-    switch (font.lfPitchAndFamily & 0xF0) {
-      case FF_ROMAN:
-        face = "serif";
-        break;
-      case FF_MODERN:
-        face = "monospace";
-        break;
-      default:
-        face = "sans-serif";
-        break;
-    }
-  }
-  auto found = cache.find(face);
-  if (found != cache.end()) return found->second;
-  QString family = QString::fromStdString(face);
-  FcPattern* pattern = FcPatternCreate();
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.c_str()));
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  if (match != nullptr) {
-    FcChar8* name = nullptr;
-    if (FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch && name != nullptr) {
-      family = QString::fromUtf8(reinterpret_cast<const char*>(name));
-    }
-    FcPatternDestroy(match);
-  }
-  FcPatternDestroy(pattern);
-  cache[face] = family;
-  return family;
-}
-
 QFont BaseFont(const LOGFONT& logFont) {
-  QFont font(ResolveFace(logFont));
+  QFont font(MapFontFace(
+      QString::fromUtf8(logFont.lfFaceName, strnlen(logFont.lfFaceName, sizeof logFont.lfFaceName)),
+      logFont.lfPitchAndFamily));
   font.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::PreferMatch));
   font.setHintingPreference(QFont::PreferFullHinting);
   int weight = logFont.lfWeight <= 0 ? FW_NORMAL : std::clamp<int>(logFont.lfWeight, 1, 1000);
