@@ -1,7 +1,7 @@
 // USER's controls, as Qt widgets: push buttons, radio buttons and check
 // boxes, group boxes, edit fields, list boxes, statics and icons; their
-// texts, their messages and the notifications they send to their dialog;
-// and the custom-control library's classes on the same widgets.
+// texts, their messages and the notifications they send to their dialog.
+// Libraries add control classes of their own on top of these kinds.
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -19,7 +19,14 @@
 
 namespace {
 
-int g_programmaticChange = 0;  // list box changes that the program made itself
+std::vector<ControlClassExtension> g_controlClasses;  // that libraries added
+int g_programmaticChange = 0;                         // list box changes that the program made itself
+
+const ControlClassExtension* FindControlClass(const std::string& name) {
+  for (const auto& c : g_controlClasses)
+    if (strcasecmp(c.name.c_str(), name.c_str()) == 0) return &c;
+  return nullptr;
+}
 
 void Notify(HWND control, UINT code) {
   if (!control->alive || !Live(control->parent)) return;
@@ -109,6 +116,125 @@ QLabel* MakeIconLabel(QWidget* parent, HINSTANCE instance, const std::string& na
   if (icon && !icon->image.isNull()) label->setPixmap(QPixmap::fromImage(icon->image));
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   return label;
+}
+
+// The kind of a control of USER's own classes, by its class and style.
+void ClassifyControl(Window* c) {
+  const std::string& cls = c->className;
+  DWORD type = c->style & 0xF;
+  auto is = [&](const char* name) { return strcasecmp(cls.c_str(), name) == 0; };
+  if (is("BUTTON")) {
+    if (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON) {
+      c->control = ControlKind::Radio;
+      c->autoButton = type == BS_AUTORADIOBUTTON;
+    } else if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX) {
+      c->control = ControlKind::Check;
+      c->autoButton = type == BS_AUTOCHECKBOX;
+    } else if (type == BS_GROUPBOX) {
+      c->control = ControlKind::GroupBox;
+    } else {
+      c->control = ControlKind::PushButton;
+    }
+  } else if (is("EDIT")) {
+    c->control = ControlKind::Edit;
+  } else if (is("LISTBOX")) {
+    c->control = ControlKind::ListBox;
+  } else if (is("STATIC") && type == SS_ICON) {
+    c->control = ControlKind::Icon;
+  } else {
+    // STATIC, and whatever class we do not know, shows its text.
+    c->control = ControlKind::Static;
+  }
+}
+
+// USER's widget for the control's kind.
+QWidget* MakeWidgetOfKind(Window* c, QWidget* parent, const QString& text) {
+  DWORD type = c->style & 0xF;
+  switch (c->control) {
+    case ControlKind::Radio: {
+      auto* b = new RadioButton(c, parent);
+      b->setText(text);
+      b->setAutoExclusive(false);
+      QObject::connect(b, &QAbstractButton::clicked, [c] { Notify(c, BN_CLICKED); });
+      return b;
+    }
+    case ControlKind::Check: {
+      auto* b = new CheckBox(c, parent);
+      b->setText(text);
+      QObject::connect(b, &QAbstractButton::clicked, [c] { Notify(c, BN_CLICKED); });
+      return b;
+    }
+    case ControlKind::GroupBox: {
+      auto* g = new QGroupBox(text, parent);
+      g->setAttribute(Qt::WA_TransparentForMouseEvents);
+      g->setFocusPolicy(Qt::NoFocus);
+      return g;
+    }
+    case ControlKind::PushButton: {
+      auto* b = new PushButton(parent);
+      b->setText(text);
+      b->setAutoDefault(false);
+      b->setDefault(type == BS_DEFPUSHBUTTON);
+      QObject::connect(b, &QAbstractButton::clicked, [c] { Notify(c, BN_CLICKED); });
+      return b;
+    }
+    case ControlKind::Edit: {
+      auto* e = new QLineEdit(parent);
+      e->setFrame((c->style & WS_BORDER) != 0);
+      if ((c->style & 0x3) == ES_CENTER) e->setAlignment(Qt::AlignHCenter);
+      if ((c->style & 0x3) == 0x2) e->setAlignment(Qt::AlignRight);
+      bool upper = (c->style & ES_UPPERCASE) != 0;
+      bool fit = (c->style & ES_AUTOHSCROLL) == 0;
+      if (upper || fit) e->setValidator(new EditValidator(e, upper, fit));
+      e->setText(text);
+      QObject::connect(e, &QLineEdit::textChanged, [c] { Notify(c, EN_CHANGE); });
+      return e;
+    }
+    case ControlKind::ListBox: {
+      auto* l = new ListBox(parent);
+      if (c->style & LBS_EXTENDEDSEL)
+        l->setSelectionMode(QAbstractItemView::ExtendedSelection);
+      else if (c->style & LBS_MULTIPLESEL)
+        l->setSelectionMode(QAbstractItemView::MultiSelection);
+      else
+        l->setSelectionMode(QAbstractItemView::SingleSelection);
+      l->setTextElideMode(Qt::ElideNone);
+      if (c->style & LBS_MULTICOLUMN) {
+        // Columns of a list box are 150 pixels wide until the program says
+        // otherwise (it never does); the rows fill a column top to bottom.
+        l->setFlow(QListView::TopToBottom);
+        l->setWrapping(true);
+        l->setResizeMode(QListView::Adjust);
+        l->setUniformItemSizes(true);
+        l->setGridSize(QSize(150, QFontMetrics(c->parent->font).height() + 2));
+        l->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        l->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      }
+      if (!(c->style & WS_BORDER)) l->setFrameShape(QFrame::NoFrame);
+      QObject::connect(l, &QListWidget::itemSelectionChanged, [c] {
+        if (g_programmaticChange == 0 && (c->style & LBS_NOTIFY)) Notify(c, LBN_SELCHANGE);
+      });
+      QObject::connect(l, &QListWidget::itemDoubleClicked, [c] {
+        if (c->style & LBS_NOTIFY) Notify(c, 2 /* LBN_DBLCLK */);
+      });
+      return l;
+    }
+    case ControlKind::Shade:
+      return new QWidget(parent);  // a decoration that its class draws nothing of
+    case ControlKind::Icon:
+      return MakeIconLabel(parent, c->instance, c->text);
+    default: {
+      auto* label = new QLabel(parent);
+      label->setTextFormat(Qt::PlainText);
+      label->setText((c->style & 0x80) ? text : WithoutMnemonic(text));  // SS_NOPREFIX
+      label->setWordWrap(type == SS_LEFT || type == SS_CENTER);
+      Qt::Alignment align = Qt::AlignTop | Qt::AlignLeft;
+      if (type == SS_CENTER) align = Qt::AlignTop | Qt::AlignHCenter;
+      if (type == SS_RIGHT) align = Qt::AlignTop | Qt::AlignRight;
+      label->setAlignment(align);
+      return label;
+    }
+  }
 }
 
 QListWidget* ListOf(HWND c) {
@@ -209,113 +335,28 @@ LRESULT ListMessage(HWND c, QListWidget* l, UINT message, WPARAM wParam, LPARAM 
 }
 }  // namespace
 
-// Makes the Qt widget of a control record; its geometry is the caller's.
-QWidget* MakeControlWidget(Window* c, QWidget* parent) {
-  const std::string& cls = c->className;
-  DWORD type = c->style & 0xF;
-  QString text = FromProgram(c->text.c_str());
-  auto is = [&](const char* name) { return strcasecmp(cls.c_str(), name) == 0; };
+void RegisterControlClass(const ControlClassExtension& controlClass) {
+  for (auto& c : g_controlClasses)
+    if (strcasecmp(c.name.c_str(), controlClass.name.c_str()) == 0) {
+      c = controlClass;
+      return;
+    }
+  g_controlClasses.push_back(controlClass);
+}
 
-  if (is("BUTTON") || is("BorBtn") || is("BorRadio") || is("BorCheck")) {
-    bool radio = is("BorRadio") || (is("BUTTON") && (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON));
-    bool check = is("BorCheck") || (is("BUTTON") && (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX));
-    if (radio) {
-      c->control = ControlKind::Radio;
-      c->autoButton = type == BS_AUTORADIOBUTTON || (is("BorRadio") && type != BS_RADIOBUTTON);
-      auto* b = new RadioButton(c, parent);
-      b->setText(text);
-      b->setAutoExclusive(false);
-      QObject::connect(b, &QAbstractButton::clicked, [c] { Notify(c, BN_CLICKED); });
-      return b;
-    }
-    if (check) {
-      c->control = ControlKind::Check;
-      c->autoButton = type == BS_AUTOCHECKBOX || (is("BorCheck") && type != BS_CHECKBOX);
-      auto* b = new CheckBox(c, parent);
-      b->setText(text);
-      QObject::connect(b, &QAbstractButton::clicked, [c] { Notify(c, BN_CLICKED); });
-      return b;
-    }
-    if (is("BUTTON") && type == BS_GROUPBOX) {
-      c->control = ControlKind::GroupBox;
-      auto* g = new QGroupBox(text, parent);
-      g->setAttribute(Qt::WA_TransparentForMouseEvents);
-      g->setFocusPolicy(Qt::NoFocus);
-      return g;
-    }
-    c->control = ControlKind::PushButton;
-    auto* b = new PushButton(parent);
-    b->setText(text);
-    b->setAutoDefault(false);
-    b->setDefault(type == BS_DEFPUSHBUTTON);
-    if (is("BorBtn")) DecorateBwccButton(b, c->id, text);
-    QObject::connect(b, &QAbstractButton::clicked, [c] { Notify(c, BN_CLICKED); });
-    return b;
+QWidget* MakeControlWidget(Window* c, QWidget* parent) {
+  QString text = FromProgram(c->text.c_str());
+  const ControlClassExtension* added = FindControlClass(c->className);
+  if (added) {
+    c->control = added->kind(c->style);
+    c->autoButton = added->checksItself && added->checksItself(c->style);
+  } else {
+    ClassifyControl(c);
   }
-  if (is("EDIT")) {
-    c->control = ControlKind::Edit;
-    auto* e = new QLineEdit(parent);
-    e->setFrame((c->style & WS_BORDER) != 0);
-    if ((c->style & 0x3) == ES_CENTER) e->setAlignment(Qt::AlignHCenter);
-    if ((c->style & 0x3) == 0x2) e->setAlignment(Qt::AlignRight);
-    bool upper = (c->style & ES_UPPERCASE) != 0;
-    bool fit = (c->style & ES_AUTOHSCROLL) == 0;
-    if (upper || fit) e->setValidator(new EditValidator(e, upper, fit));
-    e->setText(text);
-    QObject::connect(e, &QLineEdit::textChanged, [c] { Notify(c, EN_CHANGE); });
-    return e;
-  }
-  if (is("LISTBOX")) {
-    c->control = ControlKind::ListBox;
-    auto* l = new ListBox(parent);
-    if (c->style & LBS_EXTENDEDSEL)
-      l->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    else if (c->style & LBS_MULTIPLESEL)
-      l->setSelectionMode(QAbstractItemView::MultiSelection);
-    else
-      l->setSelectionMode(QAbstractItemView::SingleSelection);
-    l->setTextElideMode(Qt::ElideNone);
-    if (c->style & LBS_MULTICOLUMN) {
-      // Columns of a list box are 150 pixels wide until the program says
-      // otherwise (it never does); the rows fill a column top to bottom.
-      l->setFlow(QListView::TopToBottom);
-      l->setWrapping(true);
-      l->setResizeMode(QListView::Adjust);
-      l->setUniformItemSizes(true);
-      l->setGridSize(QSize(150, QFontMetrics(c->parent->font).height() + 2));
-      l->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-      l->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    }
-    if (!(c->style & WS_BORDER)) l->setFrameShape(QFrame::NoFrame);
-    QObject::connect(l, &QListWidget::itemSelectionChanged, [c] {
-      if (g_programmaticChange == 0 && (c->style & LBS_NOTIFY)) Notify(c, LBN_SELCHANGE);
-    });
-    QObject::connect(l, &QListWidget::itemDoubleClicked, [c] {
-      if (c->style & LBS_NOTIFY) Notify(c, 2 /* LBN_DBLCLK */);
-    });
-    return l;
-  }
-  if (is("BorShade")) {
-    c->control = ControlKind::Shade;
-    QWidget* s = CreateBwccShade(parent, c->style, text);
-    s->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return s;
-  }
-  if ((is("STATIC") || is("BorStatic")) && type == SS_ICON) {
-    c->control = ControlKind::Icon;
-    return MakeIconLabel(parent, c->instance, c->text);
-  }
-  // STATIC, and whatever class we do not know, shows its text.
-  c->control = ControlKind::Static;
-  auto* label = new QLabel(parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setText((c->style & 0x80) ? text : WithoutMnemonic(text));  // SS_NOPREFIX
-  label->setWordWrap(type == SS_LEFT || type == SS_CENTER);
-  Qt::Alignment align = Qt::AlignTop | Qt::AlignLeft;
-  if (type == SS_CENTER) align = Qt::AlignTop | Qt::AlignHCenter;
-  if (type == SS_RIGHT) align = Qt::AlignTop | Qt::AlignRight;
-  label->setAlignment(align);
-  return label;
+  QWidget* w = added && added->create ? added->create(parent, c) : MakeWidgetOfKind(c, parent, text);
+  if (c->control == ControlKind::Shade) w->setAttribute(Qt::WA_TransparentForMouseEvents);
+  if (added && added->dress) added->dress(w, c, text);
+  return w;
 }
 
 QAbstractButton* ButtonOf(HWND c) {
@@ -331,9 +372,6 @@ void SetControlText(HWND c, const std::string& text) {
   if (!c->widget) return;
   switch (c->control) {
     case ControlKind::PushButton:
-      static_cast<QAbstractButton*>(c->widget.data())->setText(t);
-      if (strcasecmp(c->className.c_str(), "BorBtn") == 0) DecorateBwccButton(c->widget, c->id, t);
-      break;
     case ControlKind::Radio:
     case ControlKind::Check:
       static_cast<QAbstractButton*>(c->widget.data())->setText(t);
@@ -347,13 +385,11 @@ void SetControlText(HWND c, const std::string& text) {
     case ControlKind::Static:
       static_cast<QLabel*>(c->widget.data())->setText((c->style & 0x80) ? t : WithoutMnemonic(t));
       break;
-    case ControlKind::Shade:
-      c->widget->setProperty("caption", t);
-      c->widget->update();
-      break;
     default:
       break;
   }
+  if (const ControlClassExtension* added = FindControlClass(c->className); added && added->dress)
+    added->dress(c->widget, c, t);
 }
 
 std::string ControlText(HWND c) {

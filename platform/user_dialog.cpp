@@ -38,6 +38,14 @@ class DialogWidget : public QWidget {
   }
 };
 
+std::vector<DialogClassExtension> g_dialogClasses;  // that libraries added
+
+DialogClassExtension* FindDialogClass(const std::string& name) {
+  for (auto& c : g_dialogClasses)
+    if (strcasecmp(c.name.c_str(), name.c_str()) == 0) return &c;
+  return nullptr;
+}
+
 QFont DialogFont(const DialogTemplate* t) {
   if (!(t->style & DS_SETFONT) || !t->faceName || strcasecmp(t->faceName, "System") == 0)
     return SystemDialogFont();
@@ -184,9 +192,8 @@ HWND CreateDialogWindow(HINSTANCE instance, const DialogTemplate* t, HWND owner,
   w->setWindowTitle(FromProgram(d->text.c_str()));
   w->setAutoFillBackground(true);
   QPalette palette = w->palette();
-  bool bwcc =
-      strcasecmp(d->className.c_str(), "bordlg") == 0 || strcasecmp(d->className.c_str(), "BorDlg_Gray") == 0;
-  palette.setColor(QPalette::Window, bwcc ? QColor(192, 192, 192) : QColor(255, 255, 255));
+  const DialogClassExtension* added = FindDialogClass(d->className);
+  palette.setColor(QPalette::Window, added ? added->background : QColor(255, 255, 255));
   w->setPalette(palette);
   QSize size(MulDiv(t->cx, d->baseX, 4), MulDiv(t->cy, d->baseY, 8));
   w->setFixedSize(size);
@@ -283,6 +290,13 @@ const QFont& SystemDialogFont() {
 }
 
 QWidget* CreateDialogWidget(Window* d, Qt::WindowFlags flags) { return new DialogWidget(d, flags); }
+
+void RegisterDialogClass(const DialogClassExtension& dialogClass) {
+  if (DialogClassExtension* known = FindDialogClass(dialogClass.name))
+    *known = dialogClass;
+  else
+    g_dialogClasses.push_back(dialogClass);
+}
 
 HWND FindItem(HWND dlg, int id) {
   if (!Live(dlg)) return nullptr;

@@ -1,9 +1,11 @@
 // USER's insides. The first part is what the rest of the layer (BWCC, the
 // automation, the common dialogs) needs: the window records behind the
-// handles, the dialog fonts and the modal loops. The last part is what
+// handles, the dialog fonts, the modal loops, and the tables through which a
+// library adds its own dialog and control classes. The last part is what
 // USER's own files (user_*.cpp) share among themselves.
 #pragma once
 
+#include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QPointer>
@@ -98,9 +100,14 @@ bool EndOfRunRequested();
 
 // Puts USER back to its state at start: no classes, no windows, an empty
 // queue (leftover windows are removed without telling their procedures).
-// keepRecords leaves the records behind the old handles readable.
+// keepRecords leaves the records behind the old handles readable. The
+// classes that libraries added (below) stay: they are the libraries', not
+// the program's.
 void ResetUserState(bool keepRecords = false);
 void EnsureApplication();
+// The instance of a program's resources. The built-in libraries start first,
+// as the program's module imports them, so their classes are there before
+// any of its dialogs is made.
 HINSTANCE MakeInstance(const ResourceTable& resources);
 
 // Virtual-key codes and Qt's keys.
@@ -110,9 +117,37 @@ int QtKeyOfVirtualKey(UINT vk);
 // The cursor last set with SetCursor.
 HCURSOR CurrentCursor();
 
-// Built-in controls of the custom-control library (bwcc.cpp).
-QWidget* CreateBwccShade(QWidget* parent, DWORD style, const QString& text);
-void DecorateBwccButton(QWidget* button, int id, const QString& text);
+// ---- Classes that a library adds ---------------------------------------
+// Found by name without regard to case; registering a name again replaces
+// the earlier entry.
+
+// A control class of a dialog template. Each of its controls is one of
+// USER's kinds, chosen by the item's style, and behaves as that kind does
+// (notifications, keyboard, messages); USER makes the widget of the kind
+// unless the class makes its own.
+struct ControlClassExtension {
+  std::string name;
+  ControlKind (*kind)(DWORD style);
+  // Whether a radio button or check box of this style checks itself when
+  // clicked; nullptr for never.
+  bool (*checksItself)(DWORD style);
+  // The class's own widget, for kinds that USER draws nothing for; nullptr
+  // for USER's widget of the kind.
+  QWidget* (*create)(QWidget* parent, HWND control);
+  // Called on the widget once it is made and again each time the control's
+  // text is set, after USER has shown the text its own way; nullptr for
+  // nothing more.
+  void (*dress)(QWidget* widget, HWND control, const QString& text);
+};
+void RegisterControlClass(const ControlClassExtension& controlClass);
+
+// A dialog class of a dialog template: it behaves as the standard dialog
+// and differs in the colour of its face.
+struct DialogClassExtension {
+  std::string name;
+  QColor background;
+};
+void RegisterDialogClass(const DialogClassExtension& dialogClass);
 
 // ---- Between USER's own files ------------------------------------------
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/kernel_internal.h"
 #include "platform/user_internal.h"
 
 struct Instance {
@@ -29,6 +30,7 @@ void EnsureApplication() {
 }
 
 HINSTANCE MakeInstance(const ResourceTable& resources) {
+  StartBuiltInLibraries();
   g_instances.push_back(std::make_unique<Instance>());
   g_instances.back()->resources = &resources;
   if (HasWidgets()) InstallEventFilter();
