@@ -151,12 +151,11 @@ void RegisterDialogClass(const DialogClassExtension& dialogClass);
 
 // ---- Between USER's own files ------------------------------------------
 
-// user_main.cpp: whether Qt's widgets can be made (a QApplication runs).
+// user_main.cpp. Whether Qt's widgets can be made (a QApplication runs).
 bool HasWidgets();
 
-// user_window.cpp: the window records. Every record ever made is kept, so
-// that a stale handle stays harmless; Live tells whether it is still a
-// window.
+// user_window.cpp. Every window record ever made is kept, so that a stale
+// handle stays harmless; Live tells whether it is still a window.
 Window* NewWindow(WindowKind kind);
 bool Live(HWND hwnd);
 void Retire(HWND hwnd);  // no longer a window, without further ado
@@ -177,14 +176,14 @@ std::string ToProgram(const QString& text);
 // its NUL; returns the number of characters copied.
 int CopyOut(const std::string& text, LPSTR buffer, int maxCount);
 
-// user_queue.cpp: the queue's wait ends to look again.
+// user_queue.cpp. Wake ends the queue's wait for Qt, so that it looks again.
 void Wake();
 // The loop of a modal dialog or message box: until its end flag is set.
 void RunModalLoop(Window* d);
 void ResetQueue();
 
-// user_paint.cpp: the client images.
-// Gives the image the widget's size, keeping what of it still fits.
+// user_paint.cpp. ReallocImage gives the client image the widget's size,
+// keeping what of it still fits.
 void ReallocImage(Window* w);
 void InvalidateAll(Window* w, bool erase);
 // WM_ERASEBKGND's default: the region being erased in the class brush;
@@ -192,9 +191,8 @@ void InvalidateAll(Window* w, bool erase);
 bool EraseBackground(HWND hwnd);
 void ResetPainting();
 
-// user_input.cpp: Qt's events become messages.
-// The widget of a normal window: it shows the client image and posts the
-// input it gets.
+// user_input.cpp. The widget of a normal window: it shows the client image
+// and turns Qt's events into messages.
 QWidget* CreateClientWidget(Window* w, QWidget* parent, Qt::WindowFlags flags);
 // The one filter on the whole application (the dialogs' keyboard, the focus
 // and the exposure of our windows); installed once.
@@ -203,8 +201,7 @@ void InstallEventFilter();
 void ForgetFocus(HWND hwnd);
 void ResetFocus();
 
-// user_dialog.cpp: dialogs.
-// Windows' MulDiv: rounded to the nearest.
+// user_dialog.cpp. Windows' MulDiv: rounded to the nearest.
 int MulDiv(int value, int numerator, int denominator);
 // The dialog base units of a font, in pixels.
 void BaseUnitsOf(const QFont& font, int* x, int* y);
@@ -224,8 +221,8 @@ LRESULT DialogWindowProc(HWND d, UINT message, WPARAM wParam, LPARAM lParam);
 // shortcuts.
 bool DialogKey(HWND dlg, QKeyEvent* e, bool override);
 
-// user_controls.cpp: the controls of dialogs.
-// Makes the Qt widget of a control record; its geometry is the caller's.
+// user_controls.cpp. Makes the Qt widget of a control record; its geometry
+// is the caller's.
 QWidget* MakeControlWidget(Window* c, QWidget* parent);
 QAbstractButton* ButtonOf(HWND c);
 QLineEdit* EditOf(HWND c);
@@ -234,5 +231,5 @@ std::string ControlText(HWND c);
 // The window procedure of every control class.
 LRESULT ControlProc(HWND c, UINT message, WPARAM wParam, LPARAM lParam);
 
-// user_resource.cpp: the cursor shown goes back to the arrow.
+// user_resource.cpp. The cursor shown goes back to the arrow.
 void ResetCursor();
