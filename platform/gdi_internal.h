@@ -18,6 +18,7 @@
 #include <QRect>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -253,7 +254,7 @@ class PaintingDriver : public Driver {
   virtual QImage* RasterImage() { return nullptr; }
 
  private:
-  void DrawOutline(const DcState& state, const std::vector<QPoint>& points, bool closed);
+  void DrawOutline(const DcState& state, std::span<const QPoint> points, bool closed);
   void FillPath(const DcState& state, const QPainterPath& path);
   void BlitImage(const DcState& state, QRect destination, QRect source, const QImage& image, bool mirrorX,
                  bool mirrorY);
