@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "app/app_state.h"
 #include "graph/graph_draw.h"
 #include "graph/viewer.h"
 #include "pic/pic_format.h"
 #include "platform/gdi_internal.h"
-#include "shell/app_state.h"
 
 namespace {
 

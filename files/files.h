@@ -18,10 +18,7 @@ int CompareFileNames(const void* first, const void* second);
 
 // ---- Drive/Dir (drive_dir.cpp) ------------------------------------------
 
-// The open dialog's name buffer, kept between uses, and the copy taken after
-// each dialog.
-extern char OpenFileBuffer[256];
-extern char PickedPath[256];
+// Works on DriveDir.OpenFileBuffer and DriveDir.PickedPath (app/records.h).
 // 1 when the user chose a file, 0 after a cancel or a failure.
 int ChooseDriveDirFile(HWND window);
 

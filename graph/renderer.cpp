@@ -20,11 +20,10 @@
 
 #include <cstdio>
 
+#include "app/app_state.h"
+#include "app/records.h"
 #include "graph/graph_draw.h"
 #include "pic/pic_format.h"
-#include "shell/app_state.h"
-
-POINT PointBuffer[POINT_BUFFER_SIZE];
 
 namespace {
 
@@ -53,12 +52,12 @@ struct Rendering {
 void ReadPolygon(HDC hdc, PicReader& reader, Rendering& rendering, bool filled) {
   int count = OperandByte(reader);
   for (int i = 0; i <= count; ++i) {
-    PointBuffer[i].x = reader.Word();
-    PointBuffer[i].y = reader.Word();
+    Drawing.PointBuffer[i].x = reader.Word();
+    Drawing.PointBuffer[i].y = reader.Word();
   }
   rendering.fill = filled;
   if (rendering.fontValue <= 10) {
-    GraphPolygon(hdc, PointBuffer, static_cast<std::int16_t>(count + 1), rendering.fill);
+    GraphPolygon(hdc, Drawing.PointBuffer, static_cast<std::int16_t>(count + 1), rendering.fill);
   }
   rendering.fill = false;
 }
@@ -118,7 +117,7 @@ void ReadSize(PicReader& reader, Rendering& rendering) {
 
 std::int16_t RenderPic(HDC hdc, const char* fileName) {
   Rendering rendering;
-  for (POINT& point : PointBuffer) point = {0, 0};
+  for (POINT& point : Drawing.PointBuffer) point = {0, 0};
   std::FILE* file = PicOpenFile(fileName, "rb");
   if (file == nullptr) return 0;
   rendering.lineWidth = static_cast<std::int16_t>(App.LineChoice - 200);

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
+#include "app/app_state.h"
 #include "bitmap/bitmap.h"
-#include "shell/app_state.h"
 #include "shell/commands.h"
 
 namespace {

@@ -1,9 +1,10 @@
 // The mapping set-up of a viewer paint, apart from the window so that
 // pictool draws through the same code.
+#include "app/app_state.h"
+#include "app/records.h"
 #include "graph/graph_draw.h"
 #include "graph/renderer.h"
 #include "graph/viewer.h"
-#include "shell/app_state.h"
 
 namespace {
 // The drawing mode of every graph paint; nothing changes it.
@@ -14,8 +15,8 @@ int GraphDrawMode = R2_COPYPEN;
 // both are negative in y, which leaves y growing downward from the top left
 // corner of the client area.
 std::int16_t PaintGraphArea(HDC hdc, int clientWidth, int clientHeight, const char* fileName) {
-  MapWidth = App.TargetWidth;
-  MapHeight = App.TargetHeight;
+  Drawing.MapWidth = App.TargetWidth;
+  Drawing.MapHeight = App.TargetHeight;
   SetMapMode(hdc, MM_ANISOTROPIC);
   SetWindowExt(hdc, clientWidth, -clientHeight);
   SetViewportExt(hdc, clientWidth, -clientHeight);

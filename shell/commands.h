@@ -2,21 +2,8 @@
 // it, and the hooks of the main window that other folders call.
 #pragma once
 
+#include "app/messages.h"
 #include "platform/windows.h"
-
-// Command ids of the control panel.
-constexpr int CMD_PRINT = 5;
-constexpr int CMD_ABOUT = 7;
-constexpr int CMD_SELECT = 100;
-constexpr int CMD_DRIVEDIR = 103;
-constexpr int CMD_DISKNAME = 105;
-constexpr int CMD_FONT = 107;
-constexpr int CMD_VIEW = 108;
-constexpr int CMD_DRIVE_A = 109;
-constexpr int CMD_PIC2PRN = 110;
-constexpr int CMD_DRIVE_B = 111;
-constexpr int CMD_PRN2PIC = 112;
-constexpr int CMD_QUIT = 114;
 
 // shell/main_window.cpp
 LRESULT WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -2,9 +2,9 @@
 // the editor, and the listing compiled back into "PIC.PIC".
 #include <cstring>
 
+#include "app/app_state.h"
 #include "pic/compiler.h"
 #include "pic/dump.h"
-#include "shell/app_state.h"
 #include "shell/commands.h"
 
 void Pic2PrnCommand(HWND mainWindow) {

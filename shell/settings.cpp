@@ -15,7 +15,7 @@
 #include <cstring>
 #include <string>
 
-#include "shell/app_state.h"
+#include "app/app_state.h"
 #include "shell/commands.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <utility>
 
+#include "app/records.h"
 #include "bitmap/bitmap.h"
 #include "tests/bitmap/bitmap_fixtures.h"
 #include "tests/shell/program_test.h"

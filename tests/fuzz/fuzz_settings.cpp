@@ -6,9 +6,10 @@
 
 #include <cstring>
 
+#include "app/app_state.h"
+#include "app/records.h"
 #include "graph/graph_draw.h"
 #include "graph/renderer.h"
-#include "shell/app_state.h"
 #include "shell/commands.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -39,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   App.MainClientWidth = 1024;
   App.MainClientHeight = 768;
   LoadSettings(nullptr);
-  App.TargetWidth = MapWidth = 160;
-  App.TargetHeight = MapHeight = 115;
+  App.TargetWidth = Drawing.MapWidth = 160;
+  App.TargetHeight = Drawing.MapHeight = 115;
   HDC hdc = CreateImageDC(160, 115);
   SetMapMode(hdc, MM_ANISOTROPIC);
   SetWindowExt(hdc, 160, -115);

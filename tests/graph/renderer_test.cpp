@@ -25,7 +25,7 @@ class RendererTest : public ::testing::Test {
   // Renders the file and gives the log after the colour that every
   // rendering starts with. Each case starts with the text point at (0, 0).
   Lines Render(const std::string& path) {
-    CurrentPoint = {0, 0};
+    Drawing.CurrentPoint = {0, 0};
     HDC hdc = CreateRecordingDC(1600, 1150);
     result_ = RenderPic(hdc, path.c_str());
     Lines lines = LogLines(RecordingLog(hdc));
@@ -101,15 +101,15 @@ TEST_F(RendererTest, FilloAfterFillIsOutlined) {
 
 TEST_F(RendererTest, PointBufferHoldsTheDevicePointsOfTheLastPolygon) {
   Render(PicBuilder().Fill({{3200, 2300}, {1600, 1150}}));
-  EXPECT_EQ(PointBuffer[0].x, 1600);
-  EXPECT_EQ(PointBuffer[0].y, 0);
-  EXPECT_EQ(PointBuffer[1].x, 800);
-  EXPECT_EQ(PointBuffer[1].y, 575);
-  EXPECT_EQ(PointBuffer[2].x, 0);
+  EXPECT_EQ(Drawing.PointBuffer[0].x, 1600);
+  EXPECT_EQ(Drawing.PointBuffer[0].y, 0);
+  EXPECT_EQ(Drawing.PointBuffer[1].x, 800);
+  EXPECT_EQ(Drawing.PointBuffer[1].y, 575);
+  EXPECT_EQ(Drawing.PointBuffer[2].x, 0);
   // The next rendering starts from a cleared buffer.
   Render(PicBuilder());
-  EXPECT_EQ(PointBuffer[0].x, 0);
-  EXPECT_EQ(PointBuffer[1].y, 0);
+  EXPECT_EQ(Drawing.PointBuffer[0].x, 0);
+  EXPECT_EQ(Drawing.PointBuffer[1].y, 0);
 }
 
 TEST_F(RendererTest, EllipseFontRecords) {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "shell/app_state.h"
+#include "app/app_state.h"
 
 namespace {
 

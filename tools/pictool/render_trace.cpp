@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
+#include "app/app_state.h"
 #include "graph/viewer.h"
 #include "pic/pic_format.h"
-#include "shell/app_state.h"
 #include "tools/pictool/pictool.h"
 
 namespace {

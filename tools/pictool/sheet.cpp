@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
+#include "app/app_state.h"
 #include "platform/automation.h"
 #include "platform/windows.h"
 #include "print/print_job.h"
-#include "shell/app_state.h"
 #include "shell/commands.h"
 #include "tools/pictool/pictool.h"
 
