@@ -24,3 +24,8 @@ constexpr int CMD_QUIT = 114;
 //
 // WM_SHOWPANEL (posted): show the control panel.
 constexpr UINT WM_SHOWPANEL = 67;
+// WM_UPDATECAPTION (sent): rebuild the caption, with the name that lParam
+// points to at its front (a zero-terminated string, read during the call).
+constexpr UINT WM_UPDATECAPTION = 68;
+// WM_PAINTSPLASH (sent): draw the splash picture again.
+constexpr UINT WM_PAINTSPLASH = 69;

@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "app/app_state.h"
+#include "app/messages.h"
 #include "app/records.h"
 #include "files/files.h"
-#include "shell/commands.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ void DriveDirCommand(HWND mainWindow) {
     std::snprintf(DriveDir.PickedPath, sizeof DriveDir.PickedPath, "%s%s", name, ext);
     lstrcpy(App.CaptionName, DriveDir.PickedPath);
     lstrcpyn(App.FileTable[0], DriveDir.PickedPath, FILE_NAME_SIZE);
-    UpdateCaption(mainWindow, App.CaptionName);
+    SendMessage(mainWindow, WM_UPDATECAPTION, 0, reinterpret_cast<LPARAM>(App.CaptionName));
     App.FilesChosen = 1;
     App.SelectedCount = 1;
     App.PanelChoice = 601;
@@ -76,7 +76,7 @@ void DriveDirCommand(HWND mainWindow) {
   }
   // The caption without a name, with the label of the drive now current;
   // the repaint asked for by the dialog shows the name again.
-  UpdateCaption(mainWindow, "");
+  SendMessage(mainWindow, WM_UPDATECAPTION, 0, reinterpret_cast<LPARAM>(""));
 }
 
 void DriveACommand(HWND) { GoToRootOf(1, "a:\\"); }

@@ -10,7 +10,6 @@
 
 #include "app/app_state.h"
 #include "files/files.h"
-#include "shell/commands.h"
 
 namespace {
 

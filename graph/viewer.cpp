@@ -5,7 +5,6 @@
 
 #include "app/app_state.h"
 #include "bitmap/bitmap.h"
-#include "shell/commands.h"
 
 namespace {
 

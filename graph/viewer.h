@@ -6,6 +6,10 @@
 
 #include "platform/windows.h"
 
+// The View command: each selected graph in a viewer window of its own, one
+// after another, or all selected bitmaps tiled in one.
+void ViewCommand(HWND mainWindow);
+
 // Shows one viewer window and returns when it has been destroyed, with the
 // wParam of the WM_QUIT that ended its message loop.
 std::int16_t ShowGraphWindow(HINSTANCE instance, HWND owner);

@@ -14,11 +14,11 @@
 #include <utility>
 
 #include "app/app_state.h"
+#include "app/messages.h"
 #include "app/records.h"
 #include "bitmap/bitmap.h"
 #include "graph/graph_draw.h"
 #include "graph/renderer.h"
-#include "shell/commands.h"
 
 void (*PrintJobEnded)(HDC printer) = nullptr;
 
@@ -187,7 +187,7 @@ void PrintSelection(HWND mainWindow) {
   SetCursor(LoadCursor(nullptr, IDC_WAIT));
   // The dialog has spoilt the splash picture. Without a main window (pictool)
   // there is none to redraw.
-  if (mainWindow != nullptr) PaintSplash(mainWindow, App.AppInstance);
+  if (mainWindow != nullptr) SendMessage(mainWindow, WM_PAINTSPLASH, 0, 0);
 
   Escape(hdc, STARTDOC, static_cast<int>(std::strlen(kJobName)), kJobName, nullptr);
   PrintLayoutRecord& layout = PrintJob.PrintLayout;

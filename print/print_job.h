@@ -10,6 +10,10 @@
 // recording there.
 extern void (*PrintJobEnded)(HDC printer);
 
+// The Print command: the job when files have been chosen, else the message
+// that none are.
+void PrintCommand(HWND mainWindow);
+
 // Runs one print job of the selection: the print dialog, then every selected
 // file in a cell of its page, the disk line and one dated line per file.
 void PrintSelection(HWND mainWindow);

@@ -9,8 +9,12 @@
 #include <cstring>
 
 #include "app/app_state.h"
+#include "app/messages.h"
+#include "files/files.h"
+#include "graph/viewer.h"
 #include "pic/pic_format.h"
-#include "shell/commands.h"
+#include "print/print_job.h"
+#include "shell/shell.h"
 
 namespace {
 
@@ -239,6 +243,12 @@ LRESULT WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_COMMAND:
       OnCommand(hwnd, wParam);
+      return 0;
+    case WM_UPDATECAPTION:
+      UpdateCaption(hwnd, reinterpret_cast<const char*>(lParam));
+      return 0;
+    case WM_PAINTSPLASH:
+      PaintSplash(hwnd, App.AppInstance);
       return 0;
     default:
       return DefWindowProc(hwnd, message, wParam, lParam);

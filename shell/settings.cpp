@@ -16,7 +16,7 @@
 #include <string>
 
 #include "app/app_state.h"
-#include "shell/commands.h"
+#include "shell/shell.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <cstring>
 #include <thread>
 
+#include "app/messages.h"
 #include "app/records.h"
 #include "files/files.h"
 #include "platform/dos.h"
-#include "shell/commands.h"
 #include "tests/shell/program_test.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "app/records.h"
 #include "graph/graph_draw.h"
 #include "graph/renderer.h"
-#include "shell/commands.h"
+#include "shell/shell.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <thread>
 
+#include "app/messages.h"
 #include "pic/dump.h"
-#include "shell/commands.h"
 #include "tests/shell/program_test.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // are read.
 #include <cstring>
 
-#include "shell/commands.h"
+#include "shell/shell.h"
 #include "tests/shell/program_test.h"
 
 namespace {

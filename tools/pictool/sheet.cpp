@@ -23,10 +23,10 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "files/files.h"
 #include "platform/automation.h"
 #include "platform/windows.h"
 #include "print/print_job.h"
-#include "shell/commands.h"
 #include "tools/pictool/pictool.h"
 
 namespace {
