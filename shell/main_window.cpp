@@ -10,6 +10,7 @@
 
 #include "app/app_state.h"
 #include "app/messages.h"
+#include "app/pic_messages.h"
 #include "files/files.h"
 #include "graph/viewer.h"
 #include "pic/pic_format.h"
@@ -177,8 +178,10 @@ BOOL OnPanelCommand(HWND hDlg, int id) {
 }  // namespace
 
 int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR, int) {
-  // Every bare name of the program is a DOS name in the current directory.
+  // Every bare name of the program is a DOS name in the current directory,
+  // and the format library's messages are message boxes.
   PicOpenFile = DosFileOpen;
+  PicMessageBox = ShowPicMessage;
 
   App.BwccLibrary = LoadLibrary("BWCC.DLL");
   if (hPrevInstance == nullptr) {

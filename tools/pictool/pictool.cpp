@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/app_state.h"
+#include "app/pic_messages.h"
 
 namespace {
 
@@ -108,6 +109,7 @@ int main(int argc, char** argv) {
   }
 
   ResetAppState();
+  PicMessageBox = ShowPicMessage;
   ApplyPictoolOptions(options);
   if (command == "dump") return PictoolDump(positional, options);
   if (command == "compile") return PictoolCompile(positional, options);
