@@ -275,6 +275,18 @@ TEST_F(RendererTest, ALongTextKeepsItsFirst79CharactersAndSkipsTheRest) {
   EXPECT_EQ(lines[1], "textout 0 0 \"" + text.substr(0, 79) + "\" font 32 0 0 700 \"Times New Roman\"");
 }
 
+// The format's reader holds 1024 characters of a text; the renderer still
+// skips the rest up to the NUL, whose bytes would otherwise read as records
+// (here DRAW codes).
+TEST_F(RendererTest, ATextLongerThanTheFormatsRecordIsStillSkippedToItsNul) {
+  std::string text(PIC_TEXT_LIMIT, 'T');
+  for (int i = 0; i < 40; ++i) text += "\xA2\x01\x00\x01\x00";
+  Lines lines = Render(PicBuilder().Text(0x05, text).Move(10, 10));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1], "textout 0 0 \"" + text.substr(0, 79) + "\" font 32 0 0 700 \"Times New Roman\"");
+  EXPECT_EQ(lines[2], "moveto 5 1145");
+}
+
 TEST_F(RendererTest, CurrentPointOutlivesTheRendering) {
   HDC hdc = CreateRecordingDC(1600, 1150);
   RenderPic(hdc, PicBuilder().Move(1000, 1000).Write("move.pic").c_str());

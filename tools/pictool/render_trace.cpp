@@ -48,8 +48,7 @@ bool CheckPicFile(const std::string& path) {
     std::fprintf(stderr, "pictool: %s: cannot be opened\n", path.c_str());
     return false;
   }
-  bool header = true;
-  for (int i = 0; i < PIC_HEADER_SIZE && header; ++i) header = std::getc(file) == PicHeader[i];
+  bool header = PicReader(file).CheckHeader() == 1;
   std::fclose(file);
   if (!header) std::fprintf(stderr, "pictool: %s: not a PIC file\n", path.c_str());
   return header;
