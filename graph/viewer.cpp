@@ -5,6 +5,7 @@
 
 #include "app/app_state.h"
 #include "bitmap/bitmap.h"
+#include "graph/graph_target.h"
 
 namespace {
 

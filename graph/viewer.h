@@ -16,11 +16,6 @@ std::int16_t ShowGraphWindow(HINSTANCE instance, HWND owner);
 
 LRESULT GRAPHDRAWDLGPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Sets up the mapping of the window's client area on hdc and draws the file.
+// Sets up the mapping of the window's client area on hdc and draws the file
+// (PaintGraphArea, graph/graph_target.h).
 std::int16_t PaintGraph(HWND hwnd, HDC hdc, const char* fileName);
-
-// What PaintGraph does once it knows the client size: MapWidth/MapHeight from
-// TargetWidth/TargetHeight, MM_ANISOTROPIC with equal window and viewport
-// extents (w, -h), the viewport origin at the top left, R2_COPYPEN, then
-// RenderPic. pictool draws with it as the viewer does.
-std::int16_t PaintGraphArea(HDC hdc, int clientWidth, int clientHeight, const char* fileName);

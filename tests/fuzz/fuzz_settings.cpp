@@ -7,9 +7,7 @@
 #include <cstring>
 
 #include "app/app_state.h"
-#include "app/records.h"
-#include "graph/graph_draw.h"
-#include "graph/renderer.h"
+#include "graph/graph_target.h"
 #include "shell/shell.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -40,14 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   App.MainClientWidth = 1024;
   App.MainClientHeight = 768;
   LoadSettings(nullptr);
-  App.TargetWidth = Drawing.MapWidth = 160;
-  App.TargetHeight = Drawing.MapHeight = 115;
   HDC hdc = CreateImageDC(160, 115);
-  SetMapMode(hdc, MM_ANISOTROPIC);
-  SetWindowExt(hdc, 160, -115);
-  SetViewportExt(hdc, 160, -115);
-  SetViewportOrg(hdc, 0, 0);
-  RenderPic(hdc, "SET.PIC");
+  DrawGraphOn(hdc, 160, 115, "SET.PIC");
   DeleteDC(hdc);
   SaveSettings(nullptr);
   return 0;

@@ -1,10 +1,10 @@
 // The mapping set-up of a viewer paint, apart from the window so that
-// pictool draws through the same code.
+// pictool, the benchmarks and the tests draw through the same code.
+#include "graph/graph_target.h"
+
 #include "app/app_state.h"
 #include "app/records.h"
-#include "graph/graph_draw.h"
 #include "graph/renderer.h"
-#include "graph/viewer.h"
 
 namespace {
 // The drawing mode of every graph paint; nothing changes it.
@@ -23,4 +23,10 @@ std::int16_t PaintGraphArea(HDC hdc, int clientWidth, int clientHeight, const ch
   SetViewportOrg(hdc, 0, 0);
   SetROP2(hdc, GraphDrawMode);
   return RenderPic(hdc, fileName);
+}
+
+std::int16_t DrawGraphOn(HDC hdc, int width, int height, const char* fileName) {
+  App.TargetWidth = static_cast<std::int16_t>(width);
+  App.TargetHeight = static_cast<std::int16_t>(height);
+  return PaintGraphArea(hdc, width, height, fileName);
 }
