@@ -11,8 +11,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "shell/app_state.h"
-#include "shell/commands.h"
+#include "app/app_state.h"
+#include "shell/shell.h"
 
 const char KORVELT_USAGE[] =
     "usage: korvelt [--desktop] [--] [FILE...]\n"

@@ -26,9 +26,9 @@
 #include <cstring>
 #include <string>
 
-#include "shell/app_state.h"
+#include "app/app_state.h"
 #include "shell/command_line.h"
-#include "shell/commands.h"
+#include "shell/shell.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <sstream>
 
 #include "platform/dos.h"
-#include "shell/commands.h"
+#include "app/messages.h"
 #include "tests/graph/pic_builder.h"
-#include "tests/shell/program_test.h"
+#include "tests/app/program_test.h"
 
 namespace {
 
