@@ -1,12 +1,12 @@
 // The raster image driver: a window's client image, an image of our own
 // (pictool, the tests), or the bitmap selected into a memory device context;
 // and the writing of an image device context as PNG.
-#include <QList>
 #include <QPainter>
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <memory>
-#include <unordered_map>
+#include <string>
 
 #include "platform/gdi_internal.h"
 
@@ -102,40 +102,6 @@ class OwnImageDriver : public ImageDriver {
   QImage own_;
 };
 
-// The same pixels as a palette image, or a null image when the picture has
-// more than 256 colours. A drawing of a graph holds a handful of colours;
-// as a palette image it hands the PNG encoder a third of the bytes, which
-// makes writing it several times faster and the file smaller.
-QImage PaletteImage(const QImage& image) {
-  if (image.format() != QImage::Format_RGB32) return QImage();
-  QImage indexed(image.size(), QImage::Format_Indexed8);
-  if (indexed.isNull()) return QImage();
-  QList<QRgb> colors;
-  std::unordered_map<QRgb, int> indices;
-  QRgb last = 0;
-  int lastIndex = -1;
-  const int width = image.width(), height = image.height();
-  for (int y = 0; y < height; ++y) {
-    const QRgb* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    uchar* out = indexed.scanLine(y);
-    for (int x = 0; x < width; ++x) {
-      const QRgb color = in[x] | 0xFF000000u;
-      if (color != last || lastIndex < 0) {
-        auto [found, added] = indices.try_emplace(color, static_cast<int>(colors.size()));
-        if (added) {
-          if (colors.size() == 256) return QImage();
-          colors.push_back(color);
-        }
-        last = color;
-        lastIndex = found->second;
-      }
-      out[x] = static_cast<uchar>(lastIndex);
-    }
-  }
-  indexed.setColorTable(colors);
-  return indexed;
-}
-
 }  // namespace
 
 }  // namespace gdi
@@ -157,8 +123,15 @@ COLORREF GetImagePixel(HDC hdc, int x, int y) {
 
 BOOL SaveImageDC(HDC hdc, LPCSTR pngPath) {
   QImage* image = ImageOfDC(hdc);
-  if (image == nullptr) return FALSE;
-  QImage palette = gdi::PaletteImage(*image);
-  const QImage& written = palette.isNull() ? *image : palette;
-  return written.save(QString::fromLocal8Bit(pngPath), "PNG") ? TRUE : FALSE;
+  if (image == nullptr || pngPath == nullptr) return FALSE;
+  std::string png;
+  if (!gdi::EncodePalettePng(*image, &png)) {
+    return image->save(QString::fromLocal8Bit(pngPath), "PNG") ? TRUE : FALSE;
+  }
+  std::FILE* file = std::fopen(pngPath, "wb");
+  if (file == nullptr) return FALSE;
+  bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
+  written = std::fflush(file) == 0 && written;
+  written = std::fclose(file) == 0 && written;
+  return written ? TRUE : FALSE;
 }

@@ -199,6 +199,10 @@ inline DWORD Pack(int x, int y) {
   return static_cast<DWORD>(MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
 }
 
+// The PNG file of an RGB32 image as a palette image (gdi_png.cpp); false
+// when the image holds more than 256 colours.
+bool EncodePalettePng(const QImage& image, std::string* png);
+
 // A colour as Qt takes it (gdi_draw.cpp).
 QColor ToQColor(COLORREF color);
 QRgb ToQRgb(COLORREF color);

@@ -5,7 +5,7 @@
 # list of missing packages when sudo is not there.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev libgl-dev libfontconfig-dev fonts-liberation libblkid-dev
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev libgl-dev libfontconfig-dev libdeflate-dev fonts-liberation libblkid-dev
           libgtest-dev libbenchmark-dev dpkg-dev file)
 if [ "${1:-}" = "test" ]; then
   # The install's checks (desktop entry, MIME type, manual pages, completion)

@@ -771,10 +771,12 @@ TEST_F(GdiTest, SvgIsWrittenWhenTheDeviceContextIsDeleted) {
 }
 
 // Whatever number of colours the picture holds, the PNG file holds its
-// pixels: few colours are written through a palette, many as they are.
+// pixels: up to 256 are written through a palette of 1, 2, 4 or 8 bits a
+// pixel (the odd width leaves the last byte of each row part filled), more
+// as they are.
 TEST_F(GdiTest, SavedPngHoldsThePixelsOfTheImage) {
-  for (int colours : {1, 2, 17, 256, 257, 70000}) {
-    HDC hdc = CreateImageDC(300, 240);
+  for (int colours : {1, 2, 3, 4, 5, 16, 17, 256, 257, 70000}) {
+    HDC hdc = CreateImageDC(301, 240);
     QImage* image = ImageOfDC(hdc);
     for (int y = 0; y < image->height(); ++y) {
       for (int x = 0; x < image->width(); ++x) {
@@ -794,6 +796,17 @@ TEST_F(GdiTest, SavedPngHoldsThePixelsOfTheImage) {
     EXPECT_EQ(different, 0) << colours;
     DeleteDC(hdc);
   }
+}
+
+// A PNG file that cannot be written in full is a failure: a folder that is
+// not there, and a device that takes no byte.
+TEST_F(GdiTest, SavingAPngThatCannotBeWrittenFails) {
+  HDC hdc = CreateImageDC(64, 48);
+  EXPECT_FALSE(SaveImageDC(hdc, "/nonexistent/korvelt/out.png"));
+  if (std::filesystem::exists("/dev/full")) {
+    EXPECT_FALSE(SaveImageDC(hdc, "/dev/full"));
+  }
+  DeleteDC(hdc);
 }
 
 QImage TwoByTwo() {
