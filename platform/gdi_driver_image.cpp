@@ -1,8 +1,11 @@
 // The raster image driver: a window's client image, an image of our own
 // (pictool, the tests), or the bitmap selected into a memory device context;
 // and the writing of an image device context as PNG.
+#include <sys/mman.h>
+
 #include <QPainter>
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -89,10 +92,53 @@ class ImageDriver : public PaintingDriver {
   const uchar* painterBits_ = nullptr;
 };
 
+// The pixels of an image of our own, asked of the kernel in one go and in
+// huge pages where it has them. A drawing writes all of them at once (its
+// white ground); taken 4 KB at a time, as the writes reach them, the pages
+// of a 1600 x 1150 image cost several milliseconds of faults, most of the
+// start-up of a small graph's pictool render.
+struct Mapping {
+  void* start;
+  std::size_t size;
+};
+
+void Unmap(void* info) {
+  auto* mapping = static_cast<Mapping*>(info);
+  munmap(mapping->start, mapping->size);
+  delete mapping;
+}
+
+QImage NewOwnImage(int width, int height) {
+  const qsizetype stride = static_cast<qsizetype>(width) * 4;
+  const std::size_t size = static_cast<std::size_t>(stride) * height;
+  constexpr std::size_t kHugePage = std::size_t(2) << 20;
+  if (size < kHugePage) return QImage(width, height, QImage::Format_RGB32);
+  // Whole huge pages from a huge page's boundary: mapped with a huge page
+  // to spare, and what lies before and after them given back.
+  const std::size_t kept = (size + kHugePage - 1) & ~(kHugePage - 1);
+  const std::size_t mapped = kept + kHugePage;
+  void* area = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (area == MAP_FAILED) return QImage(width, height, QImage::Format_RGB32);
+  const auto start = reinterpret_cast<std::uintptr_t>(area);
+  const std::uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+  if (aligned > start) munmap(area, aligned - start);
+  const std::uintptr_t end = aligned + kept;
+  if (end < start + mapped) munmap(reinterpret_cast<void*>(end), start + mapped - end);
+  void* pixels = reinterpret_cast<void*>(aligned);
+#ifdef MADV_HUGEPAGE
+  madvise(pixels, kept, MADV_HUGEPAGE);
+#endif
+#ifdef MADV_POPULATE_WRITE
+  madvise(pixels, size, MADV_POPULATE_WRITE);  // a kernel without it faults them in as they are written
+#endif
+  return QImage(static_cast<uchar*>(pixels), width, height, stride, QImage::Format_RGB32, Unmap,
+                new Mapping{pixels, kept});
+}
+
 class OwnImageDriver : public ImageDriver {
  public:
   OwnImageDriver(int width, int height)
-      : ImageDriver(nullptr), own_(std::max(1, width), std::max(1, height), QImage::Format_RGB32) {
+      : ImageDriver(nullptr), own_(NewOwnImage(std::max(1, width), std::max(1, height))) {
     own_.fill(Qt::white);
     SelectBitmap(&own_);
   }

@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -42,51 +43,130 @@ struct CompressorDeleter {
 // under; level 4 beyond, which costs half the time for a file some 8 % larger.
 int LevelFor(std::size_t rowBytes) { return rowBytes <= 1000000 ? 6 : 4; }
 
+// The end of the run of pixels of colour (alpha aside) from x on, two at a
+// time where they can be.
+int RunEnd(const QRgb* row, int x, int width, QRgb color) {
+  constexpr std::uint64_t kOpaque = 0xFF000000FF000000ull;
+  const std::uint64_t pair = (static_cast<std::uint64_t>(color) << 32) | color;
+  while (x + 2 <= width) {
+    std::uint64_t two;
+    std::memcpy(&two, row + x, sizeof two);
+    if ((two | kOpaque) != pair) break;
+    x += 2;
+  }
+  while (x < width && (row[x] | 0xFF000000u) == color) ++x;
+  return x;
+}
+
+// The palette of an image, the colours in the order met, and the index of
+// each; false when it has more than 256.
+class Palette {
+ public:
+  bool Add(QRgb color) {
+    if (!known_.try_emplace(color, static_cast<int>(colors_.size())).second) return true;
+    if (colors_.size() == 256) return false;
+    colors_.push_back(color);
+    return true;
+  }
+  int IndexOf(QRgb color) const { return known_.at(color); }
+  const std::vector<QRgb>& Colors() const { return colors_; }
+
+ private:
+  std::vector<QRgb> colors_;
+  std::unordered_map<QRgb, int> known_;
+};
+
+// Calls run(x, end, color) for each run of one colour of the row.
+template <typename Run>
+void ForEachRun(const QRgb* row, int width, Run run) {
+  for (int x = 0; x < width;) {
+    const QRgb color = row[x] | 0xFF000000u;
+    const int end = RunEnd(row, x + 1, width, color);
+    run(x, end, color);
+    x = end;
+  }
+}
+
+// Sets the pixels from x up to end of a zeroed row packed at Depth bits a
+// pixel, from the high bits down, to index.
+template <int Depth>
+void FillPacked(std::uint8_t* row, int x, int end, unsigned index) {
+  constexpr int kPerByte = 8 / Depth;
+  auto set = [row, index](int at) {
+    row[at / kPerByte] |= static_cast<std::uint8_t>(index << (8 - Depth * (at % kPerByte + 1)));
+  };
+  for (; x < end && x % kPerByte != 0; ++x) set(x);
+  if (const int bytes = (end - x) / kPerByte; bytes > 0) {
+    unsigned pattern = index;
+    for (int bits = Depth; bits < 8; bits *= 2) pattern |= pattern << bits;
+    std::memset(row + x / kPerByte, static_cast<int>(pattern & 0xFF), static_cast<std::size_t>(bytes));
+    x += bytes * kPerByte;
+  }
+  for (; x < end; ++x) set(x);
+}
+
+// The rows of the PNG file: each its filter type 0 (none), then its pixels'
+// indices at depth bits a pixel.
+template <int Depth>
+void PackRows(const QImage& image, const Palette& palette, std::uint8_t* rows, std::size_t rowSize) {
+  const int width = image.width();
+  QRgb last = image.pixel(0, 0) | 0xFF000000u;
+  unsigned lastIndex = static_cast<unsigned>(palette.IndexOf(last));
+  for (int y = 0; y < image.height(); ++y) {
+    std::uint8_t* out = rows + (rowSize + 1) * y + 1;
+    ForEachRun(reinterpret_cast<const QRgb*>(image.constScanLine(y)), width, [&](int x, int end, QRgb color) {
+      if (color != last) {
+        last = color;
+        lastIndex = static_cast<unsigned>(palette.IndexOf(color));
+      }
+      if constexpr (Depth == 8) {
+        std::memset(out + x, static_cast<int>(lastIndex), static_cast<std::size_t>(end - x));
+      } else {
+        FillPacked<Depth>(out, x, end, lastIndex);
+      }
+    });
+  }
+}
+
 }  // namespace
 
 bool EncodePalettePng(const QImage& image, std::string* png) {
   if (image.format() != QImage::Format_RGB32 || image.isNull()) return false;
   const int width = image.width(), height = image.height();
 
-  // Each pixel's index in the palette, the colours in the order met.
-  std::vector<std::uint8_t> indices(static_cast<std::size_t>(width) * height);
-  std::vector<QRgb> colors;
-  std::unordered_map<QRgb, int> known;
+  // Two passes over the runs of one colour, which make up most of a graph:
+  // the palette, then the packed rows at the depth that holds it.
+  Palette palette;
   QRgb last = 0;
-  int lastIndex = -1;
+  bool any = false;
   for (int y = 0; y < height; ++y) {
-    const QRgb* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    std::uint8_t* out = indices.data() + static_cast<std::size_t>(y) * width;
-    for (int x = 0; x < width; ++x) {
-      const QRgb color = in[x] | 0xFF000000u;
-      if (color != last || lastIndex < 0) {
-        auto [found, added] = known.try_emplace(color, static_cast<int>(colors.size()));
-        if (added) {
-          if (colors.size() == 256) return false;
-          colors.push_back(color);
-        }
-        last = color;
-        lastIndex = found->second;
-      }
-      out[x] = static_cast<std::uint8_t>(lastIndex);
-    }
+    bool full = false;
+    ForEachRun(reinterpret_cast<const QRgb*>(image.constScanLine(y)), width, [&](int, int, QRgb color) {
+      if (any && color == last) return;
+      any = true;
+      last = color;
+      full = full || !palette.Add(color);
+    });
+    if (full) return false;
   }
-
-  const int depth = colors.size() <= 2 ? 1 : colors.size() <= 4 ? 2 : colors.size() <= 16 ? 4 : 8;
+  const std::size_t colors = palette.Colors().size();
+  const int depth = colors <= 2 ? 1 : colors <= 4 ? 2 : colors <= 16 ? 4 : 8;
   const std::size_t rowSize = (static_cast<std::size_t>(width) * depth + 7) / 8;
-  // Each row: filter type 0 (none), then the indices packed from the high bits.
+  // Zeroed, as the packing only sets bits.
   std::vector<std::uint8_t> rows((rowSize + 1) * height, 0);
-  const int perByte = 8 / depth;
-  for (int y = 0; y < height; ++y) {
-    const std::uint8_t* in = indices.data() + static_cast<std::size_t>(y) * width;
-    std::uint8_t* out = rows.data() + (rowSize + 1) * y + 1;
-    if (depth == 8) {
-      std::copy(in, in + width, out);
-      continue;
-    }
-    for (int x = 0; x < width; ++x) {
-      out[x / perByte] |= static_cast<std::uint8_t>(in[x] << (8 - depth * (x % perByte + 1)));
-    }
+  switch (depth) {
+    case 1:
+      PackRows<1>(image, palette, rows.data(), rowSize);
+      break;
+    case 2:
+      PackRows<2>(image, palette, rows.data(), rowSize);
+      break;
+    case 4:
+      PackRows<4>(image, palette, rows.data(), rowSize);
+      break;
+    default:
+      PackRows<8>(image, palette, rows.data(), rowSize);
+      break;
   }
 
   std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
@@ -98,7 +178,7 @@ bool EncodePalettePng(const QImage& image, std::string* png) {
   if (packedSize == 0) return false;
 
   png->clear();
-  png->reserve(packedSize + 3 * colors.size() + 64);
+  png->reserve(packedSize + 3 * colors + 64);
   png->append("\x89PNG\r\n\x1a\n", 8);
   std::string header;
   PutWord(header, static_cast<std::uint32_t>(width));
@@ -107,13 +187,13 @@ bool EncodePalettePng(const QImage& image, std::string* png) {
   const char rest[5] = {static_cast<char>(depth), 3, 0, 0, 0};
   header.append(rest, 5);
   PutChunk(*png, "IHDR", header.data(), header.size());
-  std::string palette;
-  for (QRgb color : colors) {
+  std::string plte;
+  for (QRgb color : palette.Colors()) {
     const char rgb[3] = {static_cast<char>(qRed(color)), static_cast<char>(qGreen(color)),
                          static_cast<char>(qBlue(color))};
-    palette.append(rgb, 3);
+    plte.append(rgb, 3);
   }
-  PutChunk(*png, "PLTE", palette.data(), palette.size());
+  PutChunk(*png, "PLTE", plte.data(), plte.size());
   PutChunk(*png, "IDAT", packed.data(), packedSize);
   PutChunk(*png, "IEND", "", 0);
   return true;
