@@ -1,6 +1,7 @@
 // BWCC, the Borland custom controls, in our own look: the shades (frames,
 // dips and bumps, with or without a caption) and the glyphs of the OK and
-// Cancel buttons. The dialog classes and buttons behave as USER's own.
+// Cancel buttons. The dialog classes, buttons, radio buttons and check boxes
+// behave as USER's own; the library's start registers them with USER.
 #include "platform/bwcc.h"
 
 #include <QAbstractButton>
@@ -8,6 +9,7 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include "platform/kernel_internal.h"
 #include "platform/user.h"
 #include "platform/user_internal.h"
 
@@ -26,9 +28,7 @@ const QColor kLight(255, 255, 255);
 
 class Shade : public QWidget {
  public:
-  Shade(QWidget* parent, DWORD style, const QString& text) : QWidget(parent), style_(style) {
-    setProperty("caption", text);
-  }
+  Shade(QWidget* parent, DWORD style) : QWidget(parent), style_(style) {}
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -103,21 +103,53 @@ QPixmap Glyph(int id) {
   return pixmap;
 }
 
-}  // namespace
-
-QWidget* CreateBwccShade(QWidget* parent, DWORD style, const QString& text) {
-  return new Shade(parent, style, text);
-}
-
-void DecorateBwccButton(QWidget* widget, int id, const QString& text) {
+// A BorBtn with the id IDOK or IDCANCEL and no text of its own shows a
+// check mark or a cross; with a text, only the text.
+void DressButton(QWidget* widget, HWND control, const QString& text) {
   auto* button = qobject_cast<QAbstractButton*>(widget);
   if (!button) return;
+  int id = control->id;
   if (text.isEmpty() && (id == IDOK || id == IDCANCEL)) {
     button->setIcon(QIcon(Glyph(id)));
     button->setIconSize(QSize(20, 20));
   } else {
     button->setIcon(QIcon());
   }
+}
+
+QWidget* CreateShade(QWidget* parent, HWND control) { return new Shade(parent, control->style); }
+
+void DressShade(QWidget* widget, HWND, const QString& text) {
+  widget->setProperty("caption", text);
+  widget->update();
+}
+
+ControlKind ButtonKind(DWORD) { return ControlKind::PushButton; }
+ControlKind RadioKind(DWORD) { return ControlKind::Radio; }
+ControlKind CheckKind(DWORD) { return ControlKind::Check; }
+ControlKind ShadeKind(DWORD) { return ControlKind::Shade; }
+ControlKind StaticKind(DWORD style) {
+  return (style & 0xF) == SS_ICON ? ControlKind::Icon : ControlKind::Static;
+}
+
+// BWCC's radio buttons and check boxes check themselves unless their style
+// says the plain kind.
+bool RadioChecksItself(DWORD style) { return (style & 0xF) != BS_RADIOBUTTON; }
+bool CheckChecksItself(DWORD style) { return (style & 0xF) != BS_CHECKBOX; }
+
+// The face of BWCC's dialogs.
+const QColor kDialogGray(192, 192, 192);
+
+}  // namespace
+
+void StartBwccLibrary() {
+  RegisterDialogClass({"bordlg", kDialogGray});
+  RegisterDialogClass({"BorDlg_Gray", kDialogGray});
+  RegisterControlClass({"BorBtn", ButtonKind, nullptr, nullptr, DressButton});
+  RegisterControlClass({"BorRadio", RadioKind, RadioChecksItself, nullptr, nullptr});
+  RegisterControlClass({"BorCheck", CheckKind, CheckChecksItself, nullptr, nullptr});
+  RegisterControlClass({"BorShade", ShadeKind, nullptr, CreateShade, DressShade});
+  RegisterControlClass({"BorStatic", StaticKind, nullptr, nullptr, nullptr});
 }
 
 int BWCCDialogBox(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC dialogProc) {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/dos.h"
+#include "platform/kernel_internal.h"
 
 struct Instance;
 
@@ -29,9 +30,19 @@ namespace {
 // The libraries we carry ourselves; a handle stands for each.
 struct BuiltInLibrary {
   const char* name;
+  void (*start)();  // what the library does when it is first loaded, or nullptr
+  bool started;
   char handle;  // its address is the handle
 };
-BuiltInLibrary g_libraries[] = {{"BWCC.DLL", 0}, {"COMMDLG.DLL", 0}, {"SHELL.DLL", 0}};
+BuiltInLibrary g_libraries[] = {{"BWCC.DLL", StartBwccLibrary, false, 0},
+                                {"COMMDLG.DLL", nullptr, false, 0},
+                                {"SHELL.DLL", nullptr, false, 0}};
+
+void Start(BuiltInLibrary& library) {
+  if (library.started) return;
+  library.started = true;
+  if (library.start) library.start();
+}
 
 // "C:\WINDOWS\SYSTEM\BWCC.DLL" and "bwcc" name the same library.
 std::string BaseName(LPCSTR name) {
@@ -48,8 +59,15 @@ HINSTANCE LoadLibrary(LPCSTR name) {
   if (!name) return nullptr;
   std::string base = BaseName(name);
   for (auto& library : g_libraries)
-    if (strcasecmp(library.name, base.c_str()) == 0) return reinterpret_cast<HINSTANCE>(&library.handle);
+    if (strcasecmp(library.name, base.c_str()) == 0) {
+      Start(library);
+      return reinterpret_cast<HINSTANCE>(&library.handle);
+    }
   return nullptr;
+}
+
+void StartBuiltInLibraries() {
+  for (auto& library : g_libraries) Start(library);
 }
 
 void FreeLibrary(HINSTANCE) {}

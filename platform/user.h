@@ -19,7 +19,7 @@
 // regard to case, as Windows does.
 
 struct DialogItemTemplate {
-  LPCSTR className;  // "BUTTON", "EDIT", "STATIC", "LISTBOX", "BorBtn", "BorRadio", "BorShade"
+  LPCSTR className;  // "BUTTON", "EDIT", "STATIC", "LISTBOX", or a class that a library added
   int id;
   LPCSTR text;  // nullptr or "" for none
   short x, y, cx, cy;  // dialog units
@@ -28,7 +28,7 @@ struct DialogItemTemplate {
 
 struct DialogTemplate {
   LPCSTR name;       // resource name, such as "KNOPPEN"
-  LPCSTR className;  // dialog class, such as "bordlg"; nullptr for the standard one
+  LPCSTR className;  // dialog class, a library's or nullptr for the standard one
   LPCSTR caption;    // nullptr for none
   DWORD style;
   short x, y, cx, cy;  // dialog units

@@ -1,8 +1,11 @@
-// What the rest of the layer (BWCC, the automation, the common dialogs) needs
-// of USER's insides: the window records behind the handles, the dialog
-// fonts and the modal loops.
+// USER's insides. The first part is what the rest of the layer (BWCC, the
+// automation, the common dialogs) needs: the window records behind the
+// handles, the dialog fonts, the modal loops, and the tables through which a
+// library adds its own dialog and control classes. The last part is what
+// USER's own files (user_*.cpp) share among themselves.
 #pragma once
 
+#include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QPointer>
@@ -14,7 +17,12 @@
 
 #include "platform/user.h"
 
+class QAbstractButton;
+class QKeyEvent;
+class QLineEdit;
+
 enum class WindowKind { Normal, Dialog, Control };
+// Shade: a frame or line that only decorates; it never takes the focus.
 enum class ControlKind { None, PushButton, Radio, Check, GroupBox, Edit, Static, Icon, ListBox, Shade };
 
 struct Window {
@@ -63,6 +71,15 @@ struct Window {
   bool autoButton = false;  // auto radio button or auto check box
 };
 
+struct Cursor {
+  Qt::CursorShape shape;
+};
+
+struct Icon {
+  std::string name;
+  QImage image;
+};
+
 // The top-level widget of a window (its own for top-level windows and
 // dialogs, the dialog's for controls), or nullptr.
 QWidget* WidgetOfWindow(HWND hwnd);
@@ -83,9 +100,14 @@ bool EndOfRunRequested();
 
 // Puts USER back to its state at start: no classes, no windows, an empty
 // queue (leftover windows are removed without telling their procedures).
-// keepRecords leaves the records behind the old handles readable.
+// keepRecords leaves the records behind the old handles readable. The
+// classes that libraries added (below) stay: they are the libraries', not
+// the program's.
 void ResetUserState(bool keepRecords = false);
 void EnsureApplication();
+// The instance of a program's resources. The built-in libraries start first,
+// as the program's module imports them, so their classes are there before
+// any of its dialogs is made.
 HINSTANCE MakeInstance(const ResourceTable& resources);
 
 // Virtual-key codes and Qt's keys.
@@ -95,6 +117,119 @@ int QtKeyOfVirtualKey(UINT vk);
 // The cursor last set with SetCursor.
 HCURSOR CurrentCursor();
 
-// Built-in controls of the custom-control library (bwcc.cpp).
-QWidget* CreateBwccShade(QWidget* parent, DWORD style, const QString& text);
-void DecorateBwccButton(QWidget* button, int id, const QString& text);
+// ---- Classes that a library adds ---------------------------------------
+// Found by name without regard to case; registering a name again replaces
+// the earlier entry.
+
+// A control class of a dialog template. Each of its controls is one of
+// USER's kinds, chosen by the item's style, and behaves as that kind does
+// (notifications, keyboard, messages); USER makes the widget of the kind
+// unless the class makes its own.
+struct ControlClassExtension {
+  std::string name;
+  ControlKind (*kind)(DWORD style);
+  // Whether a radio button or check box of this style checks itself when
+  // clicked; nullptr for never.
+  bool (*checksItself)(DWORD style);
+  // The class's own widget, for kinds that USER draws nothing for; nullptr
+  // for USER's widget of the kind.
+  QWidget* (*create)(QWidget* parent, HWND control);
+  // Called on the widget once it is made and again each time the control's
+  // text is set, after USER has shown the text its own way; nullptr for
+  // nothing more.
+  void (*dress)(QWidget* widget, HWND control, const QString& text);
+};
+void RegisterControlClass(const ControlClassExtension& controlClass);
+
+// A dialog class of a dialog template: it behaves as the standard dialog
+// and differs in the colour of its face.
+struct DialogClassExtension {
+  std::string name;
+  QColor background;
+};
+void RegisterDialogClass(const DialogClassExtension& dialogClass);
+
+// ---- Between USER's own files ------------------------------------------
+
+// user_main.cpp. Whether Qt's widgets can be made (a QApplication runs).
+bool HasWidgets();
+
+// user_window.cpp. Every window record ever made is kept, so that a stale
+// handle stays harmless; Live tells whether it is still a window.
+Window* NewWindow(WindowKind kind);
+bool Live(HWND hwnd);
+void Retire(HWND hwnd);  // no longer a window, without further ado
+// The live windows themselves, in creation order, for loops that destroy
+// nothing (the others take LiveWindows' copy).
+const std::vector<HWND>& LiveWindowList();
+bool IsTopLevel(HWND hwnd);
+bool IsControl(HWND hwnd);
+HWND TopLevelOf(HWND hwnd);
+void SetTransientParent(QWidget* widget, HWND owner);
+QRect AvailableScreen();
+// Removes every window and class (ResetUserState).
+void ResetWindows(bool keepRecords);
+// Program strings are 8-bit: UTF-8 where they are, Latin-1 otherwise.
+QString FromProgram(const char* text);
+std::string ToProgram(const QString& text);
+// Copies text into a program's buffer of maxCount bytes, cut to fit with
+// its NUL; returns the number of characters copied.
+int CopyOut(const std::string& text, LPSTR buffer, int maxCount);
+
+// user_queue.cpp. Wake ends the queue's wait for Qt, so that it looks again.
+void Wake();
+// The loop of a modal dialog or message box: until its end flag is set.
+void RunModalLoop(Window* d);
+void ResetQueue();
+
+// user_paint.cpp. ReallocImage gives the client image the widget's size,
+// keeping what of it still fits.
+void ReallocImage(Window* w);
+void InvalidateAll(Window* w, bool erase);
+// WM_ERASEBKGND's default: the region being erased in the class brush;
+// false when the class has no brush to erase with.
+bool EraseBackground(HWND hwnd);
+void ResetPainting();
+
+// user_input.cpp. The widget of a normal window: it shows the client image
+// and turns Qt's events into messages.
+QWidget* CreateClientWidget(Window* w, QWidget* parent, Qt::WindowFlags flags);
+// The one filter on the whole application (the dialogs' keyboard, the focus
+// and the exposure of our windows); installed once.
+void InstallEventFilter();
+// The window can have the focus no more (it is gone or disabled).
+void ForgetFocus(HWND hwnd);
+void ResetFocus();
+
+// user_dialog.cpp. Windows' MulDiv: rounded to the nearest.
+int MulDiv(int value, int numerator, int denominator);
+// The dialog base units of a font, in pixels.
+void BaseUnitsOf(const QFont& font, int* x, int* y);
+// The widget of a dialog or message box.
+QWidget* CreateDialogWidget(Window* d, Qt::WindowFlags flags);
+// Makes a control of a dialog from its template item, placed in the
+// dialog's units, and appends it to the dialog's items.
+HWND MakeControl(HWND dlg, QWidget* parent, const DialogItemTemplate& item);
+HWND FindItem(HWND dlg, int id);
+// Runs a created dialog modally over its owner and destroys it; returns the
+// value given to EndDialog, -1 when the run was ended from outside.
+int RunDialog(HWND d, HWND owner);
+// What a dialog does with a message: its procedure first, then the default.
+LRESULT DialogWindowProc(HWND d, UINT message, WPARAM wParam, LPARAM lParam);
+// The dialog's keyboard: Tab, Escape, Enter and Alt with a letter. True when
+// the dialog took the key; override only claims it, ahead of Qt's
+// shortcuts.
+bool DialogKey(HWND dlg, QKeyEvent* e, bool override);
+
+// user_controls.cpp. Makes the Qt widget of a control record; its geometry
+// is the caller's.
+QWidget* MakeControlWidget(Window* c, QWidget* parent);
+QAbstractButton* ButtonOf(HWND c);
+QLineEdit* EditOf(HWND c);
+void SetControlText(HWND c, const std::string& text);
+std::string ControlText(HWND c);
+// The window procedure of every control class.
+LRESULT ControlProc(HWND c, UINT message, WPARAM wParam, LPARAM lParam);
+
+// user_resource.cpp. The cursor shown goes back to the arrow.
+void ResetCursor();

@@ -1,0 +1,194 @@
+// USER's input: Qt's events become messages (posted for the mouse and the
+// keys, sent for sizes), virtual-key codes, the keyboard focus, and the one
+// filter on the application that hands the dialogs their keys.
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QWindow>
+
+#include "platform/user_internal.h"
+
+namespace {
+
+HWND g_focus = nullptr;
+
+// ---- Virtual keys ---------------------------------------------------------
+
+struct KeyPair {
+  int qt;
+  UINT vk;
+};
+const KeyPair kKeys[] = {
+    {Qt::Key_Escape, VK_ESCAPE},   {Qt::Key_Return, VK_RETURN}, {Qt::Key_Enter, VK_RETURN},
+    {Qt::Key_Tab, VK_TAB},         {Qt::Key_Backtab, VK_TAB},   {Qt::Key_Backspace, VK_BACK},
+    {Qt::Key_Space, VK_SPACE},     {Qt::Key_Left, VK_LEFT},     {Qt::Key_Up, VK_UP},
+    {Qt::Key_Right, VK_RIGHT},     {Qt::Key_Down, VK_DOWN},     {Qt::Key_Delete, VK_DELETE},
+    {Qt::Key_Insert, 0x2D},        {Qt::Key_Home, 0x24},        {Qt::Key_End, 0x23},
+    {Qt::Key_PageUp, 0x21},        {Qt::Key_PageDown, 0x22},    {Qt::Key_Shift, VK_SHIFT},
+    {Qt::Key_Control, VK_CONTROL}, {Qt::Key_Alt, VK_MENU},      {Qt::Key_Pause, 0x13},
+    {Qt::Key_CapsLock, 0x14},      {Qt::Key_Print, 0x2C},       {Qt::Key_Semicolon, 0xBA},
+    {Qt::Key_Equal, 0xBB},         {Qt::Key_Comma, 0xBC},       {Qt::Key_Minus, 0xBD},
+    {Qt::Key_Period, 0xBE},        {Qt::Key_Slash, 0xBF},       {Qt::Key_QuoteLeft, 0xC0},
+    {Qt::Key_BracketLeft, 0xDB},   {Qt::Key_Backslash, 0xDC},   {Qt::Key_BracketRight, 0xDD},
+    {Qt::Key_Apostrophe, 0xDE},
+};
+
+// ---- Posting from Qt's events --------------------------------------------
+
+void Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  PostMessage(hwnd, message, wParam, lParam);
+}
+
+// The widget of a normal window: it shows the client image and turns Qt's
+// events into messages.
+class ClientWidget : public QWidget {
+ public:
+  ClientWidget(Window* w, QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags), w_(w) {
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+  }
+  Window* w_;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    QPainter p(this);
+    p.drawImage(e->rect(), w_->image, e->rect());
+  }
+  void resizeEvent(QResizeEvent*) override {
+    if (!w_->alive) return;
+    if (w_->dcCount > 0)
+      w_->resizePending = true;
+    else
+      ReallocImage(w_);
+    InvalidateAll(w_, true);
+    if (width() != w_->sentWidth || height() != w_->sentHeight) {
+      w_->sentWidth = width();
+      w_->sentHeight = height();
+      WPARAM kind = isMaximized() || isFullScreen() ? 2 : isMinimized() ? 1 : 0;
+      SendMessage(w_, WM_SIZE, kind, MAKELPARAM(width(), height()));
+    }
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    LPARAM at = MAKELPARAM(static_cast<WORD>(e->position().x()), static_cast<WORD>(e->position().y()));
+    if (e->button() == Qt::LeftButton) Post(w_, WM_LBUTTONDOWN, 1, at);
+    if (e->button() == Qt::RightButton) Post(w_, WM_RBUTTONDOWN, 2, at);
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    LPARAM at = MAKELPARAM(static_cast<WORD>(e->position().x()), static_cast<WORD>(e->position().y()));
+    if (e->button() == Qt::LeftButton) Post(w_, WM_LBUTTONUP, 0, at);
+    if (e->button() == Qt::RightButton) Post(w_, WM_RBUTTONUP, 0, at);
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    Post(w_, WM_KEYDOWN, VirtualKeyOfQtKey(e->key()), e->isAutoRepeat() ? 0x40000001 : 1);
+  }
+  void keyReleaseEvent(QKeyEvent* e) override {
+    Post(w_, WM_KEYUP, VirtualKeyOfQtKey(e->key()), static_cast<LPARAM>(0xC0000001u));
+  }
+  void closeEvent(QCloseEvent* e) override {
+    e->ignore();  // the program decides, through WM_CLOSE
+    // A disabled window (the owner of an open dialog) takes no input.
+    if (w_->alive && w_->enabled) Post(w_, WM_CLOSE, 0, 0);
+  }
+  void focusInEvent(QFocusEvent*) override {
+    if (!w_->alive) return;
+    g_focus = w_;
+    Post(w_, WM_SETFOCUS, 0, 0);
+  }
+  bool focusNextPrevChild(bool) override { return false; }  // Tab is a key of the program's
+};
+
+HWND NormalWindowOfQWindow(QObject* object) {
+  for (Window* w : LiveWindowList())
+    if (w->kind == WindowKind::Normal && w->widget && w->widget->windowHandle() == object) return w;
+  return nullptr;
+}
+
+// One filter on the whole application: the dialogs' keyboard, the focus
+// and the exposure of our windows.
+class EventFilter : public QObject {
+ public:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::KeyPress:
+      case QEvent::ShortcutOverride: {
+        auto* widget = qobject_cast<QWidget*>(object);
+        if (!widget) return false;
+        HWND top = WindowOfWidget(widget->window());
+        if (!top || top->kind != WindowKind::Dialog || !top->alive) return false;
+        return DialogKey(top, static_cast<QKeyEvent*>(event), event->type() == QEvent::ShortcutOverride);
+      }
+      case QEvent::FocusIn: {
+        auto* widget = qobject_cast<QWidget*>(object);
+        if (HWND h = widget ? WindowOfWidget(widget) : nullptr; h && h->alive) g_focus = h;
+        return false;
+      }
+      case QEvent::Expose: {
+        auto* window = qobject_cast<QWindow*>(object);
+        if (window && window->isExposed())
+          if (HWND h = NormalWindowOfQWindow(object)) InvalidateAll(h, true);
+        return false;
+      }
+      default:
+        return false;
+    }
+  }
+};
+
+QPointer<QObject> g_filter;  // a child of the application, gone with it
+
+}  // namespace
+
+UINT VirtualKeyOfQtKey(int key) {
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) return 'A' + (key - Qt::Key_A);
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) return '0' + (key - Qt::Key_0);
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return 0x70 + (key - Qt::Key_F1);
+  for (const auto& k : kKeys)
+    if (k.qt == key) return k.vk;
+  return 0xFF;  // some key all the same: "any key" must still count
+}
+
+int QtKeyOfVirtualKey(UINT vk) {
+  if (vk >= 'A' && vk <= 'Z') return Qt::Key_A + (vk - 'A');
+  if (vk >= '0' && vk <= '9') return Qt::Key_0 + (vk - '0');
+  if (vk >= 0x70 && vk < 0x70 + 24) return Qt::Key_F1 + (vk - 0x70);
+  for (const auto& k : kKeys)
+    if (k.vk == vk) return k.qt;
+  return Qt::Key_unknown;
+}
+
+// ---- Qt's events ---------------------------------------------------------------
+
+QWidget* CreateClientWidget(Window* w, QWidget* parent, Qt::WindowFlags flags) {
+  return new ClientWidget(w, parent, flags);
+}
+
+void InstallEventFilter() {
+  if (g_filter) return;
+  g_filter = new EventFilter;
+  g_filter->setParent(qApp);
+  qApp->installEventFilter(g_filter);
+}
+
+// ---- The focus --------------------------------------------------------------
+
+void ForgetFocus(HWND hwnd) {
+  if (g_focus == hwnd) g_focus = nullptr;
+}
+
+void ResetFocus() { g_focus = nullptr; }
+
+HWND SetFocus(HWND hwnd) {
+  HWND previous = GetFocus();
+  if (!hwnd) {
+    if (HasWidgets() && QApplication::focusWidget()) QApplication::focusWidget()->clearFocus();
+    g_focus = nullptr;
+    return previous;
+  }
+  if (!Live(hwnd) || !hwnd->widget || !hwnd->enabled) return previous;
+  hwnd->widget->setFocus(Qt::OtherFocusReason);
+  g_focus = hwnd;
+  return previous;
+}
+
+HWND GetFocus() { return Live(g_focus) ? g_focus : nullptr; }
