@@ -59,6 +59,8 @@
 #include <sstream>
 #include <vector>
 
+#include "pic/atomic_file.h"
+
 namespace {
 
 constexpr int kDriveCount = 26;
@@ -695,6 +697,15 @@ FILE* DosFileOpen(const char* dosPath, const char* mode) {
     return nullptr;
   }
   return std::fopen(host.c_str(), mode);
+}
+
+bool DosFileCreate(AtomicFile* file, const char* dosPath) {
+  std::string host = DosToHostPath(dosPath);
+  if (host.empty()) {
+    errno = ENOENT;
+    return false;
+  }
+  return file->Open(host.c_str());
 }
 
 // ---- Current drive and directory ----------------------------------------

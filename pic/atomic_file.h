@@ -1,0 +1,105 @@
+// Files written whole or not at all.
+//
+// Every file that the program and pictool write (the listing, the compiled
+// graph, pictures, sheets, the settings) is written as a new file beside its
+// target, in the target's own folder, and renamed over the target only when
+// every write, the flush and the close have succeeded. Until that rename the
+// target stays as it was: an old file is never left cut short or empty by a
+// full disk or a failed compilation, and whatever stands under the target's
+// name, a symbolic link included, is replaced by the rename and never
+// opened, so a link planted in a folder cannot lead a write into another
+// file.
+//
+// The new file gets the permission bits of the regular file it replaces, or
+// 0666 less the umask when there is none. When it replaces a file, its bytes
+// are synced to the disk before the rename, so that a crash leaves the old
+// file or the new one, not an empty one; a file with nothing before it is
+// not synced (a batch of new pictures pays nothing for it).
+//
+// Use:
+//
+//   AtomicFile out;
+//   if (!out.Open(path)) ...                 errno says why (nothing exists yet)
+//   std::fprintf(out.Stream(), ...);         every write is checked by the file
+//   if (!out.Commit()) ...                   out.Error() and out.FailedStep() say why
+//
+// Writers that open a file by its name (Qt's image, SVG and PDF writers) are
+// given WriterPath() and the caller commits when they are done; one that
+// fails is abandoned with Abort(). An AtomicFile that is destroyed without a
+// commit is abandoned: the new file is removed.
+//
+// The class uses POSIX calls only (it serves the format library, which
+// knows no platform) and is not for use by two threads at once; separate
+// AtomicFiles may be used by separate threads.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// The steps of writing a file, as FailedStep names the one that failed.
+enum class AtomicStep { None, Create, Write, Sync, Close, Rename };
+
+class AtomicFile {
+ public:
+  AtomicFile() = default;
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  // Begins a file that is to replace path. False, with errno set, when path
+  // names a folder (EISDIR) or the new file cannot be made in its folder.
+  bool Open(const char* path);
+  bool IsOpen() const { return descriptor_ >= 0; }
+
+  // The buffered stream to write to. Its writes are checked by the file:
+  // the first failure is kept and fails the commit, whether or not the
+  // writer looked at the result of its call.
+  std::FILE* Stream();
+  // The new file's descriptor, for writers of their own.
+  int Descriptor() const { return descriptor_; }
+  // A name under which a writer can open the new file by name: the
+  // descriptor's entry in /proc/self/fd, which holds no byte of the folder's
+  // name (a writer that takes names as text cannot spoil one that is not
+  // UTF-8), or the new file's own path where the system has no /proc.
+  const char* WriterPath() const { return writerPath_.c_str(); }
+
+  // Whether the target, links followed, is the file that descriptor has
+  // open (the same device and inode): an output must not replace its input.
+  bool IsFileOf(int descriptor) const;
+
+  // Flushes the stream, syncs, closes and renames the new file over the
+  // target. False when any write or one of these steps failed: the new file
+  // is removed and the target is as it was; Error() and FailedStep() tell
+  // what went wrong.
+  bool Commit();
+  // Closes and removes the new file; the target is as it was.
+  void Abort();
+
+  const std::string& Path() const { return path_; }
+  int Error() const { return error_; }
+  AtomicStep FailedStep() const { return failedStep_; }
+
+  // Called by the stream for each of its writes.
+  long WriteBytes(const char* data, std::size_t size);
+
+ private:
+  bool Fail(AtomicStep step, int error);
+  void RemoveTemporary();
+
+  std::string path_;       // the target, as given
+  std::string temporary_;  // the new file beside it
+  std::string writerPath_;
+  int descriptor_ = -1;
+  std::FILE* stream_ = nullptr;
+  bool replaces_ = false;  // a file stands at the target
+  int error_ = 0;
+  AtomicStep failedStep_ = AtomicStep::None;
+};
+
+// Whether two names, links followed, are the same existing file.
+bool IsSameFile(const char* first, const char* second);
+
+// For tests: called before every step of every AtomicFile (for Write, before
+// each write of the stream); a result other than 0 makes the step fail with
+// that errno. Null in the program.
+extern int (*AtomicFileFault)(AtomicStep step);
