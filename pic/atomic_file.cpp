@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 
 int (*AtomicFileFault)(AtomicStep step) = nullptr;
@@ -51,6 +52,22 @@ std::string UniqueSuffix() {
   return suffix;
 }
 
+// Whether a link that the user named leads to something that is no file of
+// a folder: a device, a pipe or a socket, or an open descriptor of the
+// process (/dev/stdout is a link to /proc/self/fd/1, and the entries of
+// /proc/self/fd are links of their own).
+bool LeadsToNoFile(const std::string& path, const std::string& folder) {
+  struct stat target {};
+  if (::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)) return true;
+  char leads[4096];
+  ssize_t length = ::readlink(path.c_str(), leads, sizeof leads - 1);
+  if (length > 0 && std::string(leads, static_cast<std::size_t>(length)).rfind("/proc/", 0) == 0) return true;
+  char* real = ::realpath(folder.c_str(), nullptr);
+  bool inProc = real != nullptr && std::string(real).rfind("/proc/", 0) == 0;
+  std::free(real);
+  return inProc;
+}
+
 // The stream's functions: every write goes straight to the file's own
 // check, the stream's close only ends the stream (the file closes its
 // descriptor itself, so that the close can be checked). A stream of this
@@ -65,17 +82,18 @@ int StreamClose(void*) { return 0; }
 
 AtomicFile::~AtomicFile() { Abort(); }
 
-bool AtomicFile::Open(const char* path) {
+bool AtomicFile::Open(const char* path, AtomicNaming naming) {
   Abort();
   error_ = 0;
   failedStep_ = AtomicStep::None;
+  direct_ = false;
   path_ = path != nullptr ? path : "";
   std::string folder, name;
   SplitPath(path_, &folder, &name);
   if (name.empty() || name == "." || name == "..") return Fail(AtomicStep::Create, EISDIR);
 
-  // What stands under the name now. Only lstat: a link there is replaced,
-  // and where it leads is never looked at.
+  // What stands under the name now. For the program's own names only
+  // lstat: a link there is replaced, and where it leads is never looked at.
   struct stat standing {};
   mode_t permissions = 0666;
   bool keepPermissions = false;
@@ -87,6 +105,10 @@ bool AtomicFile::Open(const char* path) {
       permissions = standing.st_mode & 0777;
       keepPermissions = true;
     }
+    if (S_ISLNK(standing.st_mode) && naming == AtomicNaming::User && LeadsToNoFile(path_, folder)) {
+      return OpenDirect();
+    }
+    if (!S_ISREG(standing.st_mode) && !S_ISLNK(standing.st_mode)) return OpenDirect();
   } else if (errno != ENOENT) {
     return Fail(AtomicStep::Create, errno);
   }
@@ -117,6 +139,27 @@ bool AtomicFile::Open(const char* path) {
 
   std::string proc = "/proc/self/fd/" + std::to_string(descriptor_);
   writerPath_ = ::access(proc.c_str(), F_OK) == 0 ? proc : temporary_;
+  return true;
+}
+
+bool AtomicFile::OpenDirect() {
+  if (int error = Injected(AtomicStep::Create)) return Fail(AtomicStep::Create, error);
+  // Without waiting: a pipe that nobody reads refuses at once (ENXIO).
+  int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return Fail(AtomicStep::Create, errno);
+  // The writes themselves wait for a slow reader, as any writer's would. A
+  // regular file at the end of a descriptor link (standard output sent to a
+  // file) is added to, so that what the shell opened it for, emptied or
+  // appended to, stays true.
+  struct stat opened {};
+  const bool regular = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, (flags & ~O_NONBLOCK) | (regular ? O_APPEND : 0));
+  descriptor_ = fd;
+  direct_ = true;
+  replaces_ = false;
+  std::string proc = "/proc/self/fd/" + std::to_string(descriptor_);
+  writerPath_ = ::access(proc.c_str(), F_OK) == 0 ? proc : path_;
   return true;
 }
 
@@ -156,8 +199,8 @@ long AtomicFile::WriteBytes(const char* data, std::size_t size) {
 }
 
 bool AtomicFile::IsFileOf(int descriptor) const {
-  struct stat target {
-  }, open{};
+  struct stat target {};
+  struct stat open {};
   if (::stat(path_.c_str(), &target) != 0 || ::fstat(descriptor, &open) != 0) return false;
   return target.st_dev == open.st_dev && target.st_ino == open.st_ino;
 }
@@ -194,6 +237,11 @@ bool AtomicFile::Commit() {
   descriptor_ = -1;
   if (closeError != 0) return abandon(AtomicStep::Close, closeError);
 
+  if (direct_) {
+    direct_ = false;
+    writerPath_.clear();
+    return true;
+  }
   if (int error = Injected(AtomicStep::Rename)) return abandon(AtomicStep::Rename, error);
   if (::rename(temporary_.c_str(), path_.c_str()) != 0) return abandon(AtomicStep::Rename, errno);
   temporary_.clear();
@@ -235,8 +283,8 @@ void AtomicFile::RemoveTemporary() {
 }
 
 bool IsSameFile(const char* first, const char* second) {
-  struct stat a {
-  }, b{};
+  struct stat a {};
+  struct stat b {};
   if (first == nullptr || second == nullptr || ::stat(first, &a) != 0 || ::stat(second, &b) != 0)
     return false;
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;

@@ -10,6 +10,16 @@
 // opened, so a link planted in a folder cannot lead a write into another
 // file.
 //
+// Only files are replaced. A folder under the name is refused. A device, a
+// pipe or a socket under the name is no file to replace: it is written into
+// directly (opened without waiting, so a pipe that nobody reads fails at
+// once instead of hanging), and its commit is the checked flush and close.
+// A link is never followed for a name the program makes up itself; for a
+// name that the user typed (AtomicNaming::User), a link that leads to a
+// device, a pipe or a socket, or into the process's own descriptors in
+// /proc, is written through, so that /dev/stdout, /dev/null and /dev/fd/N
+// take the output as they do from any tool.
+//
 // The new file gets the permission bits of the regular file it replaces, or
 // 0666 less the umask when there is none. When it replaces a file, its bytes
 // are synced to the disk before the rename, so that a crash leaves the old
@@ -39,6 +49,10 @@
 // The steps of writing a file, as FailedStep names the one that failed.
 enum class AtomicStep { None, Create, Write, Sync, Close, Rename };
 
+// Who chose the name: the program (PIC.PRN in the working folder, the names
+// of a batch's outputs), or the user on a command line.
+enum class AtomicNaming { Program, User };
+
 class AtomicFile {
  public:
   AtomicFile() = default;
@@ -47,8 +61,10 @@ class AtomicFile {
   AtomicFile& operator=(const AtomicFile&) = delete;
 
   // Begins a file that is to replace path. False, with errno set, when path
-  // names a folder (EISDIR) or the new file cannot be made in its folder.
-  bool Open(const char* path);
+  // names a folder (EISDIR), the new file cannot be made in its folder, or
+  // a device or pipe under the name cannot be opened (ENXIO: nobody reads
+  // the pipe).
+  bool Open(const char* path, AtomicNaming naming = AtomicNaming::Program);
   bool IsOpen() const { return descriptor_ >= 0; }
 
   // The buffered stream to write to. Its writes are checked by the file:
@@ -84,6 +100,7 @@ class AtomicFile {
 
  private:
   bool Fail(AtomicStep step, int error);
+  bool OpenDirect();
   void RemoveTemporary();
 
   std::string path_;       // the target, as given
@@ -92,6 +109,7 @@ class AtomicFile {
   int descriptor_ = -1;
   std::FILE* stream_ = nullptr;
   bool replaces_ = false;  // a file stands at the target
+  bool direct_ = false;    // written into a device or pipe, not replaced
   int error_ = 0;
   AtomicStep failedStep_ = AtomicStep::None;
 };

@@ -16,7 +16,9 @@ int WriteToStandardError(PicOwner, const char* text, const char* caption, unsign
   return 1;
 }
 
-bool CreateByName(AtomicFile* file, const char* path) { return file->Open(path); }
+// Without the DOS layer a name is one that the user gave, on pictool's
+// command line or a test's.
+bool CreateByName(AtomicFile* file, const char* path) { return file->Open(path, AtomicNaming::User); }
 
 }  // namespace
 

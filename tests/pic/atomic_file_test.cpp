@@ -219,6 +219,87 @@ TEST_F(AtomicFileTest, KnowsTheFileItWouldReplace) {
   EXPECT_EQ(ReadFile(input), "graph");
 }
 
+// Devices and pipes are no files to replace: they take the writes directly
+// and stay what they are.
+TEST_F(AtomicFileTest, ADeviceUnderTheNameIsWrittenIntoAndStays) {
+  struct stat before {};
+  ASSERT_EQ(stat("/dev/full", &before), 0);
+  ASSERT_TRUE(S_ISCHR(before.st_mode));
+  for (AtomicNaming naming : {AtomicNaming::Program, AtomicNaming::User}) {
+    AtomicFile full;
+    ASSERT_TRUE(full.Open("/dev/full", naming));
+    Write(full, "listing");
+    EXPECT_FALSE(full.Commit());
+    EXPECT_EQ(full.FailedStep(), AtomicStep::Write);
+    EXPECT_EQ(full.Error(), ENOSPC);
+    AtomicFile null;
+    ASSERT_TRUE(null.Open("/dev/null", naming));
+    Write(null, "listing");
+    EXPECT_TRUE(null.Commit());
+  }
+  struct stat after {};
+  ASSERT_EQ(stat("/dev/full", &after), 0);
+  EXPECT_TRUE(S_ISCHR(after.st_mode));
+  EXPECT_EQ(after.st_rdev, before.st_rdev);
+}
+
+TEST_F(AtomicFileTest, APipeThatNobodyReadsFailsAtOnce) {
+  const std::string fifo = PathOf("PIC.PRN");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  AtomicFile file;
+  EXPECT_FALSE(file.Open(fifo.c_str()));
+  EXPECT_EQ(errno, ENXIO);
+  EXPECT_EQ(file.FailedStep(), AtomicStep::Create);
+  struct stat info {};
+  ASSERT_EQ(lstat(fifo.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+// A link that leads to a device, a pipe or a descriptor of the process is
+// written through when the user named it, and replaced like any other link
+// when the program chose the name.
+TEST_F(AtomicFileTest, ALinkToNoFileIsWrittenThroughOnlyWhenTheUserNamedIt) {
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  const std::string logPath = PathOf("log");
+  WriteFile(logPath, "earlier\n");
+  int log = open(logPath.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(log, 0);
+  const struct {
+    const char* what;
+    std::string leadsTo;
+    AtomicNaming naming;
+    bool writtenThrough;
+  } cases[] = {
+      {"device, user", "/dev/null", AtomicNaming::User, true},
+      {"device, program", "/dev/null", AtomicNaming::Program, false},
+      {"pipe, user", "/proc/self/fd/" + std::to_string(pipeEnds[1]), AtomicNaming::User, true},
+      {"descriptor of a file, user", "/proc/self/fd/" + std::to_string(log), AtomicNaming::User, true},
+      {"descriptor of a file, program", "/proc/self/fd/" + std::to_string(log), AtomicNaming::Program, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string link = PathOf("OUT");
+    std::filesystem::remove(link);
+    ASSERT_EQ(symlink(c.leadsTo.c_str(), link.c_str()), 0);
+    AtomicFile file;
+    ASSERT_TRUE(file.Open(link.c_str(), c.naming));
+    Write(file, "out\n");
+    ASSERT_TRUE(file.Commit());
+    EXPECT_EQ(std::filesystem::is_symlink(link), c.writtenThrough);
+    if (!c.writtenThrough) {
+      EXPECT_EQ(ReadFile(link), "out\n");
+    }
+  }
+  char piped[16] = {};
+  EXPECT_EQ(read(pipeEnds[0], piped, sizeof piped), 4);
+  EXPECT_STREQ(piped, "out\n");
+  EXPECT_EQ(ReadFile(logPath), "earlier\nout\n");
+  close(pipeEnds[0]);
+  close(pipeEnds[1]);
+  close(log);
+}
+
 // A writer that takes names as text is given a name without the folder's
 // bytes, so a folder whose name is not UTF-8 is written all the same.
 TEST_F(AtomicFileTest, AWriterByNameReachesAFolderWhoseNameIsNotText) {
