@@ -181,6 +181,7 @@ int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR, int) {
   // Every bare name of the program is a DOS name in the current directory,
   // and the format library's messages are message boxes.
   PicOpenFile = DosFileOpen;
+  PicCreateFile = DosFileCreate;
   PicMessageBox = ShowPicMessage;
 
   App.BwccLibrary = LoadLibrary("BWCC.DLL");
