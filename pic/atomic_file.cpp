@@ -120,7 +120,9 @@ bool AtomicFile::Open(const char* path, AtomicNaming naming) {
   const std::string stem = "." + name.substr(0, 200) + ".";
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string candidate = (folder == "/" ? "/" : folder + "/") + stem + UniqueSuffix() + ".tmp";
-    int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    // Open for reading too, so that a caller can check what a writer by
+    // name has put there before committing it.
+    int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return Fail(AtomicStep::Create, errno);
@@ -230,7 +232,7 @@ bool AtomicFile::Commit() {
 
   if (replaces_) {
     if (int error = Injected(AtomicStep::Sync)) return abandon(AtomicStep::Sync, error);
-    if (::fsync(descriptor_) != 0) return abandon(AtomicStep::Sync, errno);
+    if (::fdatasync(descriptor_) != 0) return abandon(AtomicStep::Sync, errno);
   }
   int closeError = Injected(AtomicStep::Close);
   if (::close(descriptor_) != 0 && closeError == 0) closeError = errno;

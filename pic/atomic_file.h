@@ -71,8 +71,12 @@ class AtomicFile {
   // the first failure is kept and fails the commit, whether or not the
   // writer looked at the result of its call.
   std::FILE* Stream();
-  // The new file's descriptor, for writers of their own.
+  // The new file's descriptor, for writers of their own; it is open for
+  // reading too, except where the file is written in place.
   int Descriptor() const { return descriptor_; }
+  // Whether the writes go straight into a device or a pipe (see above):
+  // they cannot be read back or taken back.
+  bool WritesInPlace() const { return direct_; }
   // A name under which a writer can open the new file by name: the
   // descriptor's entry in /proc/self/fd, which holds no byte of the folder's
   // name (a writer that takes names as text cannot spoil one that is not

@@ -2,6 +2,7 @@
 // options shared by every command.
 #include "tools/pictool/pictool.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,7 +20,8 @@ const char kUsage[] =
     "       pictool sheet OUT.pdf FILE... [options]\n"
     "       pictool sheet --trace FILE... [options]\n"
     "options: --size WxH  --client WxH  --line ID  --font-height N  --font-weight N\n"
-    "         --font-face NAME  --per-page N  --landscape  --page WxH  --label TEXT\n";
+    "         --font-face NAME  --per-page N  --landscape  --page WxH  --label TEXT\n"
+    "--size is at most 16384 on a side and 8192x8192 pixels in all\n";
 
 bool ParseNumber(const char* text, int* value) {
   char* end = nullptr;
@@ -58,6 +60,9 @@ void ApplyPictoolOptions(const PictoolOptions& options) {
 }
 
 int main(int argc, char** argv) {
+  // A file that outgrows the size limit of the session is a failed write,
+  // reported and cleaned up like a full disk, not the end of the process.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (argc < 2) return PictoolUsage("");
   std::string command = argv[1];
   std::vector<std::string> positional;
@@ -72,9 +77,7 @@ int main(int argc, char** argv) {
       }
       return argv[++i];
     };
-    auto bad = [&](const std::string& what) {
-      std::exit(PictoolUsage("bad value for " + what));
-    };
+    auto bad = [&](const std::string& what) { std::exit(PictoolUsage("bad value for " + what)); };
     if (arg == "--size") {
       if (!ParseSize(value("--size"), &options.viewWidth, &options.viewHeight)) bad(arg);
     } else if (arg == "--client") {
@@ -106,6 +109,11 @@ int main(int argc, char** argv) {
     } else {
       positional.push_back(arg);
     }
+  }
+
+  if (options.viewWidth > PICTOOL_MAX_SIDE || options.viewHeight > PICTOOL_MAX_SIDE ||
+      static_cast<long>(options.viewWidth) * options.viewHeight > PICTOOL_MAX_PIXELS) {
+    return PictoolUsage("--size is at most 16384 pixels on a side and 8192x8192 pixels in all");
   }
 
   ResetAppState();
