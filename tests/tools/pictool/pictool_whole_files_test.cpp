@@ -218,11 +218,13 @@ TEST_F(PictoolWholeFilesTest, ASizePastTheLimitIsAWrongCommandLine) {
     ToolRun run = Pictool({"render", "A.PIC", "OUT.PNG", "--size", size});
     EXPECT_EQ(run.exitCode, 2) << size;
     EXPECT_EQ(
-        run.err.rfind("pictool: --size is at most 16384 pixels on a side and 8192x8192 pixels in all\n", 0),
+        run.err.rfind(
+            "pictool: --size and --fit are at most 16384 pixels on a side and 8192x8192 pixels in all\n", 0),
         0u)
         << size;
     EXPECT_EQ(Pictool({"trace", "A.PIC", "--size", size}).exitCode, 2) << size;
   }
+  EXPECT_EQ(Pictool({"render", "A.PIC", "OUT.PNG", "--fit", "9700"}).exitCode, 2);
   // The largest sizes still allowed; the trace draws no pixels of its own.
   EXPECT_EQ(Pictool({"trace", "A.PIC", "--size", "16384x4096"}).exitCode, 0);
   EXPECT_EQ(Pictool({"trace", "A.PIC", "--size", "8192x8192"}).exitCode, 0);
