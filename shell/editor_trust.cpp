@@ -7,10 +7,10 @@
 // user's machine with lines of their choosing. An editor is therefore started
 // without a question only when the user typed its name on the panel in this
 // run, when it is the bundled editor (what WRITE.EXE and NOTEPAD.EXE stand
-// for), or when the user has said yes to it before. Otherwise the user is
-// asked once, with the program's full path; a yes is remembered for that
-// program in the user's own configuration folder, which no folder of graphs
-// can bring.
+// for), when the user has said yes to it before, or when the settings file
+// is the user's own (started from the desktop, the program keeps it in the
+// user's configuration folder). Otherwise the user is asked once, with the program's full path; a yes is
+// remembered for that program in the user's own configuration folder, which no folder of graphs can bring.
 //
 // The remembered programs live in $XDG_CONFIG_HOME/korvelt/trusted-editors
 // (~/.config/korvelt when the variable is not set or not absolute): one full
@@ -32,6 +32,7 @@
 #include "app/app_state.h"
 #include "pic/atomic_file.h"
 #include "platform/shell.h"
+#include "shell/command_line.h"
 #include "shell/shell.h"
 
 namespace {
@@ -113,7 +114,9 @@ std::string RealPath(const std::string& path) {
 }  // namespace
 
 int EditorMayStart(HWND mainWindow) {
-  if (App.EditorTyped == 1) return 1;
+  // Started from the desktop, the settings file is the user's own, in the
+  // configuration folder, which no folder of graphs brings along.
+  if (App.EditorTyped == 1 || StartedFromDesktop()) return 1;
   const std::string found = ShellFindProgram(App.EditorName);
   // A name that finds no program starts none: ShellExecute says so.
   if (found.empty() || ShellIsBundledEditor(found)) return 1;

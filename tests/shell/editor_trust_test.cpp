@@ -45,7 +45,8 @@ class EditorTrustTest : public ProgramTest {
   // Pic2Prn on the hostile graph from a fresh start, the message boxes
   // answered in turn, then Quit.
   using Answers = std::vector<std::pair<std::string, int>>;
-  int Pic2Prn(const Answers& answers, const std::string& typedEditor = "") {
+  int Pic2Prn(const Answers& answers, const std::string& typedEditor = "",
+              const std::vector<std::string>& arguments = {}) {
     ResetAppState();
     std::strcpy(App.FileTable[0], "HOSTILE.PIC");
     App.FileCount = 1;
@@ -58,7 +59,7 @@ class EditorTrustTest : public ProgramTest {
     for (const auto& [text, answer] : answers) script.MessageBox(text, answer);
     script.AlwaysDialog("KNOPPEN", [](HWND dlg) { automation::Press(dlg, CMD_QUIT); });
     script.AlwaysMessageBox("Quit Korvelt ?", IDYES);
-    return Run(script);
+    return automation::RunProgram(ProgramResources(), script, arguments);
   }
 
   // The panel's field holds names in upper case, as the name is then run.
@@ -112,6 +113,18 @@ TEST_F(EditorTrustTest, AnEditorThatOnlyTheSettingsNameRunsOnlyAfterAYesThatIsRe
 TEST_F(EditorTrustTest, AnEditorTypedOnThePanelRunsWithoutAQuestion) {
   WriteSettings("WRITE.EXE");
   EXPECT_EQ(Pic2Prn({}, "/bin/sh"), 0);
+  EXPECT_TRUE(Shown().failures.empty()) << Shown().failures.front();
+  EXPECT_EQ(Shown().messageBoxes.size(), 1u);
+  EXPECT_TRUE(ShellRan(10000));
+  EXPECT_FALSE(std::filesystem::exists(TrustFile()));
+}
+
+// Started from the desktop, the settings file is the user's own, in the
+// configuration folder: what it names runs without a question.
+TEST_F(EditorTrustTest, SettingsOfTheUsersOwnConfigurationFolderAreTrusted) {
+  std::filesystem::create_directories(directory_ / "config" / "korvelt");
+  std::filesystem::rename(directory_ / "KORVELT.SET", directory_ / "config" / "korvelt" / "KORVELT.SET");
+  EXPECT_EQ(Pic2Prn({}, "", {"--desktop"}), 0);
   EXPECT_TRUE(Shown().failures.empty()) << Shown().failures.front();
   EXPECT_EQ(Shown().messageBoxes.size(), 1u);
   EXPECT_TRUE(ShellRan(10000));
