@@ -20,6 +20,10 @@
 // /proc, is written through, so that /dev/stdout, /dev/null and /dev/fd/N
 // take the output as they do from any tool.
 //
+// A folder that takes no new file (write-protected, even where the old file
+// in it could be written) takes no write at all: the writer never falls
+// back to writing over the old file in place, which is what would cut it.
+//
 // The new file gets the permission bits of the regular file it replaces, or
 // 0666 less the umask when there is none. When it replaces a file, its bytes
 // are synced to the disk before the rename, so that a crash leaves the old
