@@ -232,7 +232,7 @@ int DumpPicToText(PicOwner window, const char* inputPath, const char* outputPath
     writer.Finish();
   }
   std::fclose(input);
-  if (writer.Failed()) return 0;  // reported; the new file goes with listing
+  if (writer.Failed()) return 0;  // reported; the unfinished new file is dropped with listing
   if (!listing.Commit()) return ReportCommitFailure(window, listing, outputPath, byteCount);
   return 1;
 }
