@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/gdi_internal.h"
 
@@ -37,9 +39,10 @@ class ImageDriver : public PaintingDriver {
   void Suspend() override {
     if (painter_ && painter_->isActive()) painter_->end();
     painter_.reset();
-    auto& owners = PainterOwners();
-    auto found = owners.find(image_);
-    if (found != owners.end() && found->second == this) owners.erase(found);
+    Owners& owners = PainterOwners();
+    std::lock_guard<std::mutex> lock(owners.mutex);
+    auto found = owners.drivers.find(image_);
+    if (found != owners.drivers.end() && found->second == this) owners.drivers.erase(found);
   }
 
  protected:
@@ -61,8 +64,14 @@ class ImageDriver : public PaintingDriver {
   }
 
  private:
-  static std::map<QImage*, ImageDriver*>& PainterOwners() {
-    static std::map<QImage*, ImageDriver*> owners;
+  // Which driver has a painter open on each image; one table for all
+  // threads, each of which draws on images of its own.
+  struct Owners {
+    std::mutex mutex;
+    std::map<QImage*, ImageDriver*> drivers;
+  };
+  static Owners& PainterOwners() {
+    static Owners owners;
     return owners;
   }
 
@@ -73,9 +82,14 @@ class ImageDriver : public PaintingDriver {
         image_->format() == QImage::Format_MonoLSB) {
       *image_ = image_->convertToFormat(QImage::Format_RGB32);
     }
-    auto& owners = PainterOwners();
-    auto found = owners.find(image_);
-    if (found != owners.end() && found->second != this) found->second->Suspend();
+    ImageDriver* other = nullptr;
+    {
+      Owners& owners = PainterOwners();
+      std::lock_guard<std::mutex> lock(owners.mutex);
+      auto found = owners.drivers.find(image_);
+      if (found != owners.drivers.end() && found->second != this) other = found->second;
+    }
+    if (other != nullptr) other->Suspend();
     painter_ = std::make_unique<QPainter>();
     if (!painter_->begin(image_)) {
       painter_.reset();
@@ -83,7 +97,9 @@ class ImageDriver : public PaintingDriver {
     }
     PreparePainter(*painter_);
     painterBits_ = image_->bits();
-    owners[image_] = this;
+    Owners& owners = PainterOwners();
+    std::lock_guard<std::mutex> lock(owners.mutex);
+    owners.drivers[image_] = this;
     return painter_.get();
   }
 
@@ -96,29 +112,63 @@ class ImageDriver : public PaintingDriver {
 // huge pages where it has them. A drawing writes all of them at once (its
 // white ground); taken 4 KB at a time, as the writes reach them, the pages
 // of a 1600 x 1150 image cost several milliseconds of faults, most of the
-// start-up of a small graph's pictool render.
+// start-up of a small graph's pictool render. The pixels of an image let go
+// are kept for the next image of their size: pictool's batch render makes
+// one image after another on every thread, and fresh pages for each (given
+// back after) would cost the kernel more than the drawing does.
 struct Mapping {
   void* start;
   std::size_t size;
 };
 
-void Unmap(void* info) {
+class PixelPool {
+ public:
+  static PixelPool& Instance() {
+    static PixelPool* pool = new PixelPool;  // lives to the end, for images let go at exit
+    return *pool;
+  }
+
+  void* Take(std::size_t size) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+      if (it->size != size) continue;
+      void* start = it->start;
+      kept_.erase(it);
+      return start;
+    }
+    return nullptr;
+  }
+
+  void Give(const Mapping& mapping) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (kept_.size() < kKept) {
+        kept_.push_back(mapping);
+        return;
+      }
+    }
+    munmap(mapping.start, mapping.size);
+  }
+
+ private:
+  static constexpr std::size_t kKept = 64;
+  std::mutex mutex_;
+  std::vector<Mapping> kept_;
+};
+
+void GiveBack(void* info) {
   auto* mapping = static_cast<Mapping*>(info);
-  munmap(mapping->start, mapping->size);
+  PixelPool::Instance().Give(*mapping);
   delete mapping;
 }
 
-QImage NewOwnImage(int width, int height) {
-  const qsizetype stride = static_cast<qsizetype>(width) * 4;
-  const std::size_t size = static_cast<std::size_t>(stride) * height;
+// Whole huge pages from a huge page's boundary: mapped with a huge page to
+// spare, and what lies before and after them given back.
+void* MapPixels(std::size_t kept, std::size_t size) {
   constexpr std::size_t kHugePage = std::size_t(2) << 20;
-  if (size < kHugePage) return QImage(width, height, QImage::Format_RGB32);
-  // Whole huge pages from a huge page's boundary: mapped with a huge page
-  // to spare, and what lies before and after them given back.
-  const std::size_t kept = (size + kHugePage - 1) & ~(kHugePage - 1);
   const std::size_t mapped = kept + kHugePage;
   void* area = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (area == MAP_FAILED) return QImage(width, height, QImage::Format_RGB32);
+  if (area == MAP_FAILED) return nullptr;
   const auto start = reinterpret_cast<std::uintptr_t>(area);
   const std::uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
   if (aligned > start) munmap(area, aligned - start);
@@ -131,7 +181,19 @@ QImage NewOwnImage(int width, int height) {
 #ifdef MADV_POPULATE_WRITE
   madvise(pixels, size, MADV_POPULATE_WRITE);  // a kernel without it faults them in as they are written
 #endif
-  return QImage(static_cast<uchar*>(pixels), width, height, stride, QImage::Format_RGB32, Unmap,
+  return pixels;
+}
+
+QImage NewOwnImage(int width, int height) {
+  const qsizetype stride = static_cast<qsizetype>(width) * 4;
+  const std::size_t size = static_cast<std::size_t>(stride) * height;
+  constexpr std::size_t kHugePage = std::size_t(2) << 20;
+  if (size < kHugePage) return QImage(width, height, QImage::Format_RGB32);
+  const std::size_t kept = (size + kHugePage - 1) & ~(kHugePage - 1);
+  void* pixels = PixelPool::Instance().Take(kept);
+  if (pixels == nullptr) pixels = MapPixels(kept, size);
+  if (pixels == nullptr) return QImage(width, height, QImage::Format_RGB32);
+  return QImage(static_cast<uchar*>(pixels), width, height, stride, QImage::Format_RGB32, GiveBack,
                 new Mapping{pixels, kept});
 }
 

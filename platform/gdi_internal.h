@@ -64,7 +64,8 @@ struct GdiObject {
   Kind kind = Kind::Pen;
   bool stock = false;
   // Device contexts (and their saved states) that hold the object; an
-  // object deleted while held goes when the last of them lets it go.
+  // object deleted while held goes when the last of them lets it go. Not
+  // counted for stock objects, which never go.
   int holders = 0;
   bool deletePending = false;
   LOGPEN pen{};
@@ -178,7 +179,11 @@ struct DeviceContext {
 
 namespace gdi {
 
-// The live device context behind hdc, or nullptr.
+// The live device context behind hdc, or nullptr. Device contexts and GDI
+// objects belong to the thread that made them: each thread knows its own
+// (and the stock objects, which all threads share), and draws with them
+// without a lock. The program draws on one thread; pictool's batch render
+// draws a graph on each of several at once.
 DeviceContext* FindDC(HDC hdc);
 // A device context in a fresh Windows device context's state on driver.
 HDC NewDC(std::unique_ptr<Driver> driver, bool memory = false);

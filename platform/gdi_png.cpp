@@ -43,49 +43,29 @@ struct CompressorDeleter {
 // under; level 4 beyond, which costs half the time for a file some 8 % larger.
 int LevelFor(std::size_t rowBytes) { return rowBytes <= 1000000 ? 6 : 4; }
 
-// The end of the run of pixels of colour (alpha aside) from x on, two at a
-// time where they can be.
+// The end of the run of pixels of colour (alpha aside) from x on, eight at
+// a time where they can be.
 int RunEnd(const QRgb* row, int x, int width, QRgb color) {
   constexpr std::uint64_t kOpaque = 0xFF000000FF000000ull;
   const std::uint64_t pair = (static_cast<std::uint64_t>(color) << 32) | color;
-  while (x + 2 <= width) {
-    std::uint64_t two;
-    std::memcpy(&two, row + x, sizeof two);
-    if ((two | kOpaque) != pair) break;
-    x += 2;
+  while (x + 8 <= width) {
+    std::uint64_t eight[4];
+    std::memcpy(eight, row + x, sizeof eight);
+    const std::uint64_t differ = ((eight[0] | kOpaque) ^ pair) | ((eight[1] | kOpaque) ^ pair) |
+                                 ((eight[2] | kOpaque) ^ pair) | ((eight[3] | kOpaque) ^ pair);
+    if (differ != 0) break;
+    x += 8;
   }
   while (x < width && (row[x] | 0xFF000000u) == color) ++x;
   return x;
 }
 
-// The palette of an image, the colours in the order met, and the index of
-// each; false when it has more than 256.
-class Palette {
- public:
-  bool Add(QRgb color) {
-    if (!known_.try_emplace(color, static_cast<int>(colors_.size())).second) return true;
-    if (colors_.size() == 256) return false;
-    colors_.push_back(color);
-    return true;
-  }
-  int IndexOf(QRgb color) const { return known_.at(color); }
-  const std::vector<QRgb>& Colors() const { return colors_; }
-
- private:
-  std::vector<QRgb> colors_;
-  std::unordered_map<QRgb, int> known_;
+// A run of pixels of one colour: where it ends in its row, and the colour's
+// index in the palette.
+struct Run {
+  std::uint32_t end;
+  std::uint32_t index;
 };
-
-// Calls run(x, end, color) for each run of one colour of the row.
-template <typename Run>
-void ForEachRun(const QRgb* row, int width, Run run) {
-  for (int x = 0; x < width;) {
-    const QRgb color = row[x] | 0xFF000000u;
-    const int end = RunEnd(row, x + 1, width, color);
-    run(x, end, color);
-    x = end;
-  }
-}
 
 // Sets the pixels from x up to end of a zeroed row packed at Depth bits a
 // pixel, from the high bits down, to index.
@@ -105,26 +85,24 @@ void FillPacked(std::uint8_t* row, int x, int end, unsigned index) {
   for (; x < end; ++x) set(x);
 }
 
-// The rows of the PNG file: each its filter type 0 (none), then its pixels'
-// indices at depth bits a pixel.
+// The rows of the PNG file from the runs of each row: each its filter type 0
+// (none), then its pixels' indices at Depth bits a pixel.
 template <int Depth>
-void PackRows(const QImage& image, const Palette& palette, std::uint8_t* rows, std::size_t rowSize) {
-  const int width = image.width();
-  QRgb last = image.pixel(0, 0) | 0xFF000000u;
-  unsigned lastIndex = static_cast<unsigned>(palette.IndexOf(last));
-  for (int y = 0; y < image.height(); ++y) {
+void PackRows(const std::vector<Run>& runs, const std::vector<std::size_t>& rowEnds, std::uint8_t* rows,
+              std::size_t rowSize) {
+  std::size_t run = 0;
+  for (std::size_t y = 0; y < rowEnds.size(); ++y) {
     std::uint8_t* out = rows + (rowSize + 1) * y + 1;
-    ForEachRun(reinterpret_cast<const QRgb*>(image.constScanLine(y)), width, [&](int x, int end, QRgb color) {
-      if (color != last) {
-        last = color;
-        lastIndex = static_cast<unsigned>(palette.IndexOf(color));
-      }
+    int x = 0;
+    for (; run < rowEnds[y]; ++run) {
+      const int end = static_cast<int>(runs[run].end);
       if constexpr (Depth == 8) {
-        std::memset(out + x, static_cast<int>(lastIndex), static_cast<std::size_t>(end - x));
+        std::memset(out + x, static_cast<int>(runs[run].index), static_cast<std::size_t>(end - x));
       } else {
-        FillPacked<Depth>(out, x, end, lastIndex);
+        FillPacked<Depth>(out, x, end, runs[run].index);
       }
-    });
+      x = end;
+    }
   }
 }
 
@@ -134,38 +112,51 @@ bool EncodePalettePng(const QImage& image, std::string* png) {
   if (image.format() != QImage::Format_RGB32 || image.isNull()) return false;
   const int width = image.width(), height = image.height();
 
-  // Two passes over the runs of one colour, which make up most of a graph:
-  // the palette, then the packed rows at the depth that holds it.
-  Palette palette;
+  // One pass over the picture gathers its runs of one colour, which make up
+  // most of a graph, and its palette, the colours in the order met; the rows
+  // are then packed from the runs at the depth that holds the palette.
+  std::vector<QRgb> colors;
+  std::unordered_map<QRgb, std::uint32_t> known;
+  std::vector<Run> runs;
+  std::vector<std::size_t> rowEnds(height);
   QRgb last = 0;
+  std::uint32_t lastIndex = 0;
   bool any = false;
   for (int y = 0; y < height; ++y) {
-    bool full = false;
-    ForEachRun(reinterpret_cast<const QRgb*>(image.constScanLine(y)), width, [&](int, int, QRgb color) {
-      if (any && color == last) return;
-      any = true;
-      last = color;
-      full = full || !palette.Add(color);
-    });
-    if (full) return false;
+    const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < width;) {
+      const QRgb color = row[x] | 0xFF000000u;
+      if (!any || color != last) {
+        auto [found, added] = known.try_emplace(color, static_cast<std::uint32_t>(colors.size()));
+        if (added) {
+          if (colors.size() == 256) return false;
+          colors.push_back(color);
+        }
+        any = true;
+        last = color;
+        lastIndex = found->second;
+      }
+      x = RunEnd(row, x + 1, width, color);
+      runs.push_back({static_cast<std::uint32_t>(x), lastIndex});
+    }
+    rowEnds[y] = runs.size();
   }
-  const std::size_t colors = palette.Colors().size();
-  const int depth = colors <= 2 ? 1 : colors <= 4 ? 2 : colors <= 16 ? 4 : 8;
+  const int depth = colors.size() <= 2 ? 1 : colors.size() <= 4 ? 2 : colors.size() <= 16 ? 4 : 8;
   const std::size_t rowSize = (static_cast<std::size_t>(width) * depth + 7) / 8;
   // Zeroed, as the packing only sets bits.
   std::vector<std::uint8_t> rows((rowSize + 1) * height, 0);
   switch (depth) {
     case 1:
-      PackRows<1>(image, palette, rows.data(), rowSize);
+      PackRows<1>(runs, rowEnds, rows.data(), rowSize);
       break;
     case 2:
-      PackRows<2>(image, palette, rows.data(), rowSize);
+      PackRows<2>(runs, rowEnds, rows.data(), rowSize);
       break;
     case 4:
-      PackRows<4>(image, palette, rows.data(), rowSize);
+      PackRows<4>(runs, rowEnds, rows.data(), rowSize);
       break;
     default:
-      PackRows<8>(image, palette, rows.data(), rowSize);
+      PackRows<8>(runs, rowEnds, rows.data(), rowSize);
       break;
   }
 
@@ -178,7 +169,7 @@ bool EncodePalettePng(const QImage& image, std::string* png) {
   if (packedSize == 0) return false;
 
   png->clear();
-  png->reserve(packedSize + 3 * colors + 64);
+  png->reserve(packedSize + 3 * colors.size() + 64);
   png->append("\x89PNG\r\n\x1a\n", 8);
   std::string header;
   PutWord(header, static_cast<std::uint32_t>(width));
@@ -188,7 +179,7 @@ bool EncodePalettePng(const QImage& image, std::string* png) {
   header.append(rest, 5);
   PutChunk(*png, "IHDR", header.data(), header.size());
   std::string plte;
-  for (QRgb color : palette.Colors()) {
+  for (QRgb color : colors) {
     const char rgb[3] = {static_cast<char>(qRed(color)), static_cast<char>(qGreen(color)),
                          static_cast<char>(qBlue(color))};
     plte.append(rgb, 3);
