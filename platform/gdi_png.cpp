@@ -106,6 +106,36 @@ void PackRows(const std::vector<Run>& runs, const std::vector<std::size_t>& rowE
   }
 }
 
+// What one thread keeps from one PNG file to the next: the compressor of
+// each level and the buffers, so that pictool's batch render, which writes
+// file after file on each thread, does not take fresh memory for every one.
+struct Workspace {
+  std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressors[13];
+  std::vector<Run> runs;
+  std::vector<std::size_t> rowEnds;
+  std::vector<std::uint8_t> rows;
+  std::vector<std::uint8_t> packed;
+
+  // A picture far larger than a graph at the viewer's size leaves no
+  // buffers behind.
+  void Trim() {
+    constexpr std::size_t kKept = std::size_t(16) << 20;
+    if (rows.capacity() > kKept) std::vector<std::uint8_t>().swap(rows);
+    if (packed.capacity() > kKept) std::vector<std::uint8_t>().swap(packed);
+    if (runs.capacity() * sizeof(Run) > kKept) std::vector<Run>().swap(runs);
+  }
+
+  libdeflate_compressor* Compressor(int level) {
+    if (!compressors[level]) compressors[level].reset(libdeflate_alloc_compressor(level));
+    return compressors[level].get();
+  }
+};
+
+Workspace& ThreadWorkspace() {
+  thread_local Workspace workspace;
+  return workspace;
+}
+
 }  // namespace
 
 bool EncodePalettePng(const QImage& image, std::string* png) {
@@ -115,10 +145,13 @@ bool EncodePalettePng(const QImage& image, std::string* png) {
   // One pass over the picture gathers its runs of one colour, which make up
   // most of a graph, and its palette, the colours in the order met; the rows
   // are then packed from the runs at the depth that holds the palette.
+  Workspace& workspace = ThreadWorkspace();
   std::vector<QRgb> colors;
   std::unordered_map<QRgb, std::uint32_t> known;
-  std::vector<Run> runs;
-  std::vector<std::size_t> rowEnds(height);
+  std::vector<Run>& runs = workspace.runs;
+  std::vector<std::size_t>& rowEnds = workspace.rowEnds;
+  runs.clear();
+  rowEnds.assign(height, 0);
   QRgb last = 0;
   std::uint32_t lastIndex = 0;
   bool any = false;
@@ -144,7 +177,8 @@ bool EncodePalettePng(const QImage& image, std::string* png) {
   const int depth = colors.size() <= 2 ? 1 : colors.size() <= 4 ? 2 : colors.size() <= 16 ? 4 : 8;
   const std::size_t rowSize = (static_cast<std::size_t>(width) * depth + 7) / 8;
   // Zeroed, as the packing only sets bits.
-  std::vector<std::uint8_t> rows((rowSize + 1) * height, 0);
+  std::vector<std::uint8_t>& rows = workspace.rows;
+  rows.assign((rowSize + 1) * height, 0);
   switch (depth) {
     case 1:
       PackRows<1>(runs, rowEnds, rows.data(), rowSize);
@@ -160,12 +194,12 @@ bool EncodePalettePng(const QImage& image, std::string* png) {
       break;
   }
 
-  std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
-      libdeflate_alloc_compressor(LevelFor(rows.size())));
-  if (!compressor) return false;
-  std::vector<std::uint8_t> packed(libdeflate_zlib_compress_bound(compressor.get(), rows.size()));
+  libdeflate_compressor* compressor = workspace.Compressor(LevelFor(rows.size()));
+  if (compressor == nullptr) return false;
+  std::vector<std::uint8_t>& packed = workspace.packed;
+  packed.resize(libdeflate_zlib_compress_bound(compressor, rows.size()));
   const std::size_t packedSize =
-      libdeflate_zlib_compress(compressor.get(), rows.data(), rows.size(), packed.data(), packed.size());
+      libdeflate_zlib_compress(compressor, rows.data(), rows.size(), packed.data(), packed.size());
   if (packedSize == 0) return false;
 
   png->clear();
@@ -187,6 +221,7 @@ bool EncodePalettePng(const QImage& image, std::string* png) {
   PutChunk(*png, "PLTE", plte.data(), plte.size());
   PutChunk(*png, "IDAT", packed.data(), packedSize);
   PutChunk(*png, "IEND", "", 0);
+  workspace.Trim();
   return true;
 }
 
