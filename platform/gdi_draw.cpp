@@ -231,7 +231,11 @@ void FillBand(uchar* column, qsizetype majorStep, qsizetype minorStep, Int count
   Edge from = low, to = high;
   const Step by = step;
   const int run = K > 0 ? K : k;
+  // Along a steep line each step is a row of its own, which the processor
+  // does not see coming; it is asked for some rows ahead.
+  const qsizetype ahead = majorStep > 64 ? 8 * majorStep : 0;
   for (Int i = 0; i < count; ++i, column += majorStep) {
+    __builtin_prefetch(column + ahead + from.quotient * minorStep, 1);
     uchar* start = column + from.quotient * minorStep;
     for (int j = 0; j < run; ++j) *reinterpret_cast<QRgb*>(start + j * minorStep) = pixel;
     *reinterpret_cast<QRgb*>(column + to.quotient * minorStep) = pixel;
