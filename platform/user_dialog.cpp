@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <algorithm>
@@ -24,7 +25,8 @@ class DialogWidget : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    if (d_->style & WS_CAPTION) return;
+    // Without a caption the window manager draws no frame: the dialog's own.
+    if ((d_->style & WS_CAPTION) == WS_CAPTION) return;
     if (!(d_->style & (WS_DLGFRAME | DS_MODALFRAME | WS_BORDER))) return;
     QPainter p(this);
     p.setPen(QColor(0, 0, 0));
@@ -179,14 +181,7 @@ HWND CreateDialogWindow(HINSTANCE instance, const DialogTemplate* t, HWND owner,
   d->font = DialogFont(t);
   BaseUnitsOf(d->font, &d->baseX, &d->baseY);
 
-  Qt::WindowFlags flags = Qt::Dialog;
-  if (t->style & WS_CAPTION) {
-    flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-    if (t->style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-  } else {
-    flags |= Qt::FramelessWindowHint;
-  }
-  QWidget* w = CreateDialogWidget(d, flags);
+  QWidget* w = CreateDialogWidget(d, Qt::Dialog | FrameFlags(t->style, false));
   d->widget = w;
   w->setFont(d->font);
   w->setWindowTitle(FromProgram(d->text.c_str()));
@@ -195,8 +190,10 @@ HWND CreateDialogWindow(HINSTANCE instance, const DialogTemplate* t, HWND owner,
   const DialogClassExtension* added = FindDialogClass(d->className);
   palette.setColor(QPalette::Window, added ? added->background : QColor(255, 255, 255));
   w->setPalette(palette);
+  // The template's size is that of the client area; the frame and the
+  // caption come on top.
   QSize size(MulDiv(t->cx, d->baseX, 4), MulDiv(t->cy, d->baseY, 8));
-  w->setFixedSize(size);
+  SetFrameSize(w, t->style, size);
   QPoint origin = AvailableScreen().topLeft();
   if (HWND top = TopLevelOf(owner); top && top->widget && top->kind == WindowKind::Normal && top->visible)
     origin = top->widget->mapToGlobal(QPoint(0, 0));
@@ -319,6 +316,10 @@ HWND MakeControl(HWND dlg, QWidget* parent, const DialogItemTemplate& item) {
   w->setFont(dlg->font);
   w->setGeometry(MulDiv(item.x, dlg->baseX, 4), MulDiv(item.y, dlg->baseY, 8), MulDiv(item.cx, dlg->baseX, 4),
                  MulDiv(item.cy, dlg->baseY, 8));
+  // An icon control takes the size of its icon, whatever the template says.
+  if (auto* label = qobject_cast<QLabel*>(w);
+      label && c->control == ControlKind::Icon && !label->pixmap().isNull())
+    w->resize(label->pixmap().deviceIndependentSize().toSize());
   if (!c->enabled) w->setEnabled(false);
   Qt::FocusPolicy policy =
       CanTakeFocus(c) || c->control == ControlKind::Edit || c->control == ControlKind::ListBox

@@ -166,6 +166,13 @@ bool IsTopLevel(HWND hwnd);
 bool IsControl(HWND hwnd);
 HWND TopLevelOf(HWND hwnd);
 void SetTransientParent(QWidget* widget, HWND owner);
+// The window manager's frame of a top-level window of this style: a caption
+// with the close button of a system menu and the boxes that the style asks
+// for, or none. overlapped: not a popup, which always has a caption.
+Qt::WindowFlags FrameFlags(DWORD style, bool overlapped);
+// Gives a top-level widget its client size; the user can change it only
+// through a thick frame.
+void SetFrameSize(QWidget* widget, DWORD style, QSize client);
 QRect AvailableScreen();
 // Removes every window and class (ResetUserState).
 void ResetWindows(bool keepRecords);

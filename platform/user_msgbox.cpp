@@ -79,7 +79,7 @@ HWND CreateMessageBoxWindow(HWND owner, const std::string& text, const std::stri
   d->templateName = text;
   d->font = SystemDialogFont();
   BaseUnitsOf(d->font, &d->baseX, &d->baseY);
-  QWidget* w = CreateDialogWidget(d, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  QWidget* w = CreateDialogWidget(d, Qt::Dialog | FrameFlags(d->style, false));
   d->widget = w;
   w->setFont(d->font);
   w->setWindowTitle(FromProgram(caption.c_str()));

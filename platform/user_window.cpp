@@ -108,6 +108,30 @@ void SetTransientParent(QWidget* widget, HWND owner) {
     widget->windowHandle()->setTransientParent(top->widget->windowHandle());
 }
 
+Qt::WindowFlags FrameFlags(DWORD style, bool overlapped) {
+  // WS_CAPTION is two bits (a border and a dialog frame); only both make a
+  // caption. An overlapped window always has one, as on Windows.
+  bool captioned = (style & WS_CAPTION) == WS_CAPTION || overlapped;
+  if (!captioned) return Qt::FramelessWindowHint;
+  Qt::WindowFlags flags = Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+  if (style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  if (style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
+  if (style & WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
+  return flags;
+}
+
+void SetFrameSize(QWidget* widget, DWORD style, QSize client) {
+  bool framed = !(widget->windowFlags() & Qt::FramelessWindowHint);
+  if ((style & WS_THICKFRAME) || !framed) {
+    // A frameless window has no edge to drag; the program alone sizes it.
+    widget->setMinimumSize(0, 0);
+    widget->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    widget->resize(client);
+  } else {
+    widget->setFixedSize(client);
+  }
+}
+
 QRect AvailableScreen() {
   QScreen* screen = QGuiApplication::primaryScreen();
   return screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
@@ -199,10 +223,7 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y
 
   QWidget* parentWidget = (style & WS_CHILD) ? parent->widget.data() : nullptr;
   Qt::WindowFlags flags;
-  if (!(style & WS_CHILD)) {
-    flags = Qt::Window;
-    if (popup && !(style & WS_CAPTION)) flags |= Qt::FramelessWindowHint;
-  }
+  if (!(style & WS_CHILD)) flags = Qt::Window | FrameFlags(style, !popup);
   QWidget* widget = CreateClientWidget(w, parentWidget, flags);
   w->widget = widget;
   widget->setWindowTitle(FromProgram(w->text.c_str()));
@@ -210,7 +231,10 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y
   if (HICON icon = cls->wc.hIcon; icon && !icon->image.isNull())
     widget->setWindowIcon(QIcon(QPixmap::fromImage(icon->image)));
   widget->setGeometry(x, y, std::max(1, width), std::max(1, height));
-  if (!(style & WS_CHILD)) SetTransientParent(widget, w->parent);
+  if (!(style & WS_CHILD)) {
+    SetFrameSize(widget, style, widget->size());
+    SetTransientParent(widget, w->parent);
+  }
   w->image = QImage(std::max(1, width), std::max(1, height), QImage::Format_RGB32);
   w->image.fill(Qt::white);
   InvalidateAll(w, true);
@@ -293,7 +317,11 @@ BOOL ShowWindow(HWND hwnd, int cmdShow) {
       } else {
         changed = !(w->isVisible() && w->isMaximized());
         if (changed) {
-          if (QScreen* screen = w->screen()) w->setGeometry(screen->availableGeometry());
+          if (QScreen* screen = w->screen()) {
+            // The program may maximize a window that the user cannot resize.
+            if (w->minimumSize() == w->maximumSize()) SetFrameSize(w, hwnd->style, screen->availableSize());
+            w->setGeometry(screen->availableGeometry());
+          }
           w->showMaximized();
         }
       }
