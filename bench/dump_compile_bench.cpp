@@ -15,7 +15,7 @@
 
 namespace {
 
-int SilentMessageBox(HWND, LPCSTR, LPCSTR, UINT) { return IDOK; }
+int SilentMessageBox(PicOwner, const char*, const char*, unsigned) { return 1; }
 
 // The files of the run, in a folder that goes when the run ends.
 struct BenchFolder {

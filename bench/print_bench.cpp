@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "app/app_state.h"
 #include "platform/automation.h"
 #include "print/print_job.h"
-#include "shell/app_state.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "app/app_state.h"
 #include "graph/graph_draw.h"
-#include "graph/viewer.h"
+#include "graph/graph_target.h"
 #include "pic/pic_format.h"
 #include "platform/gdi_internal.h"
-#include "shell/app_state.h"
 
 namespace {
 
@@ -118,14 +118,12 @@ void PrepareState() {
   App.FontRequest.lpLogFont = &App.GraphFont;
   App.MainClientWidth = 1024;
   App.MainClientHeight = 768;
-  App.TargetWidth = kWidth;
-  App.TargetHeight = kHeight;
 }
 
 void BM_RenderPicImage(benchmark::State& state) {
   PrepareState();
   HDC hdc = CreateImageDC(kWidth, kHeight);
-  for (auto _ : state) benchmark::DoNotOptimize(PaintGraphArea(hdc, kWidth, kHeight, GraphPath().c_str()));
+  for (auto _ : state) benchmark::DoNotOptimize(DrawGraphOn(hdc, kWidth, kHeight, GraphPath().c_str()));
   DeleteDC(hdc);
   state.SetItemsProcessed(state.iterations() * kRecords);
   state.SetLabel("records");
@@ -137,7 +135,7 @@ void BM_RenderPicRecording(benchmark::State& state) {
   HDC hdc = CreateRecordingDC(kWidth, kHeight);
   for (auto _ : state) {
     ClearRecordingLog(hdc);
-    benchmark::DoNotOptimize(PaintGraphArea(hdc, kWidth, kHeight, GraphPath().c_str()));
+    benchmark::DoNotOptimize(DrawGraphOn(hdc, kWidth, kHeight, GraphPath().c_str()));
   }
   state.counters["log_bytes"] = static_cast<double>(RecordingLog(hdc).size());
   DeleteDC(hdc);

@@ -23,9 +23,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "shell/app_state.h"
-
-LoadedBitmapRecord LoadedBitmap;
+#include "app/app_state.h"
+#include "app/records.h"
 
 namespace {
 

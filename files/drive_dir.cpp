@@ -7,12 +7,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/app_state.h"
+#include "app/messages.h"
+#include "app/records.h"
 #include "files/files.h"
-#include "shell/app_state.h"
-#include "shell/commands.h"
-
-char OpenFileBuffer[256];
-char PickedPath[256];
 
 namespace {
 
@@ -39,8 +37,8 @@ int ChooseDriveDirFile(HWND window) {
   request.hInstance = nullptr;
   request.lpstrFilter = kFilter;
   request.nFilterIndex = 1;
-  request.lpstrFile = OpenFileBuffer;
-  request.nMaxFile = sizeof OpenFileBuffer;
+  request.lpstrFile = DriveDir.OpenFileBuffer;
+  request.nMaxFile = sizeof DriveDir.OpenFileBuffer;
   request.lpstrInitialDir = nullptr;  // the dialog starts in the current directory
   request.lpstrTitle = kTitle;
   // Neither must the file exist nor is the directory restored: the directory
@@ -58,19 +56,19 @@ int ChooseDriveDirFile(HWND window) {
     }
   }
   InvalidateRect(window, nullptr, TRUE);
-  lstrcpy(PickedPath, OpenFileBuffer);
+  lstrcpy(DriveDir.PickedPath, DriveDir.OpenFileBuffer);
   return chosen == 1 ? 1 : 0;
 }
 
 void DriveDirCommand(HWND mainWindow) {
   ClearSelection();
-  if (ChooseDriveDirFile(mainWindow) == 1 && PickedPath[0] != '\0') {
+  if (ChooseDriveDirFile(mainWindow) == 1 && DriveDir.PickedPath[0] != '\0') {
     char drive[MAXDRIVE], dir[MAXDIR], name[MAXFILE], ext[MAXEXT];
-    fnsplit(PickedPath, drive, dir, name, ext);
-    std::snprintf(PickedPath, sizeof PickedPath, "%s%s", name, ext);
-    lstrcpy(App.CaptionName, PickedPath);
-    lstrcpyn(App.FileTable[0], PickedPath, FILE_NAME_SIZE);
-    UpdateCaption(mainWindow, App.CaptionName);
+    fnsplit(DriveDir.PickedPath, drive, dir, name, ext);
+    std::snprintf(DriveDir.PickedPath, sizeof DriveDir.PickedPath, "%s%s", name, ext);
+    lstrcpy(App.CaptionName, DriveDir.PickedPath);
+    lstrcpyn(App.FileTable[0], DriveDir.PickedPath, FILE_NAME_SIZE);
+    SendMessage(mainWindow, WM_UPDATECAPTION, 0, reinterpret_cast<LPARAM>(App.CaptionName));
     App.FilesChosen = 1;
     App.SelectedCount = 1;
     App.PanelChoice = 601;
@@ -78,7 +76,7 @@ void DriveDirCommand(HWND mainWindow) {
   }
   // The caption without a name, with the label of the drive now current;
   // the repaint asked for by the dialog shows the name again.
-  UpdateCaption(mainWindow, "");
+  SendMessage(mainWindow, WM_UPDATECAPTION, 0, reinterpret_cast<LPARAM>(""));
 }
 
 void DriveACommand(HWND) { GoToRootOf(1, "a:\\"); }

@@ -1,11 +1,14 @@
-// Files and disks: what the Select, Drive/Dir and DiskName commands are made
-// of, beside the commands themselves (shell/commands.h).
+// Files and disks: the Select, Drive/Dir, A:, B: and DiskName commands and
+// what they are made of.
 #pragma once
 
 #include "platform/windows.h"
 
 // ---- Select (select.cpp) ------------------------------------------------
 
+// The Select command: the selection dialog, then the rules that follow the
+// number of files chosen.
+void SelectCommand(HWND mainWindow);
 // Runs the selection dialog from a hidden host window of the class "Select"
 // and pumps messages until the host has gone. Returns the quit code (0).
 WPARAM RunSelectHost(HINSTANCE instance, HWND owner);
@@ -18,15 +21,27 @@ int CompareFileNames(const void* first, const void* second);
 
 // ---- Drive/Dir (drive_dir.cpp) ------------------------------------------
 
-// The open dialog's name buffer, kept between uses, and the copy taken after
-// each dialog.
-extern char OpenFileBuffer[256];
-extern char PickedPath[256];
-// 1 when the user chose a file, 0 after a cancel or a failure.
+// The Drive/Dir command: the open dialog, whose pick becomes the whole
+// selection; the main window's caption follows (WM_UPDATECAPTION).
+void DriveDirCommand(HWND mainWindow);
+// A: and B:: the root of the first or second removable medium, when there
+// is one.
+void DriveACommand(HWND mainWindow);
+void DriveBCommand(HWND mainWindow);
+// The open dialog on DriveDir.OpenFileBuffer, copied to DriveDir.PickedPath
+// (app/records.h). 1 when the user chose a file, 0 after a cancel or a
+// failure.
 int ChooseDriveDirFile(HWND window);
 
 // ---- Volume label (volume_label.cpp) ------------------------------------
 
+// The DiskName command: the dialog INPUTDIALOG with INPUTDLGPROC, which
+// gives the current drive the label entered.
+void DiskNameCommand(HWND mainWindow);
+BOOL INPUTDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
+// Fills buffer with the 11 characters of the drive's label (1 = A:), or
+// leaves it as it was when the disk has none.
+void ReadVolumeLabel(int drive, char* buffer);
 // The drive's label as 11 characters (not NUL-terminated, inside the disk
 // transfer area), or nullptr when it has none. Drive 1 is A:.
 const char* FindVolumeLabel(int drive);

@@ -8,9 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/app_state.h"
 #include "files/files.h"
-#include "shell/app_state.h"
-#include "shell/commands.h"
 
 namespace {
 

@@ -4,19 +4,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "shell/app_state.h"
-
-std::int16_t MapWidth;
-std::int16_t MapHeight;
+#include "app/app_state.h"
+#include "app/records.h"
 
 const COLORREF ColorTable[16] = {
     0x000000, 0x800000, 0x008000, 0xFFFF00, 0x000080, 0xFF00FF, 0x008080, 0xC0C0C0,
     0x808080, 0xFF0000, 0x00FF00, 0x808000, 0x0000FF, 0x800080, 0x00FFFF, 0xDCDCDC,
 };
-
-POINT CurrentPoint;
-LOGPEN LinePen;
-LOGBRUSH FillBrush;
 
 namespace {
 
@@ -38,29 +32,29 @@ std::int16_t ScaledFontSize(std::int16_t size, float scale, std::int16_t target,
 // The quotient comes first, then the product, each in double; both are
 // truncated toward zero, and y is turned over.
 POINT WorldToDevice(double x, double y) {
-  double fx = (MapWidth / WORLD_WIDTH) * x;
-  double fy = (MapHeight / WORLD_HEIGHT) * y;
+  double fx = (Drawing.MapWidth / WORLD_WIDTH) * x;
+  double fy = (Drawing.MapHeight / WORLD_HEIGHT) * y;
   double truncatedX = static_cast<double>(static_cast<long long>(std::clamp(fx, -1e9, 1e9)));
   double truncatedY = static_cast<double>(static_cast<long long>(std::clamp(fy, -1e9, 1e9)));
-  return {Clamp16(truncatedX), Clamp16(MapHeight - truncatedY)};
+  return {Clamp16(truncatedX), Clamp16(Drawing.MapHeight - truncatedY)};
 }
 
 void GraphSetColor(HDC hdc, std::int16_t index, std::int16_t width) {
   COLORREF color = ColorTable[index & 15];
-  LinePen = {PS_SOLID, {width, 0}, color};
-  FillBrush = {BS_SOLID, color, 0};
+  Drawing.LinePen = {PS_SOLID, {width, 0}, color};
+  Drawing.FillBrush = {BS_SOLID, color, 0};
   SetTextColor(hdc, color);
 }
 
 void GraphMoveTo(HDC hdc, double x, double y) {
   POINT point = WorldToDevice(x, y);
   MoveTo(hdc, point.x, point.y);
-  CurrentPoint = point;
+  Drawing.CurrentPoint = point;
 }
 
 void GraphLineTo(HDC hdc, double x, double y) {
   POINT point = WorldToDevice(x, y);
-  HPEN pen = CreatePenIndirect(&LinePen);
+  HPEN pen = CreatePenIndirect(&Drawing.LinePen);
   HGDIOBJ previous = SelectObject(hdc, pen);
   LineTo(hdc, point.x, point.y);
   SelectObject(hdc, previous);
@@ -72,10 +66,10 @@ void GraphPolygon(HDC hdc, POINT* points, std::int16_t n, bool filled) {
   HBRUSH brush = nullptr;
   HGDIOBJ previousBrush = nullptr;
   if (filled) {
-    brush = CreateBrushIndirect(&FillBrush);
+    brush = CreateBrushIndirect(&Drawing.FillBrush);
     previousBrush = SelectObject(hdc, brush);
   }
-  HPEN pen = CreatePenIndirect(&LinePen);
+  HPEN pen = CreatePenIndirect(&Drawing.LinePen);
   HGDIOBJ previousPen = SelectObject(hdc, pen);
   Polygon(hdc, points, n);
   SelectObject(hdc, previousPen);
@@ -89,7 +83,7 @@ void GraphPolygon(HDC hdc, POINT* points, std::int16_t n, bool filled) {
 void GraphEllipse(HDC hdc, double x1, double y1, double x2, double y2) {
   POINT first = WorldToDevice(x1, y1);
   POINT second = WorldToDevice(x2, y2);
-  HPEN pen = CreatePenIndirect(&LinePen);
+  HPEN pen = CreatePenIndirect(&Drawing.LinePen);
   HGDIOBJ previous = SelectObject(hdc, pen);
   Ellipse(hdc, first.x, first.y, second.x, second.y);
   SelectObject(hdc, previous);
@@ -99,9 +93,9 @@ void GraphEllipse(HDC hdc, double x1, double y1, double x2, double y2) {
 void GraphFilledEllipse(HDC hdc, double x1, double y1, double x2, double y2) {
   POINT first = WorldToDevice(x1, y1);
   POINT second = WorldToDevice(x2, y2);
-  HBRUSH brush = CreateBrushIndirect(&FillBrush);
+  HBRUSH brush = CreateBrushIndirect(&Drawing.FillBrush);
   HGDIOBJ previousBrush = SelectObject(hdc, brush);
-  HPEN pen = CreatePenIndirect(&LinePen);
+  HPEN pen = CreatePenIndirect(&Drawing.LinePen);
   HGDIOBJ previousPen = SelectObject(hdc, pen);
   Ellipse(hdc, first.x, first.y, second.x, second.y);
   SelectObject(hdc, previousPen);
@@ -122,12 +116,12 @@ void GraphText(HDC hdc, std::int16_t angle, std::int16_t alignment, const char* 
   font->lfEscapement = static_cast<std::int16_t>(angle * 10);
   HFONT created = CreateFontIndirect(font);
   if (alignment == 0 || alignment == 1 || alignment == 3) {
-    CurrentPoint.y = Clamp16(CurrentPoint.y - font->lfHeight / 2);
+    Drawing.CurrentPoint.y = Clamp16(Drawing.CurrentPoint.y - font->lfHeight / 2);
   }
   font->lfHeight = height;
   font->lfWidth = width;
   HGDIOBJ previous = SelectObject(hdc, created);
-  TextOut(hdc, CurrentPoint.x, CurrentPoint.y, text, static_cast<int>(std::strlen(text)));
+  TextOut(hdc, Drawing.CurrentPoint.x, Drawing.CurrentPoint.y, text, static_cast<int>(std::strlen(text)));
   SelectObject(hdc, previous);
   DeleteObject(created);
 }

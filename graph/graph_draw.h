@@ -2,11 +2,11 @@
 // rectangle.
 //
 // The world is 3200 units wide and 2300 high, origin at the bottom left, y
-// upward. The target rectangle is MapWidth x MapHeight device units, origin
-// at its top left, y downward; the caller prepares the device context so that
-// one logical unit is one device unit there. Pens, brushes and fonts are
-// made from the descriptions below at every drawing call and deleted before
-// it returns.
+// upward. The target rectangle is Drawing.MapWidth x Drawing.MapHeight device
+// units (app/records.h), origin at its top left, y downward; the caller
+// prepares the device context so that one logical unit is one device unit
+// there. Pens, brushes and fonts are made from the descriptions in Drawing
+// at every drawing call and deleted before it returns.
 #pragma once
 
 #include <cstdint>
@@ -16,20 +16,8 @@
 constexpr double WORLD_WIDTH = 3200.0;
 constexpr double WORLD_HEIGHT = 2300.0;
 
-// Size of the target rectangle in device units; the caller sets them (with
-// TargetWidth/TargetHeight) before each rendering.
-extern std::int16_t MapWidth;
-extern std::int16_t MapHeight;
-
 // The 16 colours of a graph, by PIC colour number.
 extern const COLORREF ColorTable[16];
-
-// Drawing state shared by every rendering: where text goes (set by
-// GraphMoveTo, moved up or down by centred text), and the descriptions of
-// the pen and brush of the current colour.
-extern POINT CurrentPoint;
-extern LOGPEN LinePen;
-extern LOGBRUSH FillBrush;
 
 // World to device; a device value beyond the 16-bit range is clamped to it.
 POINT WorldToDevice(double x, double y);

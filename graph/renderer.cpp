@@ -16,15 +16,22 @@
 // holds the direction in its high four bits and the alignment in its low
 // four. A byte that is no record code is passed over. A record cut short by
 // the end of the file is still drawn, every missing byte reading as -1.
+//
+// The records come from the format library's reader (ReadPicRecord), as the
+// dump's and the compiler's do; only the renderer's own bytes, the ellipse
+// after a FONT and the rest of a long text, are read here, through the same
+// bounds-checked byte reader.
 #include "graph/renderer.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
+#include "app/app_state.h"
+#include "app/records.h"
 #include "graph/graph_draw.h"
 #include "pic/pic_format.h"
-#include "shell/app_state.h"
-
-POINT PointBuffer[POINT_BUFFER_SIZE];
 
 namespace {
 
@@ -40,7 +47,10 @@ constexpr UINT kTextAlignments[9] = {
 };
 
 // A byte operand, 0 to 255; a missing one reads as 255.
-int OperandByte(PicReader& reader) { return reader.Byte() & 0xFF; }
+int OperandByte(int operand) { return operand & 0xFF; }
+
+// A word read wholly past the end of the file: both its bytes are PIC_EOF.
+constexpr std::int16_t kWordPastEnd = PIC_EOF * 256 + PIC_EOF;
 
 struct Rendering {
   std::int16_t fontValue = 1;
@@ -48,23 +58,30 @@ struct Rendering {
   bool fill = false;
   std::int16_t lineWidth = 0;
   char text[TEXT_BUFFER_SIZE] = {};
+  PicRecord record;
 };
 
-void ReadPolygon(HDC hdc, PicReader& reader, Rendering& rendering, bool filled) {
-  int count = OperandByte(reader);
+// A count lost to the end of the file reads as 255, so the polygon has 256
+// points, each of words past the end.
+void DrawPolygon(HDC hdc, Rendering& rendering, bool filled) {
+  const PicRecord& record = rendering.record;
+  int count = OperandByte(record.count);
   for (int i = 0; i <= count; ++i) {
-    PointBuffer[i].x = reader.Word();
-    PointBuffer[i].y = reader.Word();
+    bool read = i < record.pointCount;
+    Drawing.PointBuffer[i].x = read ? record.points[i].x : kWordPastEnd;
+    Drawing.PointBuffer[i].y = read ? record.points[i].y : kWordPastEnd;
   }
   rendering.fill = filled;
   if (rendering.fontValue <= 10) {
-    GraphPolygon(hdc, PointBuffer, static_cast<std::int16_t>(count + 1), rendering.fill);
+    GraphPolygon(hdc, Drawing.PointBuffer, static_cast<std::int16_t>(count + 1), rendering.fill);
   }
   rendering.fill = false;
 }
 
-void ReadFont(HDC hdc, PicReader& reader, Rendering& rendering) {
-  int value = OperandByte(reader);
+// The ellipse bytes of FONT 11 to 18 follow the record as the format knows
+// it, so they are read here.
+void DrawFont(HDC hdc, PicReader& reader, Rendering& rendering) {
+  int value = OperandByte(rendering.record.operand);
   rendering.fontValue = static_cast<std::int16_t>(value);
   if (value < 11 || value > 18) return;
   reader.Byte();
@@ -83,18 +100,20 @@ void ReadFont(HDC hdc, PicReader& reader, Rendering& rendering) {
 }
 
 // A text longer than the buffer keeps its first 79 characters; the rest of
-// it, up to its NUL, is read and dropped, so that what follows is read as
-// records again.
-void ReadText(HDC hdc, PicReader& reader, Rendering& rendering) {
-  int attribute = OperandByte(reader);
-  int length = 0;
-  for (;;) {
-    int byte = reader.Byte();
-    if (byte <= 0) break;
-    if (length < TEXT_BUFFER_SIZE - 1) rendering.text[length++] = static_cast<char>(byte);
+// it, up to its NUL, is read and dropped (also past the longest text that
+// one record of the format holds), so that what follows is read as records
+// again.
+void DrawText(HDC hdc, PicReader& reader, Rendering& rendering) {
+  const PicRecord& record = rendering.record;
+  if (!record.textEnded && !reader.AtEnd()) {
+    while (reader.Byte() > 0) {
+    }
   }
+  int length = std::min(record.textLength, TEXT_BUFFER_SIZE - 1);
+  std::memcpy(rendering.text, record.text, static_cast<std::size_t>(length));
   rendering.text[length] = '\0';
   if (rendering.fontValue > 10) return;
+  int attribute = OperandByte(record.operand);
   int direction = attribute >> 4;
   int alignment = attribute & 0x0F;
   std::int16_t angle = 0;
@@ -107,61 +126,55 @@ void ReadText(HDC hdc, PicReader& reader, Rendering& rendering) {
   GraphText(hdc, angle, static_cast<std::int16_t>(alignment), rendering.text, rendering.textScale);
 }
 
-void ReadSize(PicReader& reader, Rendering& rendering) {
-  std::int16_t width = reader.Word();
-  reader.Word();
-  rendering.textScale = static_cast<float>(width) / 80.0f;
+void TakeSize(Rendering& rendering) {
+  rendering.textScale = static_cast<float>(rendering.record.x) / 80.0f;
   if (!(rendering.textScale > 0.0f)) rendering.textScale = 1.0f;
 }
 
 }  // namespace
 
 std::int16_t RenderPic(HDC hdc, const char* fileName) {
-  Rendering rendering;
-  for (POINT& point : PointBuffer) point = {0, 0};
+  auto rendering = std::make_unique<Rendering>();
+  for (POINT& point : Drawing.PointBuffer) point = {0, 0};
   std::FILE* file = PicOpenFile(fileName, "rb");
   if (file == nullptr) return 0;
-  rendering.lineWidth = static_cast<std::int16_t>(App.LineChoice - 200);
-  GraphSetColor(hdc, 0, rendering.lineWidth);
+  rendering->lineWidth = static_cast<std::int16_t>(App.LineChoice - 200);
+  GraphSetColor(hdc, 0, rendering->lineWidth);
   PicReader reader(file);
   if (!reader.CheckHeader()) {
     std::fclose(file);
     return 0;
   }
+  const PicRecord& record = rendering->record;
   for (;;) {
-    int code = reader.Byte();
+    ReadPicRecord(reader, &rendering->record);
+    int code = record.code;
     if (code < 0 || code == PIC_END) break;
     switch (code) {
       case PIC_FILL:
-        ReadPolygon(hdc, reader, rendering, true);
+        DrawPolygon(hdc, *rendering, true);
         break;
       case PIC_FILLO:
-        ReadPolygon(hdc, reader, rendering, false);
+        DrawPolygon(hdc, *rendering, false);
         break;
-      case PIC_MOVE: {
-        std::int16_t x = reader.Word();
-        std::int16_t y = reader.Word();
-        if (rendering.fontValue <= 10) GraphMoveTo(hdc, x, y);
+      case PIC_MOVE:
+        if (rendering->fontValue <= 10) GraphMoveTo(hdc, record.x, record.y);
         break;
-      }
-      case PIC_DRAW: {
-        std::int16_t x = reader.Word();
-        std::int16_t y = reader.Word();
-        if (rendering.fontValue <= 10) GraphLineTo(hdc, x, y);
+      case PIC_DRAW:
+        if (rendering->fontValue <= 10) GraphLineTo(hdc, record.x, record.y);
         break;
-      }
       case PIC_FONT:
-        ReadFont(hdc, reader, rendering);
+        DrawFont(hdc, reader, *rendering);
         break;
       case PIC_TEXT:
-        ReadText(hdc, reader, rendering);
+        DrawText(hdc, reader, *rendering);
         break;
       case PIC_SIZE:
-        ReadSize(reader, rendering);
+        TakeSize(*rendering);
         break;
       default:
         if (code >= PIC_COLOR0 && code <= PIC_COLOR15) {
-          GraphSetColor(hdc, static_cast<std::int16_t>(code - PIC_COLOR0), rendering.lineWidth);
+          GraphSetColor(hdc, static_cast<std::int16_t>(code - PIC_COLOR0), rendering->lineWidth);
         }
         break;
     }

@@ -5,15 +5,9 @@
 
 #include "platform/windows.h"
 
-constexpr int POINT_BUFFER_SIZE = 1000;
-
-// The points of the polygon being drawn: world coordinates as read, then
-// device coordinates once drawn. Cleared at the start of every rendering.
-extern POINT PointBuffer[POINT_BUFFER_SIZE];
-
 // Draws the file on hdc, whose mapping the caller has prepared (one logical
 // unit per device unit, origin at the target's top left, R2_COPYPEN) after
-// setting MapWidth/MapHeight and TargetWidth/TargetHeight to the target's
-// size. 1 when the file was opened and its header matched, else 0; no
-// message either way.
+// setting Drawing.MapWidth/MapHeight and TargetWidth/TargetHeight to the
+// target's size. 1 when the file was opened and its header matched, else 0;
+// no message either way. The polygons go through Drawing.PointBuffer.
 std::int16_t RenderPic(HDC hdc, const char* fileName);

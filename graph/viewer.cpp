@@ -3,9 +3,9 @@
 
 #include <cstring>
 
+#include "app/app_state.h"
 #include "bitmap/bitmap.h"
-#include "shell/app_state.h"
-#include "shell/commands.h"
+#include "graph/graph_target.h"
 
 namespace {
 

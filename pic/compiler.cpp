@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr UINT kErrorStyle = MB_OK | MB_ICONERROR;
+constexpr unsigned kErrorStyle = PIC_MB_OK | PIC_MB_ICONERROR;
 
 // The listing is read in large pieces and cut into lines at each LF, which
 // stays with its line (as does the CR before it). A line may be longer than
@@ -265,7 +265,7 @@ Operands CompileOperands(unsigned char code, LineTokens& tokens, PicWriter& out,
 
 }  // namespace
 
-int CompileTextToPic(HWND window, const char* inputPath, const char* outputPath) {
+int CompileTextToPic(PicOwner window, const char* inputPath, const char* outputPath) {
   char message[1024];
   std::FILE* input = PicOpenFile(inputPath, "rb");
   if (input == nullptr) {

@@ -32,10 +32,10 @@
 // whole records of the lines before the offending one.
 #pragma once
 
-#include "platform/windef.h"
+#include "pic/pic_format.h"
 
 // Compiles inputPath into outputPath (replaced). Returns 1 after the END
 // statement, when both files are closed and the success message has been
 // shown; 0 after an error that has been shown in a message box owned by
 // window.
-int CompileTextToPic(HWND window, const char* inputPath, const char* outputPath);
+int CompileTextToPic(PicOwner window, const char* inputPath, const char* outputPath);

@@ -9,13 +9,13 @@
 
 namespace {
 
-constexpr UINT kErrorStyle = MB_OK | MB_ICONERROR;
+constexpr unsigned kErrorStyle = PIC_MB_OK | PIC_MB_ICONERROR;
 
 // Twenty bytes that are no record code end the dump as its END would: a file
 // that has run out, or is no graph at all beyond its header, stops there.
 constexpr int kUnrecognisedLimit = 20;
 
-void ShowError(HWND window, const char* format, const char* path) {
+void ShowError(PicOwner window, const char* format, const char* path) {
   char message[1024];
   std::snprintf(message, sizeof message, format, path);
   PicMessageBox(window, message, "Error", kErrorStyle);
@@ -26,7 +26,7 @@ void ShowError(HWND window, const char* format, const char* path) {
 // dump goes on, as it does for every failed piece of the listing.
 class ListingWriter {
  public:
-  ListingWriter(HWND window, std::FILE* file, const long* byteCount)
+  ListingWriter(PicOwner window, std::FILE* file, const long* byteCount)
       : window_(window), file_(file), byteCount_(byteCount), buffer_(new char[kCapacity]) {
     // The pieces go to the file as they are, so that a failed write shows
     // at once rather than when the file is closed.
@@ -56,7 +56,7 @@ class ListingWriter {
   static constexpr std::size_t kCapacity = 256 * 1024;
 
  private:
-  HWND window_;
+  PicOwner window_;
   std::FILE* file_;
   const long* byteCount_;
   std::unique_ptr<char[]> buffer_;
@@ -91,14 +91,14 @@ constexpr std::size_t kShortPiece = 64;
 
 }  // namespace
 
-int ReportWriteError(HWND window, int code, long byteCount) {
+int ReportWriteError(PicOwner window, int code, long byteCount) {
   char message[1024];
   std::snprintf(message, sizeof message, "write error %d at bytecount %ld\n", code, byteCount);
   PicMessageBox(window, message, "Error", kErrorStyle);
   return 0;
 }
 
-int DumpPicToText(HWND window, const char* inputPath, const char* outputPath) {
+int DumpPicToText(PicOwner window, const char* inputPath, const char* outputPath) {
   std::FILE* input = PicOpenFile(inputPath, "rb");
   if (input == nullptr) {
     ShowError(window, "cannot open input file %s\n", inputPath);

@@ -13,12 +13,12 @@
 // without escapes.
 #pragma once
 
-#include "platform/windef.h"
+#include "pic/pic_format.h"
 
 // Dumps inputPath to outputPath (replaced). Returns 1 when the listing has
 // been written to its end, 0 after an error that has been shown in a message
 // box owned by window.
-int DumpPicToText(HWND window, const char* inputPath, const char* outputPath);
+int DumpPicToText(PicOwner window, const char* inputPath, const char* outputPath);
 
 // Shows "write error %d at bytecount %ld\n" (caption "Error") and returns 0.
-int ReportWriteError(HWND window, int code, long byteCount);
+int ReportWriteError(PicOwner window, int code, long byteCount);

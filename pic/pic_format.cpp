@@ -4,13 +4,20 @@
 #include <array>
 #include <cstring>
 
-#include "platform/user.h"
-
 const unsigned char PicHeader[PIC_HEADER_SIZE] = {0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x08, 0x00, 0x44,
                                                   0x00, 0x00, 0x00, 0x00, 0x0C, 0x7F, 0x09, 0x06};
 
+namespace {
+
+int WriteToStandardError(PicOwner, const char* text, const char* caption, unsigned) {
+  std::fprintf(stderr, "%s: %s\n", caption, text);
+  return 1;
+}
+
+}  // namespace
+
 PicOpenFunction PicOpenFile = std::fopen;
-PicMessageFunction PicMessageBox = MessageBox;
+PicMessageFunction PicMessageBox = WriteToStandardError;
 
 const Keyword KeywordTable[KEYWORD_COUNT] = {
     {"COLOR0", 0xB0},     // 0

@@ -26,8 +26,6 @@
 #include <cstdio>
 #include <memory>
 
-#include "platform/windef.h"
-
 constexpr int PIC_HEADER_SIZE = 17;
 extern const unsigned char PicHeader[PIC_HEADER_SIZE];
 
@@ -51,9 +49,20 @@ constexpr int PIC_EOF = -1;
 using PicOpenFunction = std::FILE* (*)(const char* path, const char* mode);
 extern PicOpenFunction PicOpenFile;
 
-// Every message of the dump and the compiler is shown through this. It is
-// the platform's MessageBox; pictool routes the messages to its console.
-using PicMessageFunction = int (*)(HWND owner, LPCSTR text, LPCSTR caption, UINT style);
+// The window that owns a message, as the program names it; the library only
+// hands it on to PicMessageBox.
+using PicOwner = void*;
+
+// Styles of the messages: the values of the Windows message-box styles, so
+// that the program's sink passes them on unchanged.
+constexpr unsigned PIC_MB_OK = 0x0000;
+constexpr unsigned PIC_MB_ICONERROR = 0x0010;
+
+// Every message of the dump and the compiler is shown through this, and its
+// result is not looked at. The desktop program points it at its message
+// boxes when it starts, pictool at its console; until then a message goes to
+// standard error as CAPTION: TEXT.
+using PicMessageFunction = int (*)(PicOwner owner, const char* text, const char* caption, unsigned style);
 extern PicMessageFunction PicMessageBox;
 
 // ---- Keywords -----------------------------------------------------------
@@ -143,12 +152,18 @@ class PicReader {
 };
 
 constexpr int PIC_MAX_POINTS = 256;
+
+struct PicPoint {
+  std::int16_t x;
+  std::int16_t y;
+};
 // A TEXT record is read up to and including its NUL, at most this many bytes.
 constexpr int PIC_TEXT_LIMIT = 1024;
 
-// One record as the dump and the compiler see it: a FONT record always has
-// exactly one operand byte here (the renderer reads its ellipse bytes after
-// ReadPicRecord itself).
+// One record as the dump, the compiler and the renderer read it: a FONT
+// record always has exactly one operand byte here (the renderer reads its
+// ellipse bytes after ReadPicRecord itself, and the rest of a text longer
+// than PIC_TEXT_LIMIT).
 struct PicRecord {
   int code;  // the byte read: a record code, a byte that is none, or PIC_EOF
   // MOVE, DRAW: the point; SIZE: w, h.
@@ -158,7 +173,7 @@ struct PicRecord {
   // before it (then no point follows); pointCount = n + 1 points otherwise.
   int count;
   int pointCount;
-  POINT points[PIC_MAX_POINTS];
+  PicPoint points[PIC_MAX_POINTS];
   // FONT: f; TEXT: the attribute byte. PIC_EOF when missing.
   int operand;
   // TEXT: the characters before the NUL, at most PIC_TEXT_LIMIT of them

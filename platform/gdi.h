@@ -5,8 +5,9 @@
 // alignment and background, current position, raster operation) and one
 // driver behind it: a window's image, a QImage, an SVG generator, a PDF or
 // printer page, or the recording device context. The mapping from logical to
-// device coordinates is done once, in that state; drivers only see device
-// coordinates. Drawing is aliased, as the GDI's is.
+// device coordinates lives once, in that state: the drivers that draw map
+// through it, the recording device context logs the logical values. Drawing
+// is aliased, as the GDI's is.
 #pragma once
 
 #include <string>
@@ -118,7 +119,8 @@ HBRUSH CreateSolidBrush(COLORREF color);
 // lfHeight > 0 is the cell height, < 0 the character height, 0 a default
 // size; lfWidth 0 is the face's own width, otherwise the average character
 // width; lfEscapement is in tenths of a degree, counter-clockwise. The face
-// is found through fontconfig, so "Times New Roman" finds its metric twin.
+// is found by the font mapper (font_mapper.h), so "Times New Roman" finds its
+// metric twin.
 HFONT CreateFontIndirect(const LOGFONT* font);
 HGDIOBJ GetStockObject(int object);
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object);

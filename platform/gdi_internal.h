@@ -1,12 +1,35 @@
-// What the rest of the layer needs of the GDI's insides: device contexts on
-// a window's image and on a printer, and the images behind bitmaps.
+// The GDI's insides: the device-context record, the driver interface behind
+// it, and what the rest of the layer needs of them (device contexts on a
+// window's image and on a printer, the images behind bitmaps).
+//
+// Every GDI call takes the same way: find the device context, check and
+// update its state (mapping, selected objects, colours, alignment, current
+// position), and hand the call to the driver with the values the caller
+// gave. The drivers that draw (gdi_driver_image, _svg, _pdf, _printer) map
+// those values to device units through the state, once and by the same rules
+// for all of them, and paint; the recording driver writes its line of the
+// log and draws nothing. No code outside the drivers asks which driver it
+// talks to.
 #pragma once
 
 #include <QImage>
+#include <QPainter>
+#include <QPoint>
+#include <QRect>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/gdi.h"
 
+class QFont;
+class QPagedPaintDevice;
+class QPainterPath;
 class QPrinter;
+class QString;
+
+// ---- For the rest of the layer --------------------------------------------
 
 // A device context that draws into image, such as a window's client image
 // (BeginPaint, GetDC). The image stays the caller's.
@@ -32,3 +55,241 @@ const QImage* ImageOfBitmap(HBITMAP bitmap);
 // left and y growing upward; image holds the bitmap top row first.
 void GdiStretchImage(HDC hdc, int x, int y, int w, int h, int sx, int sy, int sw, int sh,
                      const QImage& image);
+
+// ---- Objects (gdi_objects.cpp) ----------------------------------------------
+
+struct GdiObject {
+  enum class Kind { Pen, Brush, Font, Bitmap };
+  Kind kind = Kind::Pen;
+  bool stock = false;
+  // Device contexts (and their saved states) that hold the object; an
+  // object deleted while held goes when the last of them lets it go.
+  int holders = 0;
+  bool deletePending = false;
+  LOGPEN pen{};
+  LOGBRUSH brush{};
+  LOGFONT font{};
+  QImage image;
+  int bitsPixel = 32;
+};
+
+namespace gdi {
+
+GdiObject* NewObject(GdiObject::Kind kind);
+bool IsLive(HGDIOBJ object);
+void FreeObject(GdiObject* object);
+void Hold(GdiObject* object);
+void Release(GdiObject* object);
+// A stock object by its GetStockObject index, or nullptr.
+GdiObject* StockObject(int index);
+// The 1 x 1 bitmap that a new memory device context holds.
+GdiObject* DefaultBitmap();
+
+// ---- The device-context state (gdi_dc.cpp, gdi_mapping.cpp) -----------------
+
+struct DcState {
+  int mapMode = MM_TEXT;
+  int windowOrgX = 0, windowOrgY = 0, windowExtX = 1, windowExtY = 1;
+  int viewportOrgX = 0, viewportOrgY = 0, viewportExtX = 1, viewportExtY = 1;
+  int rop2 = R2_COPYPEN;
+  UINT textAlign = TA_LEFT | TA_TOP;
+  COLORREF textColor = RGB(0, 0, 0);
+  COLORREF bkColor = RGB(255, 255, 255);
+  int bkMode = OPAQUE;
+  int stretchMode = BLACKONWHITE;
+  int positionX = 0, positionY = 0;  // logical
+  GdiObject* pen = nullptr;
+  GdiObject* brush = nullptr;
+  GdiObject* font = nullptr;
+  GdiObject* bitmap = nullptr;  // memory device contexts only
+};
+
+// ---- The driver interface ---------------------------------------------------
+
+// The device behind a device context. The calls that change the state are
+// told to the driver as the caller made them, before the state takes them
+// (it may refuse them after); the drawing calls come with the caller's
+// logical values and the state they are drawn with, the current position
+// still the one before the call.
+class Driver {
+ public:
+  virtual ~Driver() = default;
+
+  // The device: its size in device units and its resolution.
+  virtual int Width() const = 0;
+  virtual int Height() const = 0;
+  virtual int Dpi() const { return 96; }
+  // The image behind the device, for blits from it and for ImageOfDC;
+  // nullptr for a device without one.
+  virtual QImage* Image() { return nullptr; }
+  // Lets go of the device before the image behind it is used elsewhere.
+  virtual void Suspend() {}
+  // A memory device context draws on the bitmap selected into it.
+  virtual void SelectBitmap(QImage*) {}
+  // The log of the recording device; nullptr for every other.
+  virtual std::string* RecordingLog() { return nullptr; }
+
+  // The calls that change the state, as the caller made them; they draw
+  // nothing.
+  virtual void SetMapMode(int) {}
+  virtual void SetWindowExt(int, int) {}
+  virtual void SetViewportExt(int, int) {}
+  virtual void SetViewportOrg(int, int) {}
+  virtual void SetROP2(int) {}
+  virtual void SetTextAlign(UINT) {}
+  virtual void SetTextColor(COLORREF) {}
+  virtual void SetStretchBltMode(int) {}
+  virtual void MoveTo(int, int) {}
+
+  // From the current position to (x, y).
+  virtual void LineTo(const DcState& state, int x, int y) = 0;
+  // Polygon's points as given, count 0 or more; fewer than two draw nothing.
+  virtual void Polygon(const DcState& state, const POINT* points, int count) = 0;
+  virtual void Ellipse(const DcState& state, int left, int top, int right, int bottom) = 0;
+  virtual void Rectangle(const DcState& state, int left, int top, int right, int bottom) = 0;
+  // Text at the reference point (x, y), the current position already taken
+  // in for TA_UPDATECP. Gives the text's width in logical units in *advance
+  // for the current position; false when the text cannot be drawn.
+  virtual bool TextOut(const DcState& state, int x, int y, const char* text, int length, int* advance) = 0;
+  // StretchDIBits with its decoded bitmap: the source rectangle in bitmap
+  // coordinates, bottom row first.
+  virtual void StretchDIBits(const DcState& state, int x, int y, int w, int h, int sx, int sy, int sw, int sh,
+                             const QImage& image) = 0;
+  // StretchBlt: the source between the corners (sx1, sy1) and (sx2, sy2) in
+  // the image's own pixels, top row first.
+  virtual void StretchBlt(const DcState& state, int x, int y, int w, int h, int sx1, int sy1, int sx2,
+                          int sy2, const QImage& image) = 0;
+  // STARTDOC (with the job's name), NEWFRAME or ENDDOC; the escape's result.
+  virtual int Escape(int escape, const std::string& name) = 0;
+};
+
+}  // namespace gdi
+
+// ---- The device-context record ----------------------------------------------
+
+struct DeviceContext {
+  gdi::DcState state;
+  std::vector<gdi::DcState> saved;
+  std::unique_ptr<gdi::Driver> driver;
+  // A memory device context, which bitmaps may be selected into.
+  bool memory = false;
+};
+
+namespace gdi {
+
+// The live device context behind hdc, or nullptr.
+DeviceContext* FindDC(HDC hdc);
+// A device context in a fresh Windows device context's state on driver.
+HDC NewDC(std::unique_ptr<Driver> driver, bool memory = false);
+
+// ---- Mapping (gdi_mapping.cpp) ----------------------------------------------
+
+// Logical to device units, once for every driver that draws. The result is
+// clamped to the 16-bit range of device coordinates rather than wrapped
+// round it.
+int MapX(const DcState& state, int x);
+int MapY(const DcState& state, int y);
+// Device units per logical unit.
+double ScaleX(const DcState& state);
+double ScaleY(const DcState& state);
+
+// The Win16 packing of a point into a DWORD: x in the low word, y in the high.
+inline DWORD Pack(int x, int y) {
+  return static_cast<DWORD>(MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
+}
+
+// A colour as Qt takes it (gdi_draw.cpp).
+QColor ToQColor(COLORREF color);
+QRgb ToQRgb(COLORREF color);
+
+// ---- Text (gdi_text.cpp) ----------------------------------------------------
+
+struct TextMetrics {
+  int ascent, descent, width;
+};
+
+// The Qt font that draws logFont on a device whose horizontal and vertical
+// scale from logical to device units is scaleX and scaleY and whose
+// resolution is dpi.
+QFont RealizeFont(const LOGFONT& logFont, double scaleX, double scaleY, int dpi);
+// Windows ANSI text (code page 1252) as Unicode.
+QString AnsiToUnicode(const char* text, int length);
+// Device units of the text drawn in font.
+TextMetrics MeasureText(const QFont& font, const QString& text);
+// Logical units of length characters of font, for callers that measure text
+// without a window system (the recording device context under pictool
+// trace).
+TextMetrics EstimatedText(const LOGFONT& font, int length);
+
+// ---- The drivers that draw (gdi_draw.cpp, gdi_text.cpp, gdi_blit.cpp) -------
+
+using PaintOperation = std::function<void(QPainter&)>;
+
+// Aliased drawing, text and pixmaps too, as the GDI draws.
+void PreparePainter(QPainter& painter);
+
+// The drawing of every call through a QPainter on the device, and straight
+// into the pixels where the device is a raster image that Qt's painter
+// would not draw pixel for pixel as the GDI does.
+class PaintingDriver : public Driver {
+ public:
+  void LineTo(const DcState& state, int x, int y) override;
+  void Polygon(const DcState& state, const POINT* points, int count) override;
+  void Ellipse(const DcState& state, int left, int top, int right, int bottom) override;
+  void Rectangle(const DcState& state, int left, int top, int right, int bottom) override;
+  bool TextOut(const DcState& state, int x, int y, const char* text, int length, int* advance) override;
+  void StretchDIBits(const DcState& state, int x, int y, int w, int h, int sx, int sy, int sw, int sh,
+                     const QImage& image) override;
+  void StretchBlt(const DcState& state, int x, int y, int w, int h, int sx1, int sy1, int sx2, int sy2,
+                  const QImage& image) override;
+  int Escape(int, const std::string&) override { return 0; }
+
+ protected:
+  // Carries out (or keeps, for a paged device) one drawing operation. The
+  // painter's transform is the driver's own base on entry and must be so
+  // again on exit.
+  virtual void Paint(const PaintOperation& operation) = 0;
+  // A raster image that lines and ellipses may write straight into.
+  virtual QImage* RasterImage() { return nullptr; }
+
+ private:
+  void DrawOutline(const DcState& state, const std::vector<QPoint>& points, bool closed);
+  void FillPath(const DcState& state, const QPainterPath& path);
+  void BlitImage(const DcState& state, QRect destination, QRect source, const QImage& image, bool mirrorX,
+                 bool mirrorY);
+};
+
+// A PDF file or a printer, at 300 dots per inch (gdi_driver_paged.cpp). As
+// with the spooler of Windows 3.1, the drawing of a page is kept until
+// NEWFRAME sends the page out; what is drawn after the last NEWFRAME of a job
+// is dropped by ENDDOC, unless the job has sent no page at all (a PDF file
+// needs one). Drawing without any STARTDOC (pictool render) is one page,
+// sent out when the device context is deleted.
+class PagedDriver : public PaintingDriver {
+ public:
+  static constexpr int kDpi = 300;
+
+  int Dpi() const override { return kDpi; }
+  int Escape(int escape, const std::string& name) override;
+
+ protected:
+  void Paint(const PaintOperation& operation) override { page_.push_back(operation); }
+  // Called by the subclasses' destructors, while the device still lives.
+  void Close();
+  virtual QPagedPaintDevice* Device() = 0;
+  virtual void SetTitle(const std::string& name) = 0;
+  virtual double DeviceScale() { return 1.0; }
+
+ private:
+  void SendPage();
+  void EndJob();
+
+  std::vector<PaintOperation> page_;
+  QPainter painter_;
+  bool begun_ = false;
+  bool ended_ = false;
+  bool jobStarted_ = false;
+  int pagesSent_ = 0;
+};
+
+}  // namespace gdi

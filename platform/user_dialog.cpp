@@ -13,6 +13,7 @@
 #include <strings.h>
 
 #include "platform/automation_internal.h"
+#include "platform/font_mapper.h"
 #include "platform/user_internal.h"
 
 namespace {
@@ -52,20 +53,7 @@ QFont DialogFont(const DialogTemplate* t) {
   if (!(t->style & DS_SETFONT) || !t->faceName || strcasecmp(t->faceName, "System") == 0)
     return SystemDialogFont();
   QString face = FromProgram(t->faceName);
-  QFont font;
-  if (face.compare("MS Sans Serif", Qt::CaseInsensitive) == 0 ||
-      face.compare("Helv", Qt::CaseInsensitive) == 0 ||
-      face.compare("MS Shell Dlg", Qt::CaseInsensitive) == 0 ||
-      face.compare("Arial", Qt::CaseInsensitive) == 0)
-    font = QFont("Liberation Sans");
-  else if (face.compare("Courier", Qt::CaseInsensitive) == 0 ||
-           face.compare("Courier New", Qt::CaseInsensitive) == 0)
-    font = QFont("Liberation Mono");
-  else if (face.compare("Tms Rmn", Qt::CaseInsensitive) == 0 ||
-           face.compare("Times New Roman", Qt::CaseInsensitive) == 0)
-    font = QFont("Liberation Serif");
-  else
-    font = QFont(face);
+  QFont font(MapFontFace(face));
   font.setPixelSize(std::max(6, MulDiv(t->pointSize > 0 ? t->pointSize : 8, 96, 72)));
   return font;
 }

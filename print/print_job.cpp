@@ -13,14 +13,13 @@
 #include <cstring>
 #include <utility>
 
+#include "app/app_state.h"
+#include "app/messages.h"
+#include "app/records.h"
 #include "bitmap/bitmap.h"
 #include "graph/graph_draw.h"
 #include "graph/renderer.h"
-#include "shell/app_state.h"
-#include "shell/commands.h"
 
-PrintLayoutRecord PrintLayout;
-PRINTDLG PrintDialogData;
 void (*PrintJobEnded)(HDC printer) = nullptr;
 
 namespace {
@@ -74,7 +73,7 @@ void PageGrid(int panelChoice, bool landscape, std::int16_t* columns, std::int16
 }
 
 void ComputeCellSize() {
-  PrintLayoutRecord& layout = PrintLayout;
+  PrintLayoutRecord& layout = PrintJob.PrintLayout;
   layout.CellWidth = Truncate(static_cast<Extended>(layout.PageWidth) * kCellShare / layout.GridColumns);
   layout.CellHeight = Truncate(static_cast<Extended>(layout.CellWidth) * kWorldHeight / kWorldWidth);
   const Extended rowShare = static_cast<Extended>(layout.PageHeight) * kCellShare / layout.GridRows;
@@ -106,7 +105,7 @@ void DrawHeaderText(HDC hdc, int x, int y, const char* text) {
   LOGFONT& font = App.GraphFont;
   const std::int16_t height = font.lfHeight;
   const std::int16_t width = font.lfWidth;
-  font.lfHeight = PrintLayout.HeaderFontHeight;
+  font.lfHeight = PrintJob.PrintLayout.HeaderFontHeight;
   font.lfWidth = 0;
   font.lfEscapement = 0;
   HFONT headerFont = CreateFontIndirect(&font);
@@ -114,19 +113,19 @@ void DrawHeaderText(HDC hdc, int x, int y, const char* text) {
   font.lfWidth = width;
 
   HGDIOBJ previous = SelectObject(hdc, headerFont);
-  TextOut(hdc, x, PrintLayout.PageHeight - y, text, static_cast<int>(std::strlen(text)));
+  TextOut(hdc, x, PrintJob.PrintLayout.PageHeight - y, text, static_cast<int>(std::strlen(text)));
   SelectObject(hdc, previous);
   DeleteObject(headerFont);
 }
 
 void StartPrintPage() {
-  HDC hdc = PrintDialogData.hDC;
-  PrintLayoutRecord& layout = PrintLayout;
+  HDC hdc = PrintJob.PrintDialogData.hDC;
+  PrintLayoutRecord& layout = PrintJob.PrintLayout;
   SetMapMode(hdc, MM_ANISOTROPIC);
   layout.PageWidth = static_cast<std::int16_t>(GetDeviceCaps(hdc, HORZRES));
   layout.PageHeight = static_cast<std::int16_t>(GetDeviceCaps(hdc, VERTRES));
-  App.TargetWidth = MapWidth = layout.PageWidth;
-  App.TargetHeight = MapHeight = layout.PageHeight;
+  App.TargetWidth = Drawing.MapWidth = layout.PageWidth;
+  App.TargetHeight = Drawing.MapHeight = layout.PageHeight;
 
   if (Landscape()) {
     layout.CellX = layout.PageHeight / 10;
@@ -172,34 +171,34 @@ void StartPrintPage() {
 }
 
 void PrintSelection(HWND mainWindow) {
-  std::memset(&PrintDialogData, 0, sizeof PrintDialogData);
-  PrintDialogData.lStructSize = kPrintDialogSize;
-  PrintDialogData.hwndOwner = mainWindow;
-  PrintDialogData.Flags = PD_RETURNDC | PD_NOPAGENUMS | PD_NOSELECTION;
+  std::memset(&PrintJob.PrintDialogData, 0, sizeof PrintJob.PrintDialogData);
+  PrintJob.PrintDialogData.lStructSize = kPrintDialogSize;
+  PrintJob.PrintDialogData.hwndOwner = mainWindow;
+  PrintJob.PrintDialogData.Flags = PD_RETURNDC | PD_NOPAGENUMS | PD_NOSELECTION;
 
   // The program leaves the printer's orientation to the user's choice in the
   // dialog's Setup, and reminds him of it every time.
   if (Landscape()) {
     MessageBox(mainWindow, "Choose SETUP in dialogbox\nSelect LANDSCAPE orientation", "Selection ", MB_OK);
   }
-  if (!PrintDlg(&PrintDialogData)) return;
-  HDC hdc = PrintDialogData.hDC;
+  if (!PrintDlg(&PrintJob.PrintDialogData)) return;
+  HDC hdc = PrintJob.PrintDialogData.hDC;
 
   SetCursor(LoadCursor(nullptr, IDC_WAIT));
   // The dialog has spoilt the splash picture. Without a main window (pictool)
   // there is none to redraw.
-  if (mainWindow != nullptr) PaintSplash(mainWindow, App.AppInstance);
+  if (mainWindow != nullptr) SendMessage(mainWindow, WM_PAINTSPLASH, 0, 0);
 
   Escape(hdc, STARTDOC, static_cast<int>(std::strlen(kJobName)), kJobName, nullptr);
-  PrintLayoutRecord& layout = PrintLayout;
+  PrintLayoutRecord& layout = PrintJob.PrintLayout;
   PageGrid(App.PanelChoice, Landscape(), &layout.GridColumns, &layout.GridRows);
   layout.PageFirst = 0;
   StartPrintPage();
 
   for (int i = 0; i < App.SelectedCount; ++i) {
     ComputeCellSize();
-    App.TargetWidth = MapWidth = layout.CellWidth;
-    App.TargetHeight = MapHeight = layout.CellHeight;
+    App.TargetWidth = Drawing.MapWidth = layout.CellWidth;
+    App.TargetHeight = Drawing.MapHeight = layout.CellHeight;
     SetWindowExt(hdc, layout.PageWidth, layout.PageHeight);
     SetViewportExt(hdc, layout.PageWidth, layout.PageHeight);
     SetViewportOrg(hdc, layout.CellX, layout.CellY);
@@ -235,10 +234,10 @@ void PrintSelection(HWND mainWindow) {
   Escape(hdc, ENDDOC, 0, nullptr, nullptr);
 
   if (PrintJobEnded != nullptr) PrintJobEnded(hdc);
-  if (PrintDialogData.hDevMode != nullptr) GlobalFree(PrintDialogData.hDevMode);
-  if (PrintDialogData.hDevNames != nullptr) GlobalFree(PrintDialogData.hDevNames);
+  if (PrintJob.PrintDialogData.hDevMode != nullptr) GlobalFree(PrintJob.PrintDialogData.hDevMode);
+  if (PrintJob.PrintDialogData.hDevNames != nullptr) GlobalFree(PrintJob.PrintDialogData.hDevNames);
   DeleteDC(hdc);
-  PrintDialogData.hDC = nullptr;
+  PrintJob.PrintDialogData.hDC = nullptr;
 }
 
 void PrintCommand(HWND mainWindow) {

@@ -8,9 +8,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/app_state.h"
+#include "app/messages.h"
+#include "app/pic_messages.h"
+#include "files/files.h"
+#include "graph/viewer.h"
 #include "pic/pic_format.h"
-#include "shell/app_state.h"
-#include "shell/commands.h"
+#include "print/print_job.h"
+#include "shell/shell.h"
 
 namespace {
 
@@ -173,8 +178,10 @@ BOOL OnPanelCommand(HWND hDlg, int id) {
 }  // namespace
 
 int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR, int) {
-  // Every bare name of the program is a DOS name in the current directory.
+  // Every bare name of the program is a DOS name in the current directory,
+  // and the format library's messages are message boxes.
   PicOpenFile = DosFileOpen;
+  PicMessageBox = ShowPicMessage;
 
   App.BwccLibrary = LoadLibrary("BWCC.DLL");
   if (hPrevInstance == nullptr) {
@@ -239,6 +246,12 @@ LRESULT WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_COMMAND:
       OnCommand(hwnd, wParam);
+      return 0;
+    case WM_UPDATECAPTION:
+      UpdateCaption(hwnd, reinterpret_cast<const char*>(lParam));
+      return 0;
+    case WM_PAINTSPLASH:
+      PaintSplash(hwnd, App.AppInstance);
       return 0;
     default:
       return DefWindowProc(hwnd, message, wParam, lParam);

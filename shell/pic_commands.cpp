@@ -2,10 +2,11 @@
 // the editor, and the listing compiled back into "PIC.PIC".
 #include <cstring>
 
+#include "app/app_state.h"
+#include "app/messages.h"
 #include "pic/compiler.h"
 #include "pic/dump.h"
-#include "shell/app_state.h"
-#include "shell/commands.h"
+#include "shell/shell.h"
 
 void Pic2PrnCommand(HWND mainWindow) {
   HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));

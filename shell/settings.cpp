@@ -15,8 +15,8 @@
 #include <cstring>
 #include <string>
 
-#include "shell/app_state.h"
-#include "shell/commands.h"
+#include "app/app_state.h"
+#include "shell/shell.h"
 
 namespace {
 

@@ -10,10 +10,11 @@
 #include <cstring>
 #include <thread>
 
+#include "app/messages.h"
+#include "app/records.h"
 #include "files/files.h"
 #include "platform/dos.h"
-#include "shell/commands.h"
-#include "tests/shell/program_test.h"
+#include "tests/app/program_test.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ class FilesTest : public ProgramTest {
     // No medium in A: or B:, whatever the machine has.
     DosMapDrive(1, nullptr);
     DosMapDrive(2, nullptr);
-    std::memset(OpenFileBuffer, 0, sizeof OpenFileBuffer);
+    std::memset(DriveDir.OpenFileBuffer, 0, sizeof DriveDir.OpenFileBuffer);
   }
   void TearDown() override {
     DosResetDrives();
@@ -298,7 +299,7 @@ TEST_F(FilesTest, DriveDirPicksAFileInAnotherDirectory) {
   EXPECT_EQ(App.GraphsPerPage, 1);
   EXPECT_EQ(App.FilesChosen, 1);
   EXPECT_EQ(cwdOnPanel, "C:\\DATA");
-  EXPECT_STREQ(OpenFileBuffer, "C:\\DATA\\GRAPH1.PIC");
+  EXPECT_STREQ(DriveDir.OpenFileBuffer, "C:\\DATA\\GRAPH1.PIC");
 
   // The caption names the file, then is rebuilt without it; every repaint
   // shows the name again.
@@ -356,7 +357,7 @@ TEST_F(FilesTest, SecondDriveDirStartsFromThePreviousPath) {
   script.OpenFile("C:\\DATA\\ONE.PIC");
   std::string bufferAtSecond;
   script.Dialog("KNOPPEN", [&](HWND dlg) {
-    bufferAtSecond = OpenFileBuffer;
+    bufferAtSecond = DriveDir.OpenFileBuffer;
     automation::Press(dlg, CMD_DRIVEDIR);
   });
   // Relative to the directory the first pick left current.
@@ -365,7 +366,7 @@ TEST_F(FilesTest, SecondDriveDirStartsFromThePreviousPath) {
   EXPECT_EQ(Run(script), 0);
   ExpectNoFailures();
   EXPECT_EQ(bufferAtSecond, "C:\\DATA\\ONE.PIC");
-  EXPECT_STREQ(OpenFileBuffer, "C:\\DATA\\TWO.PIC");
+  EXPECT_STREQ(DriveDir.OpenFileBuffer, "C:\\DATA\\TWO.PIC");
   EXPECT_STREQ(CurrentFile(), "TWO.PIC");
 }
 

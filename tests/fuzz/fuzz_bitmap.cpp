@@ -7,8 +7,8 @@
 
 #include <cstring>
 
+#include "app/app_state.h"
 #include "bitmap/bitmap.h"
-#include "shell/app_state.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {

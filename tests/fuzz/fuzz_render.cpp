@@ -7,8 +7,8 @@
 
 #include <cstring>
 
-#include "graph/viewer.h"
-#include "shell/app_state.h"
+#include "app/app_state.h"
+#include "graph/graph_target.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -20,9 +20,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 namespace {
 
 void Render(HDC hdc, int width, int height) {
-  App.TargetWidth = static_cast<std::int16_t>(width);
-  App.TargetHeight = static_cast<std::int16_t>(height);
-  PaintGraphArea(hdc, width, height, "IN.PIC");
+  DrawGraphOn(hdc, width, height, "IN.PIC");
   DeleteDC(hdc);
 }
 

@@ -6,10 +6,9 @@
 
 #include <cstring>
 
-#include "graph/graph_draw.h"
-#include "graph/renderer.h"
-#include "shell/app_state.h"
-#include "shell/commands.h"
+#include "app/app_state.h"
+#include "graph/graph_target.h"
+#include "shell/shell.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
@@ -39,14 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   App.MainClientWidth = 1024;
   App.MainClientHeight = 768;
   LoadSettings(nullptr);
-  App.TargetWidth = MapWidth = 160;
-  App.TargetHeight = MapHeight = 115;
   HDC hdc = CreateImageDC(160, 115);
-  SetMapMode(hdc, MM_ANISOTROPIC);
-  SetWindowExt(hdc, 160, -115);
-  SetViewportExt(hdc, 160, -115);
-  SetViewportOrg(hdc, 0, 0);
-  RenderPic(hdc, "SET.PIC");
+  DrawGraphOn(hdc, 160, 115, "SET.PIC");
   DeleteDC(hdc);
   SaveSettings(nullptr);
   return 0;

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "graph/viewer.h"
+#include "graph/graph_target.h"
 #include "platform/gdi_internal.h"
 #include "tests/graph/graph_test_support.h"
 #include "tests/graph/pic_builder.h"
@@ -43,7 +43,7 @@ PicBuilder ShapesGraph() {
 QImage Draw(const std::string& path, int lineChoice) {
   PrepareGraphState(kWidth, kHeight, lineChoice);
   HDC hdc = CreateImageDC(kWidth, kHeight);
-  PaintGraphArea(hdc, kWidth, kHeight, path.c_str());
+  DrawGraphOn(hdc, kWidth, kHeight, path.c_str());
   QImage image = *ImageOfDC(hdc);
   DeleteDC(hdc);
   return image;
@@ -118,7 +118,7 @@ TEST(GoldenTest, EveryRealFixtureDraws) {
   for (const char* name : names) {
     PrepareGraphState(kWidth, kHeight);
     HDC hdc = CreateImageDC(kWidth, kHeight);
-    EXPECT_EQ(PaintGraphArea(hdc, kWidth, kHeight, RealPic(name).c_str()), 1) << name;
+    EXPECT_EQ(DrawGraphOn(hdc, kWidth, kHeight, RealPic(name).c_str()), 1) << name;
     int ink = 0;
     QImage* image = ImageOfDC(hdc);
     for (int y = 0; y < kHeight; y += 2) {

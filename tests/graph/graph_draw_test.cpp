@@ -47,8 +47,8 @@ TEST_F(GraphDrawTest, WorldToDeviceMapsTheWorldOntoTheTarget) {
       {32767, 32767, 32767, -32768, 32767, 32767},
   };
   for (const MappingCase& c : cases) {
-    MapWidth = static_cast<std::int16_t>(c.mapWidth);
-    MapHeight = static_cast<std::int16_t>(c.mapHeight);
+    Drawing.MapWidth = static_cast<std::int16_t>(c.mapWidth);
+    Drawing.MapHeight = static_cast<std::int16_t>(c.mapHeight);
     POINT point = WorldToDevice(c.x, c.y);
     EXPECT_EQ(point.x, c.deviceX) << c.mapWidth << "x" << c.mapHeight << " (" << c.x << ", " << c.y << ")";
     EXPECT_EQ(point.y, c.deviceY) << c.mapWidth << "x" << c.mapHeight << " (" << c.x << ", " << c.y << ")";
@@ -57,13 +57,13 @@ TEST_F(GraphDrawTest, WorldToDeviceMapsTheWorldOntoTheTarget) {
 
 TEST_F(GraphDrawTest, SetColorFillsTheDescriptionsAndTheTextColour) {
   GraphSetColor(hdc_, 9, 4);
-  EXPECT_EQ(LinePen.lopnStyle, PS_SOLID);
-  EXPECT_EQ(LinePen.lopnWidth.x, 4);
-  EXPECT_EQ(LinePen.lopnWidth.y, 0);
-  EXPECT_EQ(LinePen.lopnColor, 0xFF0000u);
-  EXPECT_EQ(FillBrush.lbStyle, BS_SOLID);
-  EXPECT_EQ(FillBrush.lbColor, 0xFF0000u);
-  EXPECT_EQ(FillBrush.lbHatch, 0);
+  EXPECT_EQ(Drawing.LinePen.lopnStyle, PS_SOLID);
+  EXPECT_EQ(Drawing.LinePen.lopnWidth.x, 4);
+  EXPECT_EQ(Drawing.LinePen.lopnWidth.y, 0);
+  EXPECT_EQ(Drawing.LinePen.lopnColor, 0xFF0000u);
+  EXPECT_EQ(Drawing.FillBrush.lbStyle, BS_SOLID);
+  EXPECT_EQ(Drawing.FillBrush.lbColor, 0xFF0000u);
+  EXPECT_EQ(Drawing.FillBrush.lbHatch, 0);
   GraphSetColor(hdc_, 15, 1);
   EXPECT_EQ(Lines(), (std::vector<std::string>{"settextcolor 0000FF", "settextcolor DCDCDC"}));
 }
@@ -133,11 +133,11 @@ TEST_F(GraphDrawTest, CentredTextMovesTheCurrentPointByHalfItsHeight) {
   EXPECT_EQ(lines[4].substr(0, 16), "textout 500 602 ");
   EXPECT_EQ(lines[5].substr(0, 16), "textout 500 602 ");
   EXPECT_EQ(lines[6].substr(0, 16), "textout 500 602 ");
-  EXPECT_EQ(CurrentPoint.y, 602);
+  EXPECT_EQ(Drawing.CurrentPoint.y, 602);
   // A character height (negative) moves the point down the screen.
   App.GraphFont.lfHeight = -21;
   GraphText(hdc_, 0, 0, "g", 1.0f);
-  EXPECT_EQ(CurrentPoint.y, 618);
+  EXPECT_EQ(Drawing.CurrentPoint.y, 618);
 }
 
 TEST_F(GraphDrawTest, TextStandsAtTheLastMoveNotAtTheEndOfALine) {
@@ -149,8 +149,8 @@ TEST_F(GraphDrawTest, TextStandsAtTheLastMoveNotAtTheEndOfALine) {
 
 TEST_F(GraphDrawTest, EveryCallLeavesTheDeviceContextsObjectsAsTheyWere) {
   HDC image = CreateImageDC(320, 230);
-  MapWidth = 320;
-  MapHeight = 230;
+  Drawing.MapWidth = 320;
+  Drawing.MapHeight = 230;
   App.TargetWidth = 320;
   App.TargetHeight = 230;
   HPEN pen = CreatePen(PS_SOLID, 1, 0);
@@ -181,8 +181,8 @@ TEST_F(GraphDrawTest, EveryCallLeavesTheDeviceContextsObjectsAsTheyWere) {
 
 TEST_F(GraphDrawTest, AnOutlinedPolygonOverAFilledOneHidesIt) {
   HDC image = CreateImageDC(320, 230);
-  MapWidth = 320;
-  MapHeight = 230;
+  Drawing.MapWidth = 320;
+  Drawing.MapHeight = 230;
   GraphSetColor(image, 12, 1);
   POINT filled[] = {{400, 400}, {2800, 400}, {2800, 1900}, {400, 1900}};
   GraphPolygon(image, filled, 4, true);

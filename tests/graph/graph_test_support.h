@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "app/app_state.h"
+#include "app/records.h"
 #include "graph/graph_draw.h"
-#include "shell/app_state.h"
 
 // The state of a viewer paint of width x height with the main window's
 // client at 1024 x 768 and the graph font as the program starts it.
@@ -24,9 +25,9 @@ inline void PrepareGraphState(int width = 1600, int height = 1150, int lineChoic
   App.MainClientHeight = 768;
   App.TargetWidth = static_cast<std::int16_t>(width);
   App.TargetHeight = static_cast<std::int16_t>(height);
-  MapWidth = App.TargetWidth;
-  MapHeight = App.TargetHeight;
-  CurrentPoint = {0, 0};
+  Drawing.MapWidth = App.TargetWidth;
+  Drawing.MapHeight = App.TargetHeight;
+  Drawing.CurrentPoint = {0, 0};
 }
 
 inline std::vector<std::string> LogLines(const std::string& log) {

@@ -25,7 +25,7 @@ class RendererTest : public ::testing::Test {
   // Renders the file and gives the log after the colour that every
   // rendering starts with. Each case starts with the text point at (0, 0).
   Lines Render(const std::string& path) {
-    CurrentPoint = {0, 0};
+    Drawing.CurrentPoint = {0, 0};
     HDC hdc = CreateRecordingDC(1600, 1150);
     result_ = RenderPic(hdc, path.c_str());
     Lines lines = LogLines(RecordingLog(hdc));
@@ -101,15 +101,15 @@ TEST_F(RendererTest, FilloAfterFillIsOutlined) {
 
 TEST_F(RendererTest, PointBufferHoldsTheDevicePointsOfTheLastPolygon) {
   Render(PicBuilder().Fill({{3200, 2300}, {1600, 1150}}));
-  EXPECT_EQ(PointBuffer[0].x, 1600);
-  EXPECT_EQ(PointBuffer[0].y, 0);
-  EXPECT_EQ(PointBuffer[1].x, 800);
-  EXPECT_EQ(PointBuffer[1].y, 575);
-  EXPECT_EQ(PointBuffer[2].x, 0);
+  EXPECT_EQ(Drawing.PointBuffer[0].x, 1600);
+  EXPECT_EQ(Drawing.PointBuffer[0].y, 0);
+  EXPECT_EQ(Drawing.PointBuffer[1].x, 800);
+  EXPECT_EQ(Drawing.PointBuffer[1].y, 575);
+  EXPECT_EQ(Drawing.PointBuffer[2].x, 0);
   // The next rendering starts from a cleared buffer.
   Render(PicBuilder());
-  EXPECT_EQ(PointBuffer[0].x, 0);
-  EXPECT_EQ(PointBuffer[1].y, 0);
+  EXPECT_EQ(Drawing.PointBuffer[0].x, 0);
+  EXPECT_EQ(Drawing.PointBuffer[1].y, 0);
 }
 
 TEST_F(RendererTest, EllipseFontRecords) {
@@ -273,6 +273,18 @@ TEST_F(RendererTest, ALongTextKeepsItsFirst79CharactersAndSkipsTheRest) {
   // Exactly 79 characters fit whole.
   lines = Render(PicBuilder().Text(0x05, text.substr(0, 79)).Move(10, 10));
   EXPECT_EQ(lines[1], "textout 0 0 \"" + text.substr(0, 79) + "\" font 32 0 0 700 \"Times New Roman\"");
+}
+
+// The format's reader holds 1024 characters of a text; the renderer still
+// skips the rest up to the NUL, whose bytes would otherwise read as records
+// (here DRAW codes).
+TEST_F(RendererTest, ATextLongerThanTheFormatsRecordIsStillSkippedToItsNul) {
+  std::string text(PIC_TEXT_LIMIT, 'T');
+  for (int i = 0; i < 40; ++i) text += "\xA2\x01\x00\x01\x00";
+  Lines lines = Render(PicBuilder().Text(0x05, text).Move(10, 10));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1], "textout 0 0 \"" + text.substr(0, 79) + "\" font 32 0 0 700 \"Times New Roman\"");
+  EXPECT_EQ(lines[2], "moveto 5 1145");
 }
 
 TEST_F(RendererTest, CurrentPointOutlivesTheRendering) {

@@ -89,7 +89,7 @@ TEST_F(CompilerTest, WritesTheRecordOfEveryStatement) {
     ASSERT_EQ(ShownMessages().size(), 1u) << c.what;
     EXPECT_EQ(ShownMessages()[0].text, "Conversie klaar\n gesaved als " + PathOf("OUT.PIC") + " file\n");
     EXPECT_EQ(ShownMessages()[0].caption, "Translation");
-    EXPECT_EQ(ShownMessages()[0].style, MB_OK | MB_ICONERROR);
+    EXPECT_EQ(ShownMessages()[0].style, PIC_MB_OK | PIC_MB_ICONERROR);
   }
 }
 
@@ -150,7 +150,7 @@ TEST_F(CompilerTest, StopsAtTheFirstFaultyLineWithItsMessage) {
     EXPECT_EQ(ShownMessages()[0].text.substr(0, expected.size()), expected) << c.what;
     EXPECT_LT(ShownMessages()[0].text.size(), 1024u) << c.what;
     EXPECT_EQ(ShownMessages()[0].caption, "Error") << c.what;
-    EXPECT_EQ(ShownMessages()[0].style, MB_OK | MB_ICONERROR) << c.what;
+    EXPECT_EQ(ShownMessages()[0].style, PIC_MB_OK | PIC_MB_ICONERROR) << c.what;
   }
 }
 
@@ -162,7 +162,7 @@ TEST_F(CompilerTest, LongTextLineIsCompiledWhole) {
 
 TEST_F(CompilerTest, MissingListingLeavesThePicFileAlone) {
   pictest::WriteFile(directory_ / "OUT.PIC", "old");
-  HWND owner = reinterpret_cast<HWND>(0x99);
+  PicOwner owner = reinterpret_cast<PicOwner>(0x99);
   EXPECT_EQ(CompileTextToPic(owner, PathOf("NONE.PRN").c_str(), PathOf("OUT.PIC").c_str()), 0);
   EXPECT_EQ(pictest::ReadFile(directory_ / "OUT.PIC"), "old");
   ASSERT_EQ(ShownMessages().size(), 1u);
@@ -177,7 +177,7 @@ TEST_F(CompilerTest, PicFileThatCannotBeCreatedIsReported) {
   EXPECT_EQ(CompileTextToPic(nullptr, PathOf("IN.PRN").c_str(), output.c_str()), 0);
   ASSERT_EQ(ShownMessages().size(), 1u);
   EXPECT_EQ(ShownMessages()[0].text, "cannot open output file " + output + "\n");
-  EXPECT_EQ(ShownMessages()[0].style, MB_OK | MB_ICONERROR);
+  EXPECT_EQ(ShownMessages()[0].style, PIC_MB_OK | PIC_MB_ICONERROR);
 }
 
 TEST_F(CompilerTest, FullDiskIsAFailureNotASuccess) {

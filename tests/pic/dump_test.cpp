@@ -124,20 +124,20 @@ TEST_F(DumpTest, FileThatIsNoPicFileLeavesTheListingEmpty) {
     ASSERT_EQ(ShownMessages().size(), 1u);
     EXPECT_EQ(ShownMessages()[0].text, PathOf("IN.PIC") + " is geen PIC-file\n");
     EXPECT_EQ(ShownMessages()[0].caption, "Error");
-    EXPECT_EQ(ShownMessages()[0].style, MB_OK | MB_ICONERROR);
+    EXPECT_EQ(ShownMessages()[0].style, PIC_MB_OK | PIC_MB_ICONERROR);
   }
   EXPECT_EQ(Dump(Header().substr(0, 16)).size(), 0u);
 }
 
 TEST_F(DumpTest, MissingInputLeavesAnExistingListingAlone) {
   pictest::WriteFile(directory_ / "OUT.PRN", "an old listing\r\n");
-  HWND owner = reinterpret_cast<HWND>(0x1234);
+  PicOwner owner = reinterpret_cast<PicOwner>(0x1234);
   EXPECT_EQ(DumpPicToText(owner, PathOf("NONE.PIC").c_str(), PathOf("OUT.PRN").c_str()), 0);
   EXPECT_EQ(pictest::ReadFile(directory_ / "OUT.PRN"), "an old listing\r\n");
   ASSERT_EQ(ShownMessages().size(), 1u);
   EXPECT_EQ(ShownMessages()[0].text, "cannot open input file " + PathOf("NONE.PIC") + "\n");
   EXPECT_EQ(ShownMessages()[0].caption, "Error");
-  EXPECT_EQ(ShownMessages()[0].style, MB_OK | MB_ICONERROR);
+  EXPECT_EQ(ShownMessages()[0].style, PIC_MB_OK | PIC_MB_ICONERROR);
   EXPECT_EQ(ShownMessages()[0].owner, owner);
 }
 
@@ -159,7 +159,7 @@ TEST_F(DumpTest, FullDiskIsReportedAndTheDumpGoesOnToItsEnd) {
   // after it, 1 for the attribute and 3 for the text and its NUL.
   EXPECT_EQ(ShownMessages()[0].text, "write error -1 at bytecount 46\n");
   EXPECT_EQ(ShownMessages()[0].caption, "Error");
-  EXPECT_EQ(ShownMessages()[0].style, MB_OK | MB_ICONERROR);
+  EXPECT_EQ(ShownMessages()[0].style, PIC_MB_OK | PIC_MB_ICONERROR);
 }
 
 TEST_F(DumpTest, ReportWriteErrorFormatsItsMessage) {

@@ -1,8 +1,6 @@
-// Stands in for the platform's MessageBox, so that the format library's
+// Stands in for the program's message boxes, so that the format library's
 // tests need no window system.
 #include "tests/pic/message_box_double.h"
-
-#include "platform/user.h"
 
 std::vector<ShownMessage>& ShownMessages() {
   static std::vector<ShownMessage> shown;
@@ -11,7 +9,16 @@ std::vector<ShownMessage>& ShownMessages() {
 
 void ClearShownMessages() { ShownMessages().clear(); }
 
-int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
+namespace {
+
+int RecordMessageBox(PicOwner owner, const char* text, const char* caption, unsigned style) {
   ShownMessages().push_back({text, caption, style, owner});
-  return IDOK;
+  return 1;
 }
+
+// Set at load, before any test runs, as a program sets it when it starts.
+struct Recording {
+  Recording() { PicMessageBox = RecordMessageBox; }
+} recording;
+
+}  // namespace

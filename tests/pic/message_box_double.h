@@ -1,16 +1,18 @@
-// The message boxes of the format library, recorded instead of shown.
+// The message boxes of the format library, recorded instead of shown: a
+// program that links message_box_double.cpp points PicMessageBox here
+// before its tests run.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "platform/windef.h"
+#include "pic/pic_format.h"
 
 struct ShownMessage {
   std::string text;
   std::string caption;
-  UINT style;
-  HWND owner;
+  unsigned style;
+  PicOwner owner;
 };
 
 // Every message box since the last ClearShownMessages, in order.

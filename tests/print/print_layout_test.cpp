@@ -54,9 +54,9 @@ TEST_F(PrintLayoutTest, SevenGraphsSixToAPortraitPageMakeTwoPages) {
 
   // The cells are 1019 x 732: 85 % of half the page's width, in the world's
   // shape.
-  EXPECT_EQ(PrintLayout.CellWidth, 1019);
-  EXPECT_EQ(PrintLayout.CellHeight, 732);
-  EXPECT_EQ(PrintLayout.HeaderFontHeight, 31);
+  EXPECT_EQ(PrintJob.PrintLayout.CellWidth, 1019);
+  EXPECT_EQ(PrintJob.PrintLayout.CellHeight, 732);
+  EXPECT_EQ(PrintJob.PrintLayout.HeaderFontHeight, 31);
 }
 
 TEST_F(PrintLayoutTest, SixGraphsOnALandscapePageEjectItInTheLoopAndStartAPageWithTheDiskLineAlone) {
@@ -91,8 +91,8 @@ TEST_F(PrintLayoutTest, SixGraphsOnALandscapePageEjectItInTheLoopAndStartAPageWi
   expected.push_back("escape ENDDOC");
   EXPECT_EQ(JobLines(JobLog), expected);
 
-  EXPECT_EQ(PrintLayout.CellWidth, 892);
-  EXPECT_EQ(PrintLayout.CellHeight, 641);
+  EXPECT_EQ(PrintJob.PrintLayout.CellWidth, 892);
+  EXPECT_EQ(PrintJob.PrintLayout.CellHeight, 641);
 }
 
 TEST_F(PrintLayoutTest, TwoGraphsToAPortraitPageTakeTheHeightRule) {
@@ -107,10 +107,10 @@ TEST_F(PrintLayoutTest, TwoGraphsToAPortraitPageTakeTheHeightRule) {
     if (line.rfind("setviewportorg", 0) == 0 && line != "setviewportorg 0 0") origins.push_back(line);
   }
   EXPECT_EQ(origins, (Lines{"setviewportorg 240 126", "setviewportorg 240 1543"}));
-  EXPECT_EQ(PrintLayout.CellWidth, 1861);
-  EXPECT_EQ(PrintLayout.CellHeight, 1338);
-  EXPECT_EQ(PrintLayout.GridColumns, 1);
-  EXPECT_EQ(PrintLayout.GridRows, 2);
+  EXPECT_EQ(PrintJob.PrintLayout.CellWidth, 1861);
+  EXPECT_EQ(PrintJob.PrintLayout.CellHeight, 1338);
+  EXPECT_EQ(PrintJob.PrintLayout.GridColumns, 1);
+  EXPECT_EQ(PrintJob.PrintLayout.GridRows, 2);
 }
 
 TEST_F(PrintLayoutTest, AnEarlierChoiceWithNoFileSelectedNowPrintsThePageWithItsDiskLine) {

@@ -13,11 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "app/records.h"
 #include "pic/pic_format.h"
 #include "platform/dos.h"
 #include "platform/gdi.h"
 #include "print/print_job.h"
-#include "tests/shell/program_test.h"
+#include "tests/app/program_test.h"
 
 namespace print_test {
 

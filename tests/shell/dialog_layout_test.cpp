@@ -10,7 +10,7 @@
 
 #include "platform/user_internal.h"
 #include "tests/graph/pic_builder.h"
-#include "tests/shell/program_test.h"
+#include "tests/app/program_test.h"
 
 namespace {
 

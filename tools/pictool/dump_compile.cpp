@@ -8,11 +8,12 @@
 #include "pic/compiler.h"
 #include "pic/dump.h"
 #include "pic/pic_format.h"
+#include "platform/windef.h"
 #include "tools/pictool/pictool.h"
 
 namespace {
 
-int ConsoleMessageBox(HWND, LPCSTR text, LPCSTR caption, UINT) {
+int ConsoleMessageBox(PicOwner, const char* text, const char* caption, unsigned) {
   std::FILE* stream = std::strcmp(caption, "Translation") == 0 ? stdout : stderr;
   std::fprintf(stream, "%s: %s\n", caption, text);
   std::fflush(stream);
@@ -20,7 +21,7 @@ int ConsoleMessageBox(HWND, LPCSTR text, LPCSTR caption, UINT) {
 }
 
 int RunOnTwoFiles(const char* command, const std::vector<std::string>& args,
-                  int (*operation)(HWND, const char*, const char*)) {
+                  int (*operation)(PicOwner, const char*, const char*)) {
   if (args.size() != 2) return PictoolUsage(std::string(command) + " needs IN and OUT");
   PicMessageBox = ConsoleMessageBox;
   return operation(nullptr, args[0].c_str(), args[1].c_str()) == 1 ? PICTOOL_OK : PICTOOL_FAILED;

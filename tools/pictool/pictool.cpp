@@ -6,7 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "shell/app_state.h"
+#include "app/app_state.h"
+#include "app/pic_messages.h"
 
 namespace {
 
@@ -108,6 +109,7 @@ int main(int argc, char** argv) {
   }
 
   ResetAppState();
+  PicMessageBox = ShowPicMessage;
   ApplyPictoolOptions(options);
   if (command == "dump") return PictoolDump(positional, options);
   if (command == "compile") return PictoolCompile(positional, options);

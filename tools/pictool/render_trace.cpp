@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "graph/viewer.h"
+#include "app/app_state.h"
+#include "graph/graph_target.h"
 #include "pic/pic_format.h"
-#include "shell/app_state.h"
 #include "tools/pictool/pictool.h"
 
 namespace {
@@ -31,13 +31,11 @@ void EnsureGuiApplication() {
   static std::unique_ptr<QGuiApplication> application = std::make_unique<QGuiApplication>(argc, argv);
 }
 
-// The state that the main window's creation and the viewer's WM_SIZE leave
-// behind, beside what the options set.
-void PrepareViewerState(const PictoolOptions& options) {
+// The state that the main window's creation leaves behind, beside what the
+// options set.
+void PrepareViewerState() {
   App.GraphFont.lfPitchAndFamily = FF_ROMAN;
   App.FontRequest.lpLogFont = &App.GraphFont;
-  App.TargetWidth = static_cast<std::int16_t>(options.viewWidth);
-  App.TargetHeight = static_cast<std::int16_t>(options.viewHeight);
 }
 
 // The viewer says nothing about a file it cannot draw and stays white;
@@ -48,8 +46,7 @@ bool CheckPicFile(const std::string& path) {
     std::fprintf(stderr, "pictool: %s: cannot be opened\n", path.c_str());
     return false;
   }
-  bool header = true;
-  for (int i = 0; i < PIC_HEADER_SIZE && header; ++i) header = std::getc(file) == PicHeader[i];
+  bool header = PicReader(file).CheckHeader() == 1;
   std::fclose(file);
   if (!header) std::fprintf(stderr, "pictool: %s: not a PIC file\n", path.c_str());
   return header;
@@ -94,7 +91,7 @@ int PictoolRender(const std::vector<std::string>& args, const PictoolOptions& op
   }
   if (!CheckPicFile(in) || !CanWrite(out)) return PICTOOL_FAILED;
   EnsureGuiApplication();
-  PrepareViewerState(options);
+  PrepareViewerState();
   const int width = options.viewWidth, height = options.viewHeight;
   HDC hdc = nullptr;
   switch (kind) {
@@ -115,7 +112,7 @@ int PictoolRender(const std::vector<std::string>& args, const PictoolOptions& op
   SelectObject(hdc, pen);
   SelectObject(hdc, brush);
 
-  std::int16_t result = PaintGraphArea(hdc, width, height, in.c_str());
+  std::int16_t result = DrawGraphOn(hdc, width, height, in.c_str());
   bool saved = true;
   if (kind == Kind::Png) saved = SaveImageDC(hdc, out.c_str()) != 0;
   DeleteDC(hdc);
@@ -130,9 +127,9 @@ int PictoolTrace(const std::vector<std::string>& args, const PictoolOptions& opt
   if (args.size() != 1) return PictoolUsage("trace takes IN");
   const std::string& in = args[0];
   EnsureGuiApplication();
-  PrepareViewerState(options);
+  PrepareViewerState();
   HDC hdc = CreateRecordingDC(options.viewWidth, options.viewHeight);
-  std::int16_t result = PaintGraphArea(hdc, options.viewWidth, options.viewHeight, in.c_str());
+  std::int16_t result = DrawGraphOn(hdc, options.viewWidth, options.viewHeight, in.c_str());
   const std::string& log = RecordingLog(hdc);
   std::fwrite(log.data(), 1, log.size(), stdout);
   std::fflush(stdout);

@@ -22,11 +22,11 @@
 #include <string>
 #include <vector>
 
+#include "app/app_state.h"
+#include "files/files.h"
 #include "platform/automation.h"
 #include "platform/windows.h"
 #include "print/print_job.h"
-#include "shell/app_state.h"
-#include "shell/commands.h"
 #include "tools/pictool/pictool.h"
 
 namespace {

@@ -1,13 +1,13 @@
-// The one program-wide state record and its two selection rules.
+// AppState, the program-wide record: the file list and the selection, the
+// panel's choices, the graph font, the sizes of the windows and of the
+// drawing target, and the shell's handles and flags. Every folder reaches it
+// directly; only the program's one thread touches it. The drawing, print,
+// Drive/Dir and bitmap records beside it are in app/records.h.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/windows.h"
-
-// Private message of the main window: show the control panel. A fixed number
-// below WM_USER, not an offset from it.
-constexpr UINT WM_SHOWPANEL = 67;
 
 constexpr int FILE_TABLE_SIZE = 256;
 constexpr int FILE_TABLE_LIMIT = 255;  // names ever held at once

@@ -11,9 +11,9 @@
 #include <iterator>
 #include <string>
 
+#include "app/app_state.h"
 #include "platform/automation.h"
 #include "resources/resources.h"
-#include "shell/app_state.h"
 
 class ProgramTest : public ::testing::Test {
  protected:

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "graph/viewer.h"
+#include "graph/graph_target.h"
 #include "platform/gdi_internal.h"
 #include "tests/graph/graph_test_support.h"
 #include "tests/graph/pic_builder.h"

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <thread>
 
+#include "app/messages.h"
 #include "pic/dump.h"
-#include "shell/commands.h"
-#include "tests/shell/program_test.h"
+#include "tests/app/program_test.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The program-wide state and the rules by which a selection sets the
 // graphs-per-page choice.
-#include "shell/app_state.h"
+#include "app/app_state.h"
 
 #include <cstring>
 

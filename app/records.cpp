@@ -1,0 +1,7 @@
+// The program-wide records beside AppState, zero at load.
+#include "app/records.h"
+
+DrawingState Drawing;
+PrintJobState PrintJob;
+DriveDirState DriveDir;
+LoadedBitmapRecord LoadedBitmap;

@@ -1,0 +1,214 @@
+// Device contexts: the one state of every device context and its life
+// (creation, SaveDC, RestoreDC, deletion), the attributes that the drawing
+// calls use (raster operation, text alignment and colours, background,
+// stretch mode), the device's capabilities, the recording log, and the
+// printing escapes. The mapping has a file of its own, gdi_mapping.cpp.
+#include <cstring>
+#include <unordered_set>
+
+#include "platform/gdi_internal.h"
+
+namespace gdi {
+
+namespace {
+
+std::unordered_set<DeviceContext*>& LiveDCs() {
+  static std::unordered_set<DeviceContext*> dcs;
+  return dcs;
+}
+
+void HoldState(const DcState& state) {
+  Hold(state.pen);
+  Hold(state.brush);
+  Hold(state.font);
+  Hold(state.bitmap);
+}
+
+void ReleaseState(const DcState& state) {
+  Release(state.pen);
+  Release(state.brush);
+  Release(state.font);
+  Release(state.bitmap);
+}
+
+}  // namespace
+
+DeviceContext* FindDC(HDC hdc) { return hdc != nullptr && LiveDCs().count(hdc) != 0 ? hdc : nullptr; }
+
+HDC NewDC(std::unique_ptr<Driver> driver, bool memory) {
+  auto* dc = new DeviceContext;
+  dc->driver = std::move(driver);
+  dc->memory = memory;
+  dc->state.pen = StockObject(BLACK_PEN);
+  dc->state.brush = StockObject(WHITE_BRUSH);
+  dc->state.font = StockObject(SYSTEM_FONT);
+  if (memory) {
+    dc->state.bitmap = DefaultBitmap();
+    dc->driver->SelectBitmap(&dc->state.bitmap->image);
+  }
+  HoldState(dc->state);
+  LiveDCs().insert(dc);
+  return dc;
+}
+
+}  // namespace gdi
+
+using gdi::DcState;
+using gdi::FindDC;
+
+// ---- Life ---------------------------------------------------------------
+
+BOOL DeleteDC(HDC hdc) {
+  DeviceContext* dc = FindDC(hdc);
+  if (dc == nullptr) return FALSE;
+  gdi::LiveDCs().erase(dc);
+  dc->driver.reset();
+  for (const DcState& saved : dc->saved) gdi::ReleaseState(saved);
+  gdi::ReleaseState(dc->state);
+  delete dc;
+  return TRUE;
+}
+
+int SaveDC(HDC hdc) {
+  DeviceContext* dc = FindDC(hdc);
+  if (dc == nullptr) return 0;
+  dc->saved.push_back(dc->state);
+  gdi::HoldState(dc->state);
+  return static_cast<int>(dc->saved.size());
+}
+
+BOOL RestoreDC(HDC hdc, int saved) {
+  DeviceContext* dc = FindDC(hdc);
+  if (dc == nullptr || dc->saved.empty()) return FALSE;
+  int level = saved < 0 ? static_cast<int>(dc->saved.size()) + saved + 1 : saved;
+  if (level < 1 || level > static_cast<int>(dc->saved.size())) return FALSE;
+  DcState restored = dc->saved[level - 1];
+  GdiObject* oldBitmap = dc->state.bitmap;
+  gdi::ReleaseState(dc->state);
+  dc->state = restored;  // the hold of the saved copy passes to the state
+  for (std::size_t i = level; i < dc->saved.size(); ++i) gdi::ReleaseState(dc->saved[i]);
+  dc->saved.resize(level - 1);
+  if (dc->memory && dc->state.bitmap != oldBitmap) dc->driver->SelectBitmap(&dc->state.bitmap->image);
+  return TRUE;
+}
+
+QImage* ImageOfDC(HDC hdc) {
+  DeviceContext* dc = FindDC(hdc);
+  if (dc == nullptr) return nullptr;
+  dc->driver->Suspend();
+  return dc->driver->Image();
+}
+
+const std::string& RecordingLog(HDC hdc) {
+  static const std::string empty;
+  DeviceContext* dc = FindDC(hdc);
+  const std::string* log = dc == nullptr ? nullptr : dc->driver->RecordingLog();
+  return log == nullptr ? empty : *log;
+}
+
+void ClearRecordingLog(HDC hdc) {
+  DeviceContext* dc = FindDC(hdc);
+  std::string* log = dc == nullptr ? nullptr : dc->driver->RecordingLog();
+  if (log != nullptr) log->clear();
+}
+
+// ---- Attributes -----------------------------------------------------------
+
+int SetROP2(HDC hdc, int rop) {
+  DeviceContext* dc = FindDC(hdc);
+  if (dc == nullptr) return 0;
+  dc->driver->SetROP2(rop);
+  int previous = dc->state.rop2;
+  if (rop >= R2_BLACK && rop <= R2_WHITE) dc->state.rop2 = rop;
+  return previous;
+}
+
+UINT SetTextAlign(HDC hdc, UINT align) {
+  DeviceContext* dc = FindDC(hdc);
+  if (dc == nullptr) return 0;
+  dc->driver->SetTextAlign(align);
+  UINT previous = dc->state.textAlign;
+  dc->state.textAlign = align;
+  return previous;
+}
+
+UINT GetTextAlign(HDC hdc) {
+  DeviceContext* dc = FindDC(hdc);
+  return dc == nullptr ? 0 : dc->state.textAlign;
+}
+
+COLORREF SetTextColor(HDC hdc, COLORREF color) {
+  DeviceContext* dc = FindDC(hdc);
+  if (dc == nullptr) return 0;
+  dc->driver->SetTextColor(color);
+  COLORREF previous = dc->state.textColor;
+  dc->state.textColor = color & 0xFFFFFF;
+  return previous;
+}
+
+COLORREF SetBkColor(HDC hdc, COLORREF color) {
+  DeviceContext* dc = FindDC(hdc);
+  if (dc == nullptr) return 0;
+  COLORREF previous = dc->state.bkColor;
+  dc->state.bkColor = color & 0xFFFFFF;
+  return previous;
+}
+
+int SetBkMode(HDC hdc, int mode) {
+  DeviceContext* dc = FindDC(hdc);
+  if (dc == nullptr) return 0;
+  int previous = dc->state.bkMode;
+  if (mode == TRANSPARENT || mode == OPAQUE) dc->state.bkMode = mode;
+  return previous;
+}
+
+int SetStretchBltMode(HDC hdc, int mode) {
+  DeviceContext* dc = FindDC(hdc);
+  if (dc == nullptr) return 0;
+  dc->driver->SetStretchBltMode(mode);
+  int previous = dc->state.stretchMode;
+  dc->state.stretchMode = mode;
+  return previous;
+}
+
+int GetDeviceCaps(HDC hdc, int index) {
+  DeviceContext* dc = FindDC(hdc);
+  if (dc == nullptr) return 0;
+  const gdi::Driver& driver = *dc->driver;
+  switch (index) {
+    case HORZRES:
+      return driver.Width();
+    case VERTRES:
+      return driver.Height();
+    case HORZSIZE:
+      return static_cast<int>(driver.Width() * 25.4 / driver.Dpi());
+    case VERTSIZE:
+      return static_cast<int>(driver.Height() * 25.4 / driver.Dpi());
+    case BITSPIXEL:
+      return 24;
+    case LOGPIXELSX:
+    case LOGPIXELSY:
+      return driver.Dpi();
+    default:
+      return 0;
+  }
+}
+
+// ---- Printing -----------------------------------------------------------
+
+int Escape(HDC hdc, int escape, int count, LPCSTR input, void*) {
+  DeviceContext* dc = FindDC(hdc);
+  if (dc == nullptr) return 0;
+  std::string name;
+  switch (escape) {
+    case STARTDOC:
+      if (input != nullptr && count > 0) name.assign(input, strnlen(input, count));
+      break;
+    case NEWFRAME:
+    case ENDDOC:
+      break;
+    default:
+      return 0;
+  }
+  return dc->driver->Escape(escape, name);
+}

@@ -1,0 +1,46 @@
+// The printer driver: the pages of a print job on a Qt printer, at 300
+// device units to the inch whatever the printer's own resolution.
+#include <QPageLayout>
+#include <QPrinter>
+
+#include "platform/gdi_internal.h"
+
+namespace gdi {
+
+namespace {
+
+class PrinterDriver : public PagedDriver {
+ public:
+  explicit PrinterDriver(QPrinter* printer) : printer_(printer) {
+    printer_->setResolution(kDpi);
+    QRect paint = printer_->pageLayout().paintRectPixels(kDpi);
+    width_ = paint.width();
+    height_ = paint.height();
+  }
+  ~PrinterDriver() override { Close(); }
+  int Width() const override { return width_; }
+  int Height() const override { return height_; }
+
+ protected:
+  QPagedPaintDevice* Device() override { return printer_.get(); }
+  void SetTitle(const std::string& name) override { printer_->setDocName(QString::fromStdString(name)); }
+  // A printer that keeps a resolution of its own still gets 300 device
+  // units to the inch.
+  double DeviceScale() override {
+    int resolution = printer_->resolution();
+    return resolution > 0 ? static_cast<double>(resolution) / kDpi : 1.0;
+  }
+
+ private:
+  std::unique_ptr<QPrinter> printer_;
+  int width_ = 0, height_ = 0;
+};
+
+}  // namespace
+
+}  // namespace gdi
+
+HDC CreatePrinterDC(QPrinter* printer) {
+  if (printer == nullptr) return nullptr;
+  return gdi::NewDC(std::make_unique<gdi::PrinterDriver>(printer));
+}

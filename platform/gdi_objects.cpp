@@ -1,0 +1,254 @@
+// GDI objects: pens, brushes, fonts and bitmaps as handles, the stock
+// objects of a fresh Windows, and selecting and deleting them.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <unordered_set>
+
+#include "platform/gdi_internal.h"
+
+namespace gdi {
+
+namespace {
+
+std::unordered_set<GdiObject*>& LiveObjects() {
+  static std::unordered_set<GdiObject*> objects;
+  return objects;
+}
+
+LOGFONT MakeLogFont(int height, int weight, const char* face, BYTE pitchAndFamily) {
+  LOGFONT font{};
+  font.lfHeight = static_cast<std::int16_t>(height);
+  font.lfWeight = static_cast<std::int16_t>(weight);
+  font.lfPitchAndFamily = pitchAndFamily;
+  std::snprintf(font.lfFaceName, sizeof font.lfFaceName, "%s", face);
+  return font;
+}
+
+// The stock objects of a fresh Windows: brushes, pens, fonts, and the 1 x 1
+// bitmap that a new memory device context holds.
+struct StockObjects {
+  std::map<int, GdiObject*> byIndex;
+  GdiObject* defaultBitmap = nullptr;
+
+  StockObjects() {
+    auto brush = [&](int index, UINT style, COLORREF color) {
+      GdiObject* object = NewObject(GdiObject::Kind::Brush);
+      object->stock = true;
+      object->brush = {style, color, 0};
+      byIndex[index] = object;
+    };
+    auto pen = [&](int index, UINT style, COLORREF color) {
+      GdiObject* object = NewObject(GdiObject::Kind::Pen);
+      object->stock = true;
+      object->pen = {style, {0, 0}, color};
+      byIndex[index] = object;
+    };
+    auto font = [&](int index, const LOGFONT& logFont) {
+      GdiObject* object = NewObject(GdiObject::Kind::Font);
+      object->stock = true;
+      object->font = logFont;
+      byIndex[index] = object;
+    };
+    brush(WHITE_BRUSH, BS_SOLID, RGB(255, 255, 255));
+    brush(LTGRAY_BRUSH, BS_SOLID, RGB(192, 192, 192));
+    brush(GRAY_BRUSH, BS_SOLID, RGB(128, 128, 128));
+    brush(DKGRAY_BRUSH, BS_SOLID, RGB(64, 64, 64));
+    brush(BLACK_BRUSH, BS_SOLID, RGB(0, 0, 0));
+    brush(NULL_BRUSH, BS_NULL, 0);
+    pen(WHITE_PEN, PS_SOLID, RGB(255, 255, 255));
+    pen(BLACK_PEN, PS_SOLID, RGB(0, 0, 0));
+    pen(NULL_PEN, PS_NULL, 0);
+    // The system font of Windows 3.1 is a bold proportional face of 16
+    // pixels; the fixed fonts are its monospaced relatives.
+    font(SYSTEM_FONT, MakeLogFont(16, FW_BOLD, "System", FF_SWISS));
+    font(DEVICE_DEFAULT_FONT, MakeLogFont(16, FW_BOLD, "System", FF_SWISS));
+    font(ANSI_VAR_FONT, MakeLogFont(12, FW_NORMAL, "MS Sans Serif", FF_SWISS));
+    font(ANSI_FIXED_FONT, MakeLogFont(12, FW_NORMAL, "Courier", FF_MODERN));
+    font(OEM_FIXED_FONT, MakeLogFont(12, FW_NORMAL, "Terminal", FF_MODERN));
+    font(SYSTEM_FIXED_FONT, MakeLogFont(16, FW_NORMAL, "Fixedsys", FF_MODERN));
+    defaultBitmap = NewObject(GdiObject::Kind::Bitmap);
+    defaultBitmap->stock = true;
+    defaultBitmap->image = QImage(1, 1, QImage::Format_RGB32);
+    defaultBitmap->image.fill(Qt::white);
+    defaultBitmap->bitsPixel = 1;
+  }
+};
+
+StockObjects& Stock() {
+  static StockObjects* stock = new StockObjects;
+  return *stock;
+}
+
+}  // namespace
+
+bool IsLive(HGDIOBJ object) { return object != nullptr && LiveObjects().count(object) != 0; }
+
+GdiObject* NewObject(GdiObject::Kind kind) {
+  auto* object = new GdiObject;
+  object->kind = kind;
+  LiveObjects().insert(object);
+  return object;
+}
+
+void FreeObject(GdiObject* object) {
+  LiveObjects().erase(object);
+  delete object;
+}
+
+void Hold(GdiObject* object) {
+  if (object != nullptr) ++object->holders;
+}
+
+void Release(GdiObject* object) {
+  if (object == nullptr) return;
+  --object->holders;
+  if (object->holders <= 0 && object->deletePending && !object->stock) FreeObject(object);
+}
+
+GdiObject* StockObject(int index) {
+  auto& table = Stock().byIndex;
+  auto found = table.find(index);
+  return found == table.end() ? nullptr : found->second;
+}
+
+GdiObject* DefaultBitmap() { return Stock().defaultBitmap; }
+
+}  // namespace gdi
+
+using gdi::FindDC;
+using gdi::FreeObject;
+using gdi::Hold;
+using gdi::IsLive;
+using gdi::NewObject;
+using gdi::StockObject;
+
+HPEN CreatePenIndirect(const LOGPEN* pen) {
+  if (pen == nullptr) return nullptr;
+  GdiObject* object = NewObject(GdiObject::Kind::Pen);
+  object->pen = *pen;
+  object->pen.lopnColor &= 0xFFFFFF;
+  return object;
+}
+
+HPEN CreatePen(int style, int width, COLORREF color) {
+  LOGPEN pen{static_cast<UINT>(style), {static_cast<std::int16_t>(width), 0}, color};
+  return CreatePenIndirect(&pen);
+}
+
+HBRUSH CreateBrushIndirect(const LOGBRUSH* brush) {
+  if (brush == nullptr) return nullptr;
+  GdiObject* object = NewObject(GdiObject::Kind::Brush);
+  object->brush = *brush;
+  object->brush.lbColor &= 0xFFFFFF;
+  return object;
+}
+
+HBRUSH CreateSolidBrush(COLORREF color) {
+  LOGBRUSH brush{BS_SOLID, color, 0};
+  return CreateBrushIndirect(&brush);
+}
+
+HFONT CreateFontIndirect(const LOGFONT* font) {
+  if (font == nullptr) return nullptr;
+  GdiObject* object = NewObject(GdiObject::Kind::Font);
+  object->font = *font;
+  object->font.lfFaceName[LF_FACESIZE - 1] = '\0';
+  return object;
+}
+
+HGDIOBJ GetStockObject(int object) { return StockObject(object); }
+
+HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
+  DeviceContext* dc = FindDC(hdc);
+  if (dc == nullptr || !IsLive(object) || object->deletePending) return nullptr;
+  GdiObject** slot = nullptr;
+  switch (object->kind) {
+    case GdiObject::Kind::Pen:
+      slot = &dc->state.pen;
+      break;
+    case GdiObject::Kind::Brush:
+      slot = &dc->state.brush;
+      break;
+    case GdiObject::Kind::Font:
+      slot = &dc->state.font;
+      break;
+    case GdiObject::Kind::Bitmap:
+      if (!dc->memory) return nullptr;
+      slot = &dc->state.bitmap;
+      break;
+  }
+  GdiObject* previous = *slot;
+  if (previous == object) return previous;
+  Hold(object);
+  *slot = object;
+  if (object->kind == GdiObject::Kind::Bitmap) dc->driver->SelectBitmap(&object->image);
+  // The previous object goes back to the caller; a pending delete of it
+  // waits until the caller is done with it.
+  --previous->holders;
+  if (previous->holders <= 0 && previous->deletePending && !previous->stock) {
+    FreeObject(previous);
+    return nullptr;
+  }
+  return previous;
+}
+
+BOOL DeleteObject(HGDIOBJ object) {
+  if (!IsLive(object)) return FALSE;
+  if (object->stock) return TRUE;
+  if (object->holders > 0) {
+    object->deletePending = true;
+    return TRUE;
+  }
+  FreeObject(object);
+  return TRUE;
+}
+
+int GetObject(HGDIOBJ object, int size, void* buffer) {
+  if (!IsLive(object)) return 0;
+  const void* source = nullptr;
+  int length = 0;
+  BITMAP bitmap{};
+  switch (object->kind) {
+    case GdiObject::Kind::Pen:
+      source = &object->pen;
+      length = sizeof(LOGPEN);
+      break;
+    case GdiObject::Kind::Brush:
+      source = &object->brush;
+      length = sizeof(LOGBRUSH);
+      break;
+    case GdiObject::Kind::Font:
+      source = &object->font;
+      length = sizeof(LOGFONT);
+      break;
+    case GdiObject::Kind::Bitmap:
+      bitmap.bmType = 0;
+      bitmap.bmWidth = object->image.width();
+      bitmap.bmHeight = object->image.height();
+      bitmap.bmWidthBytes = (object->image.width() * object->bitsPixel + 15) / 16 * 2;
+      bitmap.bmPlanes = 1;
+      bitmap.bmBitsPixel = static_cast<BYTE>(object->bitsPixel);
+      bitmap.bmBits = nullptr;
+      source = &bitmap;
+      length = sizeof(BITMAP);
+      break;
+  }
+  if (buffer == nullptr) return length;
+  int copied = std::clamp(size, 0, length);
+  std::memcpy(buffer, source, copied);
+  return copied;
+}
+
+HBITMAP CreateBitmapFromImage(const QImage& image) {
+  GdiObject* object = NewObject(GdiObject::Kind::Bitmap);
+  object->image = image;
+  object->bitsPixel = image.depth();
+  return object;
+}
+
+const QImage* ImageOfBitmap(HBITMAP bitmap) {
+  if (!IsLive(bitmap) || bitmap->kind != GdiObject::Kind::Bitmap) return nullptr;
+  return &bitmap->image;
+}

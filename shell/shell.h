@@ -1,0 +1,27 @@
+// The shell's own procedures: the main window and its dialogs, the settings
+// file, and the Pic2Prn and Prn2Pic commands. Only the shell calls them; the
+// other folders reach the main window through its private messages
+// (app/messages.h).
+#pragma once
+
+#include "platform/windows.h"
+
+// shell/main_window.cpp
+LRESULT WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL KNOPPENPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL ABOUTDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
+// The caption: name, free memory, release date and the current drive's
+// label. The main window calls it itself and on WM_UPDATECAPTION.
+void UpdateCaption(HWND window, const char* name);
+// The splash picture in the top left quarter of the client area; also on
+// WM_PAINTSPLASH.
+void PaintSplash(HWND window, HINSTANCE instance);
+int ConfirmQuit(HWND window);
+
+// shell/settings.cpp
+int LoadSettings(HWND owner);
+int SaveSettings(HWND owner);
+
+// shell/pic_commands.cpp
+void Pic2PrnCommand(HWND mainWindow);
+void Prn2PicCommand(HWND mainWindow);
