@@ -423,6 +423,30 @@ void AltKey(HWND hwnd, char letter) {
   SendKey(target, upper.unicode(), Qt::AltModifier, QString(QChar(letter)));
 }
 
+void SysKey(HWND hwnd, UINT virtualKey) {
+  QPointer<QWidget> target = FocusTarget(hwnd);
+  if (!target) {
+    NoteFailure("SysKey on a window that is gone");
+    return;
+  }
+  QKeyEvent altDown(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+  QCoreApplication::sendEvent(target, &altDown);
+  if (virtualKey != VK_MENU && target)
+    SendKey(target, QtKeyOfVirtualKey(virtualKey), Qt::AltModifier, QString());
+  QKeyEvent altUp(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+  if (target) QCoreApplication::sendEvent(target, &altUp);
+}
+
+void ShiftKey(HWND hwnd, UINT virtualKey) {
+  QWidget* target = FocusTarget(hwnd);
+  if (!target) {
+    NoteFailure("ShiftKey on a window that is gone");
+    return;
+  }
+  int key = QtKeyOfVirtualKey(virtualKey);
+  SendKey(target, key == Qt::Key_Tab ? Qt::Key_Backtab : key, Qt::ShiftModifier, QString());
+}
+
 void Focus(HWND dlg, int id) {
   if (HWND c = Item(dlg, id, "Focus")) SetFocus(c);
 }

@@ -108,6 +108,11 @@ void MarkRows(HWND dlg, int id, const std::vector<int>& rows);
 void Key(HWND hwnd, UINT virtualKey);
 // Alt plus a letter (a control's "&" letter) to the window's focused widget.
 void AltKey(HWND hwnd, char letter);
+// A key pressed while Alt is held (VK_F4, VK_TAB...); VK_MENU is Alt alone,
+// pressed and released.
+void SysKey(HWND hwnd, UINT virtualKey);
+// A key pressed while Shift is held (Shift+Tab).
+void ShiftKey(HWND hwnd, UINT virtualKey);
 // Gives the focus to a control of a dialog.
 void Focus(HWND dlg, int id);
 // Mouse button presses in a window's client area.

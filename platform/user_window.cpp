@@ -432,6 +432,13 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return GetWindowTextLength(hwnd);
     case WM_QUERYENDSESSION:
       return TRUE;
+    case WM_SYSKEYDOWN:
+      // Alt+F4 closes the top-level window, as its system menu would.
+      if (wParam == VK_F4 && (lParam & 0x20000000)) SendMessage(TopLevelOf(hwnd), WM_SYSCOMMAND, SC_CLOSE, 0);
+      return 0;
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_CLOSE) SendMessage(hwnd, WM_CLOSE, 0, 0);
+      return 0;
     default:
       (void)wParam;
       return 0;
