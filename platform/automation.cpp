@@ -153,6 +153,15 @@ Script& Script::MessageBox(std::string text, int answer) {
   return *this;
 }
 
+Script& Script::MessageBox(std::string text, std::function<void(HWND)> act) {
+  Step s;
+  s.kind = Step::Kind::MessageBox;
+  s.name = std::move(text);
+  s.act = std::move(act);
+  steps.push_back(std::move(s));
+  return *this;
+}
+
 Script& Script::ChooseFont(std::function<bool(LOGFONT&)> choose) {
   Step s;
   s.kind = Step::Kind::ChooseFont;

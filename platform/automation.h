@@ -36,6 +36,8 @@ struct Script {
   // Steps, in the order in which things open.
   Script& Dialog(std::string templateName, std::function<void(HWND dlg)> act);
   Script& MessageBox(std::string text, int answer);  // text compared whole
+  // The user works the box as act says (keys, say) instead of answering.
+  Script& MessageBox(std::string text, std::function<void(HWND box)> act);
   Script& ChooseFont(std::function<bool(LOGFONT& font)> choose);  // false: cancel
   // A DOS or host path as the user would pick or type it; "" cancels.
   Script& OpenFile(std::string path);

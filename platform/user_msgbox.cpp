@@ -153,7 +153,9 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
     if (!step) return IDCANCEL;
   }
   HWND box = CreateMessageBoxWindow(owner, t, c, style);
-  if (step) {
+  if (step && step->act) {
+    box->pendingAction = step->act;
+  } else if (step) {
     int answer = step->answer;
     box->pendingAction = [answer](HWND b) {
       if (HWND button = FindItem(b, answer); button && ButtonOf(button))

@@ -1,7 +1,7 @@
 // The program's windows and dialogs on a desktop: every dialog of the
 // program as the user opens it, each control inside its client area, the
-// client area as the template measures it, and the frames that the styles
-// ask of the window manager.
+// client area as the template measures it, the frames that the styles ask
+// of the window manager, and the dialogs worked from the keyboard alone.
 #include <QLabel>
 #include <QWidget>
 #include <QWindow>
@@ -16,7 +16,7 @@ namespace {
 
 using automation::Script;
 
-class DialogLayoutTest : public ProgramTest {
+class DialogsTest : public ProgramTest {
  protected:
   // What the user saw of each dialog and window, by template or class.
   struct Frame {
@@ -103,7 +103,7 @@ class DialogLayoutTest : public ProgramTest {
   }
 };
 
-TEST_F(DialogLayoutTest, EveryControlOfEveryTemplateLiesInsideItsClientArea) {
+TEST_F(DialogsTest, EveryControlOfEveryTemplateLiesInsideItsClientArea) {
   SelectGraph();
   EXPECT_EQ(Run(EveryDialog()), 0);
   EXPECT_EQ(Shown().failures, std::vector<std::string>{});
@@ -113,7 +113,7 @@ TEST_F(DialogLayoutTest, EveryControlOfEveryTemplateLiesInsideItsClientArea) {
   EXPECT_EQ(laidOut_, templates);
 }
 
-TEST_F(DialogLayoutTest, TheAboutBoxIconHasTheIconsOwnSize) {
+TEST_F(DialogsTest, TheAboutBoxIconHasTheIconsOwnSize) {
   QSize icon;
   Script script;
   script.Dialog("KNOPPEN", [](HWND d) { automation::Press(d, 7); });
@@ -129,7 +129,7 @@ TEST_F(DialogLayoutTest, TheAboutBoxIconHasTheIconsOwnSize) {
   EXPECT_EQ(icon.height(), 32);
 }
 
-TEST_F(DialogLayoutTest, FramesFollowTheWindowStyles) {
+TEST_F(DialogsTest, FramesFollowTheWindowStyles) {
   SelectGraph();
   EXPECT_EQ(Run(EveryDialog()), 0);
   EXPECT_EQ(Shown().failures, std::vector<std::string>{});
@@ -168,6 +168,52 @@ TEST_F(DialogLayoutTest, FramesFollowTheWindowStyles) {
       EXPECT_TRUE(f.transientForOwner) << e.name;
     }
   }
+}
+
+// A user who never takes the mouse: letters, Tab, Shift+Tab, Enter and
+// Escape through the panel, the disk-name dialog, the About box and the
+// quit question.
+TEST_F(DialogsTest, EveryDialogWorksFromTheKeyboard) {
+  std::vector<int> focus;
+  auto noteFocus = [&focus] { focus.push_back(GetDlgCtrlID(GetFocus())); };
+  Script script;
+  // The focus starts on "&Select", a button: the letter alone is DiskName's.
+  script.Dialog("KNOPPEN", [](HWND d) { automation::Key(d, 'N'); });
+  script.Dialog("INPUTDIALOG", [&](HWND d) {
+    noteFocus();  // the edit field, the first tab stop
+    automation::Key(d, VK_TAB);
+    noteFocus();
+    automation::Key(d, VK_TAB);
+    noteFocus();
+    automation::Key(d, VK_RETURN);  // on Cancel: Cancel, not the default OK
+  });
+  script.Dialog("KNOPPEN", [&](HWND d) {
+    automation::ShiftKey(d, VK_TAB);  // from the first tab stop round to the last
+    noteFocus();
+    automation::AltKey(d, '?');
+  });
+  script.Dialog("ABOUTBOX", [](HWND d) {
+    automation::Key(d, VK_ESCAPE);  // the About box ignores Escape
+    automation::Key(d, VK_RETURN);
+  });
+  script.Dialog("KNOPPEN", [](HWND d) { automation::Key(d, 'Q'); });
+  script.MessageBox("Quit Korvelt ?", [&](HWND box) {
+    noteFocus();  // Yes, the default button
+    automation::Key(box, VK_TAB);
+    noteFocus();
+    automation::Key(box, VK_RETURN);
+  });
+  script.Dialog("KNOPPEN", [](HWND d) { automation::Key(d, 'Q'); });
+  script.MessageBox("Quit Korvelt ?", [](HWND box) { automation::Key(box, 'Y'); });
+  EXPECT_EQ(Run(script), 0);
+  EXPECT_EQ(Shown().failures, std::vector<std::string>{});
+  EXPECT_EQ(Shown().dialogs, (std::vector<std::string>{"KNOPPEN", "INPUTDIALOG", "KNOPPEN", "ABOUTBOX",
+                                                       "KNOPPEN", "KNOPPEN"}));
+  EXPECT_EQ(focus, (std::vector<int>{101, IDOK, IDCANCEL, 111, IDYES, IDNO}));
+  ASSERT_EQ(Shown().messageBoxes.size(), 2u);
+  EXPECT_EQ(Shown().messageBoxes[0].answer, IDNO);
+  EXPECT_EQ(Shown().messageBoxes[1].answer, IDYES);
+  EXPECT_EQ(Shown().beeps, 0);
 }
 
 }  // namespace
