@@ -460,6 +460,15 @@ void Focus(HWND dlg, int id) {
   if (HWND c = Item(dlg, id, "Focus")) SetFocus(c);
 }
 
+void CloseButton(HWND hwnd) {
+  QWidget* w = WidgetOfWindow(hwnd);
+  if (!w) {
+    NoteFailure("CloseButton on a window that is gone");
+    return;
+  }
+  w->close();  // a close request, as the window manager sends: the window decides
+}
+
 void LeftClick(HWND hwnd, int x, int y) { Click(hwnd, x, y, Qt::LeftButton); }
 void RightClick(HWND hwnd, int x, int y) { Click(hwnd, x, y, Qt::RightButton); }
 
@@ -471,6 +480,14 @@ std::string WindowText(HWND hwnd) {
   GetWindowText(hwnd, s.data(), n + 1);
   s.resize(static_cast<std::size_t>(n));
   return s;
+}
+
+int DialogsOpen(const std::string& templateName) {
+  int open = 0;
+  for (HWND w : LiveWindows())
+    if (w->kind == WindowKind::Dialog && strcasecmp(w->templateName.c_str(), templateName.c_str()) == 0)
+      ++open;
+  return open;
 }
 
 std::string ItemText(HWND dlg, int id) {

@@ -117,6 +117,8 @@ void SysKey(HWND hwnd, UINT virtualKey);
 void ShiftKey(HWND hwnd, UINT virtualKey);
 // Gives the focus to a control of a dialog.
 void Focus(HWND dlg, int id);
+// The close button of a top-level window's frame (the window manager's).
+void CloseButton(HWND hwnd);
 // Mouse button presses in a window's client area.
 void LeftClick(HWND hwnd, int x = 10, int y = 10);
 void RightClick(HWND hwnd, int x = 10, int y = 10);
@@ -124,6 +126,9 @@ void RightClick(HWND hwnd, int x = 10, int y = 10);
 // ---- Reading what is shown ----------------------------------------------
 
 std::string WindowText(HWND hwnd);
+// How many dialogs from the template (or message boxes with the text) are
+// open at this moment.
+int DialogsOpen(const std::string& templateName);
 std::string ItemText(HWND dlg, int id);
 bool IsChecked(HWND dlg, int id);
 std::vector<std::string> ListRows(HWND dlg, int id);

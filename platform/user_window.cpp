@@ -186,7 +186,10 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y
                   HWND parent, HMENU menu, HINSTANCE instance, void* param) {
   ClassRecord* cls = FindClass(className);
   if (!cls || !HasWidgets()) return nullptr;
-  if ((style & WS_CHILD) && !Live(parent)) return nullptr;
+  // A parent or owner that is no window (any more) fails the call, as on
+  // Windows: nothing may come up for a window that has gone.
+  if (parent && !Live(parent)) return nullptr;
+  if ((style & WS_CHILD) && !parent) return nullptr;
   Window* w = NewWindow(WindowKind::Normal);
   w->className = cls->name;
   w->proc = cls->wc.lpfnWndProc;
@@ -256,15 +259,15 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y
 
 BOOL DestroyWindow(HWND hwnd) {
   if (!Live(hwnd)) return FALSE;
-  // Owned top-level windows go first, then the window tells its procedure,
-  // then its children.
+  // The windows it owns go first (dialogs and message boxes among them,
+  // modal or not), then the window tells its procedure, then its children.
   for (HWND owned : LiveWindows())
-    if (owned->parent == hwnd && IsTopLevel(owned) && owned->kind != WindowKind::Dialog) DestroyWindow(owned);
-  for (HWND owned : LiveWindows())
-    if (owned->parent == hwnd && owned->kind == WindowKind::Dialog && !owned->modal) DestroyWindow(owned);
-  if (hwnd->modal) {
-    // A modal dialog destroyed under its loop: the loop ends with it.
+    if (owned->parent == hwnd && IsTopLevel(owned)) DestroyWindow(owned);
+  if (hwnd->modal && !hwnd->ended) {
+    // A modal dialog destroyed under its loop: the loop ends with it, and
+    // the dialog call returns -1, as for a dialog that could not run.
     hwnd->ended = true;
+    hwnd->result = -1;
   }
   if (hwnd->widget && IsTopLevel(hwnd)) hwnd->widget->hide();
   hwnd->visible = false;

@@ -159,6 +159,41 @@ TEST_F(UserTest, NestedLoopsEndOnTheirOwnQuit) {
   EXPECT_EQ(std::count(g_events.begin(), g_events.end(), "inner done"), 1);
 }
 
+// Destroying a window destroys the windows it owns first, a modal dialog
+// among them, whose loop then ends (DialogBox gives -1); and no window can
+// be made for an owner that has gone.
+TEST_F(UserTest, DestroyingAnOwnerTakesItsWindowsAndEndsTheirDialogsLoop) {
+  static LRESULT (*proc)(HWND, UINT, WPARAM, LPARAM) = [](HWND hwnd, UINT message, WPARAM wParam,
+                                                          LPARAM lParam) -> LRESULT {
+    if (message == WM_DESTROY) g_events.push_back("destroy " + automation::WindowText(hwnd));
+    return DefWindowProc(hwnd, message, wParam, lParam);
+  };
+  TestProgram = [](HINSTANCE instance) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = proc;
+    wc.hInstance = instance;
+    wc.lpszClassName = "Owned";
+    RegisterClass(&wc);
+    HWND owner = CreateWindow("Owned", "owner", WS_OVERLAPPEDWINDOW, 0, 0, 200, 200, nullptr, nullptr,
+                              instance, nullptr);
+    HWND popup = CreateWindow("Owned", "popup", WS_POPUP, 0, 0, 50, 50, owner, nullptr, instance, nullptr);
+    ShowWindow(owner, SW_SHOWNORMAL);
+    ShowWindow(popup, SW_SHOWNORMAL);
+    int result = DialogBox(instance, "DEFAULTS", owner, TESTDLGPROC);
+    g_events.push_back("dialog " + std::to_string(result));
+    g_events.push_back(IsWindow(popup) ? "popup stays" : "popup gone");
+    HWND late = CreateWindow("Owned", "late", WS_POPUP, 0, 0, 50, 50, owner, nullptr, instance, nullptr);
+    g_events.push_back(late ? "late made" : "late refused");
+    return 0;
+  };
+  Script script;
+  script.Dialog("DEFAULTS", [](HWND dlg) { DestroyWindow(GetParent(dlg)); });
+  EXPECT_EQ(Run(script), 0);
+  EXPECT_TRUE(Record().failures.empty()) << Record().failures[0];
+  EXPECT_EQ(g_events, (std::vector<std::string>{"destroy popup", "destroy owner", "dialog -1", "popup gone",
+                                                "late refused"}));
+}
+
 TEST_F(UserTest, PopupShownMaximizedCoversTheScreenWithoutFrame) {
   static QSize screen;
   TestProgram = [](HINSTANCE instance) {
