@@ -517,8 +517,10 @@ std::vector<int> MarkedRows(HWND dlg, int id) {
 }
 
 COLORREF WindowPixel(HWND hwnd, int x, int y) {
-  if (!IsWindow(hwnd) || hwnd->kind != WindowKind::Normal || !hwnd->image.valid(x, y)) return 0xFFFFFFFFu;
-  QRgb p = hwnd->image.pixel(x, y);
+  if (!IsWindow(hwnd) || hwnd->kind != WindowKind::Normal) return 0xFFFFFFFFu;
+  QPoint at = ImagePixels(hwnd, QRect(x, y, 1, 1)).topLeft();
+  if (!hwnd->image.valid(at)) return 0xFFFFFFFFu;
+  QRgb p = hwnd->image.pixel(at);
   return RGB(static_cast<BYTE>(qRed(p)), static_cast<BYTE>(qGreen(p)), static_cast<BYTE>(qBlue(p)));
 }
 

@@ -135,8 +135,11 @@ std::string ItemText(HWND dlg, int id);
 bool IsChecked(HWND dlg, int id);
 std::vector<std::string> ListRows(HWND dlg, int id);
 std::vector<int> MarkedRows(HWND dlg, int id);
-// The client-area pixel of a window (0x00BBGGRR), as last painted.
+// The client-area pixel of a window (0x00BBGGRR), as last painted; x and y
+// in the client area's units (on a screen of finer pixels, the first pixel
+// of that unit).
 COLORREF WindowPixel(HWND hwnd, int x, int y);
+// The window's image as PNG, in the screen's own pixels.
 bool SaveWindowImage(HWND hwnd, const std::string& pngPath);
 
 }  // namespace automation

@@ -64,9 +64,10 @@ class ClientWidget : public QWidget {
   Window* w_;
 
  protected:
+  // The image has the screen's pixels: each lands on its own.
   void paintEvent(QPaintEvent* e) override {
     QPainter p(this);
-    p.drawImage(e->rect(), w_->image, e->rect());
+    p.drawImage(e->rect(), w_->image, ImagePixels(w_, e->rect()));
   }
   void resizeEvent(QResizeEvent*) override {
     if (!w_->alive) return;

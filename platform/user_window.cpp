@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -238,7 +239,10 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y
     SetFrameSize(widget, style, widget->size());
     SetTransientParent(widget, w->parent);
   }
-  w->image = QImage(std::max(1, width), std::max(1, height), QImage::Format_RGB32);
+  w->pixelRatio = PixelRatioOf(widget);
+  w->image =
+      QImage(std::max(1, static_cast<int>(std::ceil(width * w->pixelRatio - 1e-9))),
+             std::max(1, static_cast<int>(std::ceil(height * w->pixelRatio - 1e-9))), QImage::Format_RGB32);
   w->image.fill(Qt::white);
   InvalidateAll(w, true);
 
