@@ -162,8 +162,12 @@ bool PaintingDriver::TextOut(const DcState& state, int x, int y, const char* tex
     painter.drawText(QPoint(offsetX, baseline), unicode);
     painter.setTransform(base);
   });
-  double scale = PixelScaleX(state);
-  *advance = static_cast<int>(std::lround(metrics.width / (scale == 0 ? 1 : std::fabs(scale))));
+  // The advance is in the program's units, as GetTextExtent measures them:
+  // from the font at the device's units, whatever the pixels.
+  double scale = ScaleX(state);
+  int width =
+      PixelRatio() == 1.0 ? metrics.width : MeasureText(FontForDrawing(state, Dpi(), 1.0), unicode).width;
+  *advance = static_cast<int>(std::lround(width / (scale == 0 ? 1 : std::fabs(scale))));
   return true;
 }
 
@@ -198,11 +202,11 @@ DWORD GetTextExtent(HDC hdc, LPCSTR text, int length) {
     metrics = gdi::EstimatedText(dc->state.font->font, length);
     return gdi::Pack(metrics.width, metrics.ascent + metrics.descent);
   }
-  metrics = gdi::MeasureText(gdi::FontForDrawing(dc->state, dc->driver->Dpi(), dc->driver->PixelRatio()),
+  // Measured in the device's units, not its pixels (PixelRatio): the
+  // program reads the same extents on any screen.
+  metrics = gdi::MeasureText(gdi::FontForDrawing(dc->state, dc->driver->Dpi(), 1.0),
                              gdi::AnsiToUnicode(text, length));
-  double ratio = dc->driver->PixelRatio();
-  double scaleX = std::fabs(gdi::ScaleX(dc->state) * ratio),
-         scaleY = std::fabs(gdi::ScaleY(dc->state) * ratio);
+  double scaleX = std::fabs(gdi::ScaleX(dc->state)), scaleY = std::fabs(gdi::ScaleY(dc->state));
   int width = static_cast<int>(std::lround(metrics.width / (scaleX == 0 ? 1 : scaleX)));
   int height = static_cast<int>(std::lround((metrics.ascent + metrics.descent) / (scaleY == 0 ? 1 : scaleY)));
   return gdi::Pack(width, height);
