@@ -143,7 +143,8 @@ TEST_F(PictoolRenderTest, FailuresSayWhyAndWriteNothing) {
   ToolRun unwritable = Pictool(
       {"render", QString::fromStdString(RealPic("DISK1988_LINEAR.PIC")), "/nonexistent/korvelt/out.png"});
   EXPECT_EQ(unwritable.exitCode, 1);
-  EXPECT_EQ(unwritable.err, "pictool: /nonexistent/korvelt/out.png: cannot be written\n");
+  EXPECT_EQ(unwritable.err,
+            "pictool: /nonexistent/korvelt/out.png: cannot be written: No such file or directory\n");
 
   EXPECT_EQ(Pictool({"render", QString::fromStdString(RealPic("DISK1988_LINEAR.PIC")), "out.bmp"}).exitCode,
             2);
