@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev libgl-dev libfontconfig-dev fonts-liberation libblkid-dev
           libgtest-dev libbenchmark-dev)
 if [ "${1:-}" = "test" ]; then
-  packages+=(xvfb xdotool imagemagick)
+  packages+=(xvfb xdotool imagemagick poppler-utils)
 fi
 
 missing=()
