@@ -509,7 +509,8 @@ class LabelProgramTest : public FilesTest {
   }
   void InstallStandIn() {
     fs::path script = tools_ / "LABEL";
-    WriteFile(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + tools_.string() +
+    WriteFile(script, "#!/bin/sh\nprintf '%s' \"$KORVELT_SHOW\" > '" + tools_.string() +
+                          "/show'\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + tools_.string() +
                           "/args.tmp'\nmv '" + tools_.string() + "/args.tmp' '" + tools_.string() +
                           "/args'\n");
     fs::permissions(script, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
@@ -550,6 +551,8 @@ TEST_F(LabelProgramTest, DiskWithoutLabelStartsLabelWithDriveAndName) {
   EXPECT_EQ(Shown().messageBoxes[1].text, "Quit Korvelt ?");
   EXPECT_NE(LastShellExecuteProcess(), 0);
   EXPECT_EQ(WaitForArguments(), "C:\nNEW\n");
+  // Started minimized, as DiskName asks.
+  EXPECT_EQ(ReadFile(tools_ / "show"), "minimized");
 }
 
 TEST_F(LabelProgramTest, LabelThatCannotBeStartedIsReported) {

@@ -75,6 +75,8 @@ TEST_F(PicCommandsTest, Pic2PrnWritesTheListingAndOpensItInTheEditor) {
   EXPECT_EQ(Shown().messageBoxes[0].text, "Quit Korvelt ?");
 
   EXPECT_EQ(EditorStartedWith(), (std::vector<std::string>{directory_.string(), "PIC.PRN"}));
+  // The editor comes up maximized, as Pic2Prn asks.
+  EXPECT_EQ(ReadFile(record_.string() + ".show"), "maximized");
   std::string expected = (directory_ / "EXPECTED.PRN").string();
   ASSERT_EQ(DumpPicToText(nullptr, (directory_ / "DEMO.PIC").c_str(), expected.c_str()), 1);
   EXPECT_EQ(ReadFile(directory_ / "PIC.PRN"), ReadFile(expected));
