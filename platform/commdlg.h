@@ -31,8 +31,11 @@ constexpr DWORD CF_EFFECTS = 0x00000100;
 constexpr UINT SCREEN_FONTTYPE = 0x2000;
 constexpr UINT PRINTER_FONTTYPE = 0x4000;
 
-// Opens the font dialog on *lpLogFont; on OK writes the choice back into it
-// (height in pixels as lfHeight, weight, italic, face name) and returns TRUE.
+// Opens the font dialog on *lpLogFont (with CF_INITTOLOGFONTSTRUCT) as the
+// GDI would draw it; on OK returns TRUE, with a changed choice written back
+// into it as Windows writes it (the character height as a negative
+// lfHeight, weight, effects, face name) and its size in tenths of a point
+// in iPointSize. OK without a change leaves *lpLogFont as it was.
 BOOL ChooseFont(CHOOSEFONT* request);
 
 struct OPENFILENAME {

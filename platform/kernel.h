@@ -44,7 +44,19 @@ long _hwrite(HFILE file, const void* buffer, long count);
 HFILE _lclose(HFILE file);
 long _llseek(HFILE file, long offset, int origin);
 
+// The program's text is UTF-8 where it is valid UTF-8, and otherwise bytes
+// of the Windows code page, one character each (file names on Linux are
+// mostly UTF-8; graphs made on Windows hold code-page text). Where a fixed
+// buffer cuts a text, it cuts between characters, as the string functions
+// of Windows never split a character of a multi-byte code page.
+
+// The length of the longest start of text that takes at most maxBytes bytes
+// and does not end inside a UTF-8 character.
+int TextCutLength(LPCSTR text, int maxBytes);
+
 LPSTR lstrcpy(LPSTR dest, LPCSTR source);
+// Copies what fits maxCount - 1 bytes, cut between characters, and always
+// ends with NUL.
 LPSTR lstrcpyn(LPSTR dest, LPCSTR source, int maxCount);
 int lstrlen(LPCSTR text);
 LPSTR lstrcat(LPSTR dest, LPCSTR source);

@@ -247,7 +247,8 @@ TEST_F(CommDlgTest, FontDialogWritesItsChoiceIntoTheLogFont) {
   });
   ASSERT_EQ(ChooseFont(&request), TRUE);
   EXPECT_TRUE(startBold);
-  EXPECT_NEAR(startPixels, 21, 1);
+  // A height of 21 is the cell's: the characters drawn in it are 19 pixels.
+  EXPECT_NEAR(startPixels, 19, 1);
   int expectedPixels =
       static_cast<int>(std::lround(18 * QGuiApplication::primaryScreen()->logicalDotsPerInchY() / 72));
   EXPECT_EQ(font.lfHeight, -expectedPixels);
@@ -262,6 +263,56 @@ TEST_F(CommDlgTest, FontDialogWritesItsChoiceIntoTheLogFont) {
   EXPECT_EQ(ChooseFont(&request), FALSE);
   EXPECT_EQ(CommDlgExtendedError(), 0u);
   EXPECT_EQ(std::memcmp(&before, &font, sizeof font), 0);
+}
+
+// The graph font as the program sets it up: the dialog opens on its face's
+// stand-in, bold, at the size its cell height gives; OK without a change
+// leaves every byte of the LOGFONT, and a new size alone keeps the face name.
+TEST_F(CommDlgTest, FontDialogStartsFromTheGraphFontAndOkUnchangedChangesNothing) {
+  LOGFONT font{};
+  font.lfHeight = 21;
+  font.lfWeight = 700;
+  font.lfEscapement = 450;  // left by the last graph text
+  font.lfPitchAndFamily = 0x10;
+  std::strcpy(font.lfFaceName, "Times New Roman");
+  CHOOSEFONT request{};
+  request.lStructSize = 46;
+  request.lpLogFont = &font;
+  request.iPointSize = 18;
+  request.Flags = CF_SCREENFONTS | CF_PRINTERFONTS | CF_INITTOLOGFONTSTRUCT | CF_EFFECTS;
+  const LOGFONT before = font;
+
+  QFont shown;
+  WhenOpen([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFontDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    shown = dialog->currentFont();
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  ASSERT_EQ(ChooseFont(&request), TRUE);
+  EXPECT_EQ(shown.family().toStdString(), "Liberation Serif");
+  EXPECT_EQ(shown.weight(), QFont::Bold);
+  EXPECT_FALSE(shown.italic());
+  EXPECT_EQ(shown.pointSize(), 14);
+  EXPECT_EQ(std::memcmp(&before, &font, sizeof font), 0);
+  EXPECT_EQ(request.iPointSize, 140);
+
+  WhenOpen([](QWidget* modal) {
+    auto* dialog = qobject_cast<QFontDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    QFont bigger = dialog->currentFont();
+    bigger.setPointSize(24);
+    dialog->setCurrentFont(bigger);
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  ASSERT_EQ(ChooseFont(&request), TRUE);
+  EXPECT_EQ(font.lfHeight, -32);  // 24 points at 96 pixels an inch
+  EXPECT_EQ(font.lfWidth, 0);
+  EXPECT_EQ(font.lfEscapement, 0);
+  EXPECT_EQ(font.lfWeight, 700);
+  EXPECT_STREQ(font.lfFaceName, "Times New Roman");
+  EXPECT_EQ(font.lfPitchAndFamily, 0x10);
+  EXPECT_EQ(request.iPointSize, 240);
 }
 
 }  // namespace
