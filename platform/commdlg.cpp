@@ -7,16 +7,20 @@
 // common dialogs of Windows did.
 #include "platform/commdlg.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QFontDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPageLayout>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <algorithm>
 #include <cmath>
@@ -462,6 +466,75 @@ BOOL AnswerPrintDlg(PRINTDLG* request, const automation::PrintAnswer& answer) {
   return TRUE;
 }
 
+QString& PrintDocumentName() {
+  static QString name;
+  return name;
+}
+
+// The PDF file that the dialog proposes: the document's name in the current
+// directory, where the program keeps its files, with any slash of the name
+// made a dash so that the name stays one file name.
+QString DefaultPdfFile() {
+  QString name = PrintDocumentName();
+  if (name.isEmpty()) name = QCoreApplication::applicationName();
+  if (name.isEmpty()) name = QStringLiteral("print");
+  name.replace(QLatin1Char('/'), QLatin1Char('-'));
+  return QDir::current().absoluteFilePath(name + QStringLiteral(".pdf"));
+}
+
+// Qt's print dialog as the program knows the print dialog of Windows 3.1:
+// page range and selection can be chosen only when the request allows them
+// (Qt's own options leave "Pages from" open), the button for the printer's
+// properties is "Setup...", which the program's landscape advice names, and
+// a PDF file is proposed in the current directory. Qt sets its widgets up
+// anew when it shows the dialog and when the printer changes, so the dialog
+// is dressed after each.
+class PrintDialog : public QPrintDialog {
+ public:
+  PrintDialog(QPrinter* printer, QWidget* parent, DWORD flags)
+      : QPrintDialog(printer, parent), flags_(flags) {
+    setWindowTitle("Print");
+    setOption(QAbstractPrintDialog::PrintSelection,
+              (flags & PD_NOSELECTION) == 0 && (flags & PD_SELECTION) != 0);
+    setOption(QAbstractPrintDialog::PrintPageRange, (flags & PD_NOPAGENUMS) == 0);
+    if (auto* printers = findChild<QComboBox*>("printers")) {
+      connect(printers, &QComboBox::currentIndexChanged, this, [this] { Dress(); });
+    }
+  }
+
+  void setVisible(bool visible) override {
+    QPrintDialog::setVisible(visible);
+    if (visible) Dress();
+  }
+
+ private:
+  void Dress() {
+    bool rangeOff = false;
+    auto disable = [&](const char* name) {
+      if (auto* widget = findChild<QWidget*>(name)) {
+        widget->setEnabled(false);
+        if (auto* button = qobject_cast<QAbstractButton*>(widget); button != nullptr && button->isChecked())
+          rangeOff = true;
+      }
+    };
+    if ((flags_ & PD_NOPAGENUMS) != 0) {
+      for (const char* name : {"printRange", "from", "to", "pagesRadioButton", "pagesLineEdit"})
+        disable(name);
+    }
+    if ((flags_ & PD_NOSELECTION) != 0 || (flags_ & PD_SELECTION) == 0) disable("printSelection");
+    disable("printCurrentPage");
+    if (rangeOff) {
+      if (auto* all = findChild<QAbstractButton*>("printAll")) all->setChecked(true);
+    }
+    if (auto* properties = findChild<QPushButton*>("properties")) properties->setText("&Setup...");
+    if (auto* file = findChild<QLineEdit*>("filename")) {
+      if (file->text().isEmpty() || file->text().endsWith(QLatin1Char('/'))) file->setText(DefaultPdfFile());
+    }
+  }
+
+  DWORD flags_;
+};
+
 }  // namespace
 
 // ---- The calls ------------------------------------------------------------
@@ -592,11 +665,7 @@ BOOL PrintDlg(PRINTDLG* request) {
 
   auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
   printer->setResolution(kPrinterDpi);
-  QPrintDialog dialog(printer.get(), OwnerWidget(request->hwndOwner));
-  dialog.setWindowTitle("Print");
-  dialog.setOption(QAbstractPrintDialog::PrintSelection,
-                   (request->Flags & PD_NOSELECTION) == 0 && (request->Flags & PD_SELECTION) != 0);
-  dialog.setOption(QAbstractPrintDialog::PrintPageRange, (request->Flags & PD_NOPAGENUMS) == 0);
+  PrintDialog dialog(printer.get(), OwnerWidget(request->hwndOwner), request->Flags);
   if (dialog.exec() != QDialog::Accepted) return Cancelled();
 
   // The orientation is the one the user picked in the dialog; the program
@@ -616,3 +685,7 @@ BOOL PrintDlg(PRINTDLG* request) {
 }
 
 DWORD CommDlgExtendedError() { return LastError; }
+
+void SetPrintDocumentName(LPCSTR name) {
+  PrintDocumentName() = QString::fromUtf8(name != nullptr ? name : "");
+}

@@ -103,6 +103,13 @@ constexpr DWORD PD_RETURNDC = 0x00000100;
 // inch in the orientation the user chose.
 BOOL PrintDlg(PRINTDLG* request);
 
+// Our own: the name of the document that the next print dialogs name their
+// PDF file after, in the current directory ("KORVELT JOB" proposes
+// "KORVELT JOB.pdf"). Windows asked for the file of a job printed to a file
+// only when the job began (STARTDOC); Qt's dialog asks for it at once, so it
+// is told the name before. Without one, the program's name serves.
+void SetPrintDocumentName(LPCSTR name);
+
 // 0 after a cancel; otherwise the reason of the last failure.
 DWORD CommDlgExtendedError();
 

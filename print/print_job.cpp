@@ -181,6 +181,8 @@ void PrintSelection(HWND mainWindow) {
   if (Landscape()) {
     MessageBox(mainWindow, "Choose SETUP in dialogbox\nSelect LANDSCAPE orientation", "Selection ", MB_OK);
   }
+  // A job printed to a PDF file is proposed under the job's name.
+  SetPrintDocumentName(kJobName);
   if (!PrintDlg(&PrintJob.PrintDialogData)) return;
   HDC hdc = PrintJob.PrintDialogData.hDC;
 

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QPushButton>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontDialog>
@@ -22,11 +24,15 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <vector>
 #include <set>
 #include <string>
 
 #include "platform/commdlg.h"
 #include "platform/dos.h"
+#include "platform/gdi.h"
+#include "platform/kernel.h"
 #include "platform/user_internal.h"
 #include "tests/platform/c_drive_test.h"
 
@@ -313,6 +319,67 @@ TEST_F(CommDlgTest, FontDialogStartsFromTheGraphFontAndOkUnchangedChangesNothing
   EXPECT_STREQ(font.lfFaceName, "Times New Roman");
   EXPECT_EQ(font.lfPitchAndFamily, 0x10);
   EXPECT_EQ(request.iPointSize, 240);
+}
+
+// The print dialog as the program asks for it: no page range and no
+// selection to choose, the printer's properties behind "Setup..." as the
+// landscape advice says, and a PDF file proposed in the current directory
+// under the job's name.
+TEST_F(CommDlgTest, PrintDialogOffersWhatTheRequestAllowsAndASetupButton) {
+  fs::create_directory(root_ / "work");
+  fs::current_path(root_ / "work");
+  SetPrintDocumentName("KORVELT JOB");
+  PRINTDLG request;
+  std::memset(&request, 0, sizeof request);
+  request.lStructSize = 52;
+  request.Flags = PD_RETURNDC | PD_NOPAGENUMS | PD_NOSELECTION;
+
+  std::vector<std::string> buttons;
+  std::map<std::string, bool> usable;
+  std::string file;
+  WhenOpen([&](QWidget* modal) {
+    for (QPushButton* button : modal->findChildren<QPushButton*>()) {
+      if (button->isVisible()) buttons.push_back(button->text().toStdString());
+    }
+    // What the user could choose: visible and enabled, the group it stands
+    // in shown too.
+    for (const char* name : {"printAll", "printRange", "from", "to", "pagesRadioButton", "pagesLineEdit",
+                             "printSelection", "printCurrentPage", "copies"}) {
+      QWidget* widget = modal->findChild<QWidget*>(name);
+      usable[name] = widget != nullptr && widget->isEnabled() && !widget->isHidden();
+    }
+    if (auto* range = modal->findChild<QAbstractButton*>("printRange")) range->click();
+    if (auto* all = modal->findChild<QAbstractButton*>("printAll"))
+      usable["printAll checked"] = all->isChecked();
+    if (auto* edit = modal->findChild<QLineEdit*>("filename")) file = edit->text().toStdString();
+    static_cast<QDialog*>(modal)->accept();
+  });
+  ASSERT_EQ(PrintDlg(&request), TRUE);
+  EXPECT_NE(std::find(buttons.begin(), buttons.end(), "&Setup..."), buttons.end());
+  for (const std::string& text : buttons) EXPECT_EQ(text.find("roperties"), std::string::npos) << text;
+  EXPECT_EQ(usable, (std::map<std::string, bool>{{"printAll", true},
+                                                 {"printAll checked", true},
+                                                 {"printRange", false},
+                                                 {"from", false},
+                                                 {"to", false},
+                                                 {"pagesRadioButton", false},
+                                                 {"pagesLineEdit", false},
+                                                 {"printSelection", false},
+                                                 {"printCurrentPage", false},
+                                                 {"copies", true}}));
+  const std::string expected = (root_ / "work" / "KORVELT JOB.pdf").string();
+  EXPECT_EQ(file, expected);
+
+  // The job goes to that file.
+  ASSERT_NE(request.hDC, nullptr);
+  auto* names = static_cast<const char*>(GlobalLock(request.hDevNames));
+  ASSERT_NE(names, nullptr);
+  EXPECT_STREQ(names + reinterpret_cast<const WORD*>(names)[2], expected.c_str());
+  GlobalUnlock(request.hDevNames);
+  GlobalFree(request.hDevNames);
+  GlobalFree(request.hDevMode);
+  DeleteDC(request.hDC);
+  SetPrintDocumentName(nullptr);
 }
 
 }  // namespace
