@@ -217,9 +217,13 @@ TEST_F(ShellExecuteTest, TheBundledEditorIsToldToShowItselfMaximized) {
   std::ofstream(directory_ / "work" / "PIC.PRN") << "END;\r\n";
   ASSERT_GE(ShellExecute(nullptr, "open", "WRITE.EXE", "PIC.PRN", nullptr, SW_SHOWMAXIMIZED), 33u);
   long pid = LastShellExecuteProcess();
-  std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+  // The new program's environment shows only once its exec has set it up.
   std::vector<std::string> variables;
-  for (std::string variable; std::getline(in, variable, '\0');) variables.push_back(variable);
+  for (int i = 0; i < 500 && variables.empty(); ++i) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+    for (std::string variable; std::getline(in, variable, '\0');) variables.push_back(variable);
+    if (variables.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   kill(static_cast<pid_t>(pid), SIGTERM);
   EXPECT_EQ(std::count(variables.begin(), variables.end(), "KORVELT_SHOW=maximized"), 1);
 }
