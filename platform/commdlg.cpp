@@ -185,9 +185,9 @@ std::vector<FilterPair> ParseFilter(const char* filter) {
   return pairs;
 }
 
-// Shows directories and the files that have a DOS name and fit one of the
-// patterns of the chosen filter, by DOS's rules: without regard to case,
-// "*.*" for every name.
+// Shows directories and the files that the long-name search lists and that
+// fit one of the patterns of the chosen filter, by its rules: without regard
+// to case, "*.*" for every name.
 class DosFilterModel : public QSortFilterProxyModel {
  public:
   void SetPatterns(const std::vector<std::string>& patterns) {
@@ -202,9 +202,9 @@ class DosFilterModel : public QSortFilterProxyModel {
     QModelIndex index = files->index(row, 0, parent);
     if (files->isDir(index)) return true;
     QByteArray name = files->fileName(index).toLocal8Bit();
-    if (!DosFitsName(name.constData())) return false;
+    if (!DosLongNameListed(name.constData())) return false;
     for (const std::string& pattern : patterns_) {
-      if (DosNameMatches(pattern.c_str(), name.constData())) return true;
+      if (DosLongNameMatches(pattern.c_str(), name.constData())) return true;
     }
     return false;
   }
@@ -235,11 +235,12 @@ std::string ParentOf(const std::string& hostPath) {
 }
 
 // Why the dialog would refuse a chosen file, in the words of Windows' own
-// dialog; "" when it takes it.
+// dialog; "" when it takes it. A long name is taken whole; a name that a
+// DOS path cannot carry is not valid.
 std::string RefusalOf(const std::string& hostPath, DWORD flags) {
   QFileInfo info(QString::fromLocal8Bit(hostPath.c_str()));
-  std::string name = LastComponent(hostPath);
-  if (!DosFitsName(name.c_str())) return name + "\nThis filename is not valid.";
+  std::string name = hostPath.substr(hostPath.rfind('/') + 1);
+  if (!DosCanNameHostFile(name.c_str())) return name + "\nThis filename is not valid.";
   if ((flags & (OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST)) != 0 && !QFileInfo(info.path()).isDir()) {
     return name + "\nPath does not exist.\nPlease verify the correct path was given.";
   }

@@ -245,6 +245,8 @@ LPSTR lstrcpyn(LPSTR dest, LPCSTR source, int maxCount) {
 
 int lstrlen(LPCSTR text) { return text ? static_cast<int>(std::strlen(text)) : 0; }
 
+int lstrcmpi(LPCSTR first, LPCSTR second) { return strcasecmp(first ? first : "", second ? second : ""); }
+
 LPSTR lstrcat(LPSTR dest, LPCSTR source) {
   if (!dest) return nullptr;
   if (source) std::memmove(dest + std::strlen(dest), source, std::strlen(source) + 1);

@@ -59,4 +59,8 @@ LPSTR lstrcpy(LPSTR dest, LPCSTR source);
 // ends with NUL.
 LPSTR lstrcpyn(LPSTR dest, LPCSTR source, int maxCount);
 int lstrlen(LPCSTR text);
+// Compares two texts without regard to the case of their letters (A to Z);
+// below, equal to or above 0 as the first sorts before, with or after the
+// second.
+int lstrcmpi(LPCSTR first, LPCSTR second);
 LPSTR lstrcat(LPSTR dest, LPCSTR source);

@@ -89,7 +89,7 @@ TEST_F(FilesTest, SelectListsSortedCandidatesAndTakesTheMarkedRows) {
   EXPECT_EQ(Run(script), 0);
   ExpectNoFailures();
 
-  EXPECT_EQ(rows, (std::vector<std::string>{"A.BMP", "A.PIC", "B.PIC", "C.RLE"}));
+  EXPECT_EQ(rows, (std::vector<std::string>{"A.BMP", "A.PIC", "B.PIC", "C.RLE", "LONGERNAME.PIC"}));
   EXPECT_EQ(Selection(), (std::vector<int>{1, 3}));
   EXPECT_EQ(App.Selection[2], 0);
   EXPECT_EQ(App.PanelChoice, 602);

@@ -115,8 +115,9 @@ class CommDlgTest : public CDriveTest {
 
 };
 
-TEST_F(CommDlgTest, OpenDialogShowsDosNamesByTheChosenFilter) {
-  for (const char* name : {"graph1.pic", "B.BMP", "C.RLE", "longername.pic", "notes.txt", "noext"}) {
+TEST_F(CommDlgTest, OpenDialogShowsTheFilesOfTheChosenFilter) {
+  for (const char* name : {"graph1.pic", "B.BMP", "C.RLE", "longername.pic", "notes.txt", "noext",
+                           ".hidden.pic", "back\\slash.pic"}) {
     Touch(root_ / name);
   }
   fs::create_directory(root_ / "Sub");
@@ -130,17 +131,19 @@ TEST_F(CommDlgTest, OpenDialogShowsDosNamesByTheChosenFilter) {
     title = dialog->windowTitle().toStdString();
     // The pattern list names BMP twice and no RLE, as it always has; the
     // patterns fit without regard to case.
-    first = Shown(dialog, {"Sub", "graph1.pic", "B.BMP"});
+    first = Shown(dialog, {"Sub", "graph1.pic", "B.BMP", "longername.pic"});
     ChooseFilterBelow(dialog);
-    all = Shown(dialog, {"Sub", "graph1.pic", "B.BMP", "C.RLE", "notes.txt", "noext"});
+    all = Shown(dialog, {"Sub", "graph1.pic", "B.BMP", "C.RLE", "longername.pic", "notes.txt", "noext"});
     TypeName(dialog, "GRAPH2");
     static_cast<QDialog*>(dialog)->accept();
   });
   ASSERT_EQ(GetOpenFileName(&request), TRUE);
   EXPECT_EQ(title, "Use SELECT in main menu for multiple selection");
-  EXPECT_EQ(first, (std::set<std::string>{"Sub", "graph1.pic", "B.BMP"}));
-  // RLE files show under "All Files (*.*)"; names with no DOS name never do.
-  EXPECT_EQ(all, (std::set<std::string>{"Sub", "graph1.pic", "B.BMP", "C.RLE", "notes.txt", "noext"}));
+  EXPECT_EQ(first, (std::set<std::string>{"Sub", "graph1.pic", "B.BMP", "longername.pic"}));
+  // RLE files show under "All Files (*.*)"; hidden files and names that a
+  // DOS path cannot carry never do.
+  EXPECT_EQ(all, (std::set<std::string>{"Sub", "graph1.pic", "B.BMP", "C.RLE", "longername.pic", "notes.txt",
+                                        "noext"}));
   EXPECT_STREQ(buffer, "C:\\GRAPH2.PIC");
   EXPECT_EQ(request.nFileOffset, 3);
   EXPECT_EQ(request.nFileExtension, 10);
@@ -180,8 +183,8 @@ TEST_F(CommDlgTest, OpenDialogStartsFromTheLastPathAndLeavesItsDirectoryCurrent)
   EXPECT_EQ(fs::current_path(), root_);
 }
 
-TEST_F(CommDlgTest, OpenDialogRefusesANameThatIsNoDosName) {
-  Touch(root_ / "longername.pic");
+TEST_F(CommDlgTest, OpenDialogRefusesANameThatADosPathCannotCarry) {
+  Touch(root_ / "back\\slash.pic");
   char buffer[256] = "";
   OPENFILENAME request = Request(buffer, sizeof buffer);
   std::string warning;
@@ -189,7 +192,7 @@ TEST_F(CommDlgTest, OpenDialogRefusesANameThatIsNoDosName) {
   WhenOpen([&](QWidget* modal) {
     auto* dialog = qobject_cast<QFileDialog*>(modal);
     ASSERT_NE(dialog, nullptr);
-    TypeName(dialog, "longername.pic");
+    TypeName(dialog, "back\\slash.pic");
     WhenOpen([&, dialog](QWidget* box) {
       auto* message = qobject_cast<QMessageBox*>(box);
       ASSERT_NE(message, nullptr);
@@ -204,9 +207,41 @@ TEST_F(CommDlgTest, OpenDialogRefusesANameThatIsNoDosName) {
   });
   EXPECT_EQ(GetOpenFileName(&request), FALSE);
   EXPECT_EQ(CommDlgExtendedError(), 0u);
-  EXPECT_EQ(warning, "longername.pic\nThis filename is not valid.");
+  EXPECT_EQ(warning, "back\\slash.pic\nThis filename is not valid.");
   EXPECT_TRUE(stillOpen);
   EXPECT_STREQ(buffer, "");
+}
+
+// A long name comes back whole and as it stands; an 8.3 name in upper case.
+TEST_F(CommDlgTest, OpenDialogGivesLongNamesWhole) {
+  struct Case {
+    const char* file;
+    const char* path;
+    WORD extension;
+  } cases[] = {
+      {"Demo graph.pic", "C:\\Long Folder\\Demo graph.pic", 26},
+      {"DISK0571_PAYROLL.PIC", "C:\\Long Folder\\DISK0571_PAYROLL.PIC", 32},
+      {"\xc3\xa9t\xc3\xa9.pic", "C:\\Long Folder\\\xc3\xa9t\xc3\xa9.pic", 21},
+      {"graph1.pic", "C:\\Long Folder\\GRAPH1.PIC", 22},
+  };
+  for (const Case& c : cases) {
+    Touch(root_ / "Long Folder" / c.file);
+    char buffer[256] = "";
+    OPENFILENAME request = Request(buffer, sizeof buffer);
+    WhenOpen([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      ASSERT_NE(dialog, nullptr);
+      dialog->setDirectory(QString::fromStdString((root_ / "Long Folder").string()));
+      TypeName(dialog, QString::fromUtf8(c.file));
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    ASSERT_EQ(GetOpenFileName(&request), TRUE) << c.file;
+    EXPECT_STREQ(buffer, c.path);
+    EXPECT_EQ(request.nFileOffset, 15);
+    EXPECT_EQ(request.nFileExtension, c.extension) << c.file;
+    EXPECT_EQ(fs::current_path(), root_ / "Long Folder");
+    fs::current_path(root_);
+  }
 }
 
 TEST_F(CommDlgTest, OpenDialogCancelIsNoFailure) {
