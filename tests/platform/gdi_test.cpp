@@ -459,6 +459,32 @@ TEST_F(GdiTest, FaceNamesGoThroughFontconfig) {
   DeleteDC(hdc);
 }
 
+// The pixels of a text drawn in a serif font.
+QImage TextImage(const char* text) {
+  HDC hdc = CreateImageDC(200, 60);
+  LOGFONT logFont = SerifFont(30);
+  HFONT font = CreateFontIndirect(&logFont);
+  HGDIOBJ previous = SelectObject(hdc, font);
+  TextOut(hdc, 5, 5, text, static_cast<int>(std::strlen(text)));
+  QImage image = ImageOfDC(hdc)->copy();
+  SelectObject(hdc, previous);
+  DeleteObject(font);
+  DeleteDC(hdc);
+  return image;
+}
+
+// A file name in UTF-8 (a print header) draws as its letters; text of the
+// Windows code page (a graph made on Windows) as ever.
+TEST_F(GdiTest, TextIsUtf8WhereItIsElseTheWindowsCodePage) {
+  const QImage windows = TextImage("\xe9t\xe9 \x80");               // "été €" in code page 1252
+  const QImage utf8 = TextImage("\xc3\xa9t\xc3\xa9 \xe2\x82\xac");  // the same in UTF-8
+  EXPECT_EQ(windows, utf8);
+  EXPECT_NE(windows, TextImage("ete E"));
+  // A byte that starts no whole UTF-8 character keeps the whole text in the
+  // code page: "Ã" and "©" there, not "é".
+  EXPECT_NE(TextImage("\xc3\xa9 \xe9"), TextImage("\xe9 \xe9"));
+}
+
 // Draws "Hg" at (x, y) with the alignment and escapement; gives the ink's box.
 QRect DrawnText(UINT align, int escapement, int bkMode = TRANSPARENT) {
   HDC hdc = CreateImageDC(300, 300);
