@@ -449,6 +449,9 @@ TEST_F(FilesTest, DiskNameRenamesTheLabel) {
   } cases[] = {
       {"ABC", "ABC        "},
       {"ABCDEFGHIJKLMNOP", "ABCDEFGHIJK"},
+      // Eleven bytes, cut between characters.
+      {"\xc3\x89T\xc3\x89 94", "\xc3\x89T\xc3\x89 94   "},
+      {"AAAAAAAAAA\xc3\x89", "AAAAAAAAAA "},
       // OK on an empty entry changes nothing.
       {"", "DATA       "},
       // A name that DOS refuses leaves the label, without a message.

@@ -430,6 +430,11 @@ TEST_F(DosTest, LabelComesFromTheLabelFileCutAndPadded) {
       {"My Disk   \r\n", "My Disk    "},
       {"ABCDEFGHIJKLMNOP\n", "ABCDEFGHIJK"},
       {"FIRST\nSECOND\n", "FIRST      "},
+      // Cut between characters: the "É" that would straddle the end goes.
+      {"AAAAAAAAAA\xc3\x89"
+       "B\n",
+       "AAAAAAAAAA "},
+      {"\xc3\x89T\xc3\x89 94\n", "\xc3\x89T\xc3\x89 94   "},
       {"   \n", ""},
       {"", ""},
   };
@@ -447,6 +452,8 @@ TEST_F(DosTest, NewLabelIsWrittenToTheLabelFile) {
   EXPECT_EQ(DosSetVolumeLabel(3, "NEW"), 0);
   EXPECT_EQ(Read(root_ / DOS_LABEL_FILE), "NEW\n");
   EXPECT_EQ(DosGetVolumeLabel(3), "NEW        ");
+  EXPECT_EQ(DosSetVolumeLabel(3, "AAAAAAAAAA\xc3\x89"), 0);
+  EXPECT_EQ(Read(root_ / DOS_LABEL_FILE), "AAAAAAAAAA\n");
   EXPECT_EQ(DosSetVolumeLabel(3, "ABCDEFGHIJKLMN"), 0);
   EXPECT_EQ(DosGetVolumeLabel(3), "ABCDEFGHIJK");
 

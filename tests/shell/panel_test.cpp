@@ -81,6 +81,29 @@ TEST_F(PanelTest, QuitFindsAStartDirectoryDeeperThanItsField) {
   EXPECT_FALSE(std::filesystem::exists(directory_ / "KORVELT.SET"));
 }
 
+// The editor's name keeps 39 bytes, cut between characters: a name in
+// UTF-8 never ends in half a letter.
+TEST_F(PanelTest, EditorNameIsCutBetweenCharacters) {
+  std::string kept;
+  Script script;
+  script.Dialog("KNOPPEN", [&kept](HWND dlg) {
+    // "xy" and twenty "é": 42 bytes, whose 39th is the first half of an "É".
+    automation::Type(
+        dlg, 122, "xy" + [] {
+          std::string e;
+          for (int i = 0; i < 20; ++i) e += "\xc3\xa9";
+          return e;
+        }());
+    kept = App.EditorName;
+    automation::Press(dlg, 114);
+  });
+  script.MessageBox("Quit Korvelt ?", IDYES);
+  EXPECT_EQ(Run(script), 0);
+  std::string expected = "XY";
+  for (int i = 0; i < 18; ++i) expected += "\xc3\x89";  // "É", the field takes capitals
+  EXPECT_EQ(kept, expected);
+}
+
 TEST_F(PanelTest, RadioAndEditChangesReachTheStateAtOnce) {
   struct Seen {
     int panelChoice, graphsPerPage, lineChoice, orientation;
