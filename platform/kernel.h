@@ -44,6 +44,13 @@ long _hwrite(HFILE file, const void* buffer, long count);
 HFILE _lclose(HFILE file);
 long _llseek(HFILE file, long offset, int origin);
 
+// The program's command line as the C runtime hands it to a Windows program
+// beside WinMain's lpCmdLine: __argv[0] names the program, the arguments
+// follow, each whole (a file name with blanks stays one argument), and
+// __argv[__argc] is null. Set before WinMain runs.
+extern int __argc;
+extern char** __argv;
+
 // The program's text is UTF-8 where it is valid UTF-8, and otherwise bytes
 // of the Windows code page, one character each (file names on Linux are
 // mostly UTF-8; graphs made on Windows hold code-page text). Where a fixed

@@ -5,6 +5,8 @@
 // button ends the panel with its command number, which comes back to the main
 // window as a posted WM_COMMAND; after the command the window asks for the
 // panel anew with WM_SHOWPANEL.
+#include <strings.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -15,6 +17,7 @@
 #include "graph/viewer.h"
 #include "pic/pic_format.h"
 #include "print/print_job.h"
+#include "shell/command_line.h"
 #include "shell/shell.h"
 
 namespace {
@@ -65,7 +68,8 @@ LRESULT OnCreate(HWND hwnd, LPARAM lParam) {
     if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
   }
   std::snprintf(App.StartDirectory, sizeof App.StartDirectory, "%s", WholeStartDirectory);
-  PostMessage(hwnd, WM_SHOWPANEL, 0, 0);
+  // Files named on the command line come first (WinMain); the panel then.
+  if (!HaveCommandLineFiles()) PostMessage(hwnd, WM_SHOWPANEL, 0, 0);
   return 0;
 }
 
@@ -157,7 +161,12 @@ BOOL OnPanelCommand(HWND hDlg, int id) {
   }
   if (id == 122) {
     // Every notification of the field, so the name follows each keystroke.
-    GetDlgItemText(hDlg, 122, App.EditorName, sizeof App.EditorName);
+    // Only a change is the user's typing: the panel's own filling of the
+    // field gives the name it already holds, in the field's upper case.
+    char typed[sizeof App.EditorName];
+    GetDlgItemText(hDlg, 122, typed, sizeof typed);
+    if (strcasecmp(typed, App.EditorName) != 0) App.EditorTyped = 1;
+    std::strcpy(App.EditorName, typed);
     return FALSE;
   }
   if (IsThicknessId(id)) {
@@ -178,9 +187,11 @@ BOOL OnPanelCommand(HWND hDlg, int id) {
 }  // namespace
 
 int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR, int) {
+  if (!ReadCommandLine()) return 2;
   // Every bare name of the program is a DOS name in the current directory,
   // and the format library's messages are message boxes.
   PicOpenFile = DosFileOpen;
+  PicCreateFile = DosFileCreate;
   PicMessageBox = ShowPicMessage;
 
   App.BwccLibrary = LoadLibrary("BWCC.DLL");
@@ -200,6 +211,16 @@ int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR, int) {
   SetWindowText(hwnd, "KORVELT");
   ShowWindow(hwnd, SW_SHOWMAXIMIZED);
   UpdateWindow(hwnd);
+  // Files named on the command line (a double click in the file manager)
+  // are selected and shown at once, as View shows them; the panel follows
+  // as after any command.
+  if (HaveCommandLineFiles()) {
+    if (SelectCommandLineFiles(hwnd) == 1) {
+      PostMessage(hwnd, WM_COMMAND, CMD_VIEW, 0);
+    } else {
+      PostMessage(hwnd, WM_SHOWPANEL, 0, 0);
+    }
+  }
 
   MSG msg{};
   while (GetMessage(&msg, nullptr, 0, 0)) {

@@ -11,16 +11,61 @@
 // The file was written through a DOS text-mode stream, which turns every LF
 // of the "\r\n" that ends each formatted line into CR LF; we write those
 // bytes ourselves, so the file stays byte for byte what users have.
+//
+// The file lives in the start directory. Started from the desktop
+// (--desktop), whose start directory is wherever the desktop likes, it
+// lives in the user's configuration folder instead:
+// $XDG_CONFIG_HOME/korvelt/KORVELT.SET, by default ~/.config/korvelt.
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "app/app_state.h"
+#include "shell/command_line.h"
 #include "shell/shell.h"
 
 namespace {
 
 const char kSettingsFile[] = "KORVELT.SET";
+
+// The program's folder in the user's configuration folder; "" when there
+// is no home to find it in.
+std::string ConfigurationFolder() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (config != nullptr && config[0] == '/') return std::string(config) + "/korvelt";
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || home[0] != '/') {
+    const passwd* user = getpwuid(getuid());
+    home = user != nullptr ? user->pw_dir : nullptr;
+  }
+  if (home == nullptr || home[0] != '/') return "";
+  return std::string(home) + "/.config/korvelt";
+}
+
+// Makes the folder and the missing ones above it, private to the user as
+// the configuration folder should be.
+bool MakeFolders(const std::string& folder) {
+  for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+    std::string part = folder.substr(0, slash);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (slash == std::string::npos) break;
+  }
+  struct stat info {};
+  return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::FILE* OpenSettingsFile(const char* mode, bool writing) {
+  if (!StartedFromDesktop()) return DosFileOpen(kSettingsFile, mode);
+  std::string folder = ConfigurationFolder();
+  if (folder.empty() || (writing && !MakeFolders(folder))) return nullptr;
+  return std::fopen((folder + "/" + kSettingsFile).c_str(), mode);
+}
 
 void WriteTextModeLine(std::FILE* file, const char* line) {
   for (const char* c = line; *c != '\0'; ++c) {
@@ -75,7 +120,7 @@ void CopyText(char* field, std::size_t size, const std::string& text) {
 }  // namespace
 
 int SaveSettings(HWND owner) {
-  std::FILE* file = DosFileOpen(kSettingsFile, "wb");
+  std::FILE* file = OpenSettingsFile("wb", true);
   if (file == nullptr) {
     MessageBox(owner, "Can not open outputfile", "Korvelt ZQH 09/94", MB_ICONQUESTION | MB_OK);
     return 1;
@@ -98,7 +143,7 @@ int SaveSettings(HWND owner) {
 }
 
 int LoadSettings(HWND owner) {
-  std::FILE* file = DosFileOpen(kSettingsFile, "rb");
+  std::FILE* file = OpenSettingsFile("rb", false);
   if (file == nullptr) {
     // First start here: the file is made from the values in force.
     SaveSettings(owner);

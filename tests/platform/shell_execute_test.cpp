@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -171,6 +172,8 @@ TEST_F(ShellExecuteTest, BundledEditorStandsForWriteAndNotepad) {
 TEST_F(ShellExecuteTest, ShowCommandReachesTheProgramAsItsStartUpHint) {
   InstallOnPath("ArgvRecorder");
   setenv(SHOW_HINT_VARIABLE, "hidden", 1);
+  const std::string showRecord = (directory_ / "show.txt").string();
+  setenv("KORVELT_SHOW_RECORD", showRecord.c_str(), 1);
   struct Case {
     int showCommand;
     const char* word;
@@ -188,12 +191,13 @@ TEST_F(ShellExecuteTest, ShowCommandReachesTheProgramAsItsStartUpHint) {
   for (const Case& c : cases) {
     ASSERT_GE(ShellExecute(nullptr, "open", "ArgvRecorder", "PIC.PRN", nullptr, c.showCommand), 33u);
     EXPECT_EQ(Recorded(), (std::vector<std::string>{(directory_ / "work").string(), "PIC.PRN"}));
-    std::ifstream in(record_.string() + ".show");
+    std::ifstream in(showRecord);
     std::string word((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(word, c.word) << c.showCommand;
-    fs::remove(record_.string() + ".show");
+    fs::remove(showRecord);
   }
   unsetenv(SHOW_HINT_VARIABLE);
+  unsetenv("KORVELT_SHOW_RECORD");
 }
 
 TEST(ShowHintTest, TheWordsOfTheHintReadBackAsTheirShowing) {
@@ -226,6 +230,75 @@ TEST_F(ShellExecuteTest, TheBundledEditorIsToldToShowItselfMaximized) {
   }
   kill(static_cast<pid_t>(pid), SIGTERM);
   EXPECT_EQ(std::count(variables.begin(), variables.end(), "KORVELT_SHOW=maximized"), 1);
+}
+
+// What ShellExecute would start, found without starting it, and whether it
+// is the bundled editor: only the accessories that stand for WRITE.EXE and
+// NOTEPAD.EXE are, whatever else bears their names.
+TEST_F(ShellExecuteTest, FindsTheProgramItWouldStartAndKnowsTheBundledEditor) {
+  InstallOnPath("notepad.exe");
+  const struct {
+    const char* name;
+    bool found;
+    bool bundled;
+  } cases[] = {
+      {"WRITE.EXE", true, true},     {"write", true, true},    {"NOTEPAD.EXE", true, true},
+      {"ArgvRecorder", true, false}, {"/bin/sh", true, false}, {"NO_SUCH_EDITOR.EXE", false, false},
+  };
+  for (const auto& c : cases) {
+    const std::string program = ShellFindProgram(c.name);
+    EXPECT_EQ(!program.empty(), c.found) << c.name;
+    if (program.empty()) continue;
+    EXPECT_EQ(program[0], '/') << c.name;
+    EXPECT_EQ(ShellIsBundledEditor(program), c.bundled) << c.name << " " << program;
+  }
+  // The copy on PATH under the editor's name is no bundled editor.
+  EXPECT_FALSE(ShellIsBundledEditor((directory_ / "bin" / "notepad.exe").string()));
+  EXPECT_EQ(ShellFindProgram(""), "");
+}
+
+// Installed, the program sits in PREFIX/bin beside the system's commands
+// (/usr/bin/write is no editor) and its accessories in PREFIX/lib/korvelt.
+// The probe stands for the program: a copy of ShellProbe in PREFIX/bin.
+TEST_F(ShellExecuteTest, InstalledAccessoriesComeBeforeTheProgramsOwnFolder) {
+  fs::path prefix = directory_ / "some" / "prefix";
+  fs::create_directories(prefix / "bin");
+  fs::copy_file(fs::path(KORVELT_BIN_DIR) / "ShellProbe", prefix / "bin" / "korvelt");
+  // The system's "write" beside the program: it only says it ran.
+  std::ofstream(prefix / "bin" / "write") << "#!/bin/sh\necho other-write > \"$KORVELT_ARGV_RECORD\"\n";
+  fs::permissions(prefix / "bin" / "write", fs::perms::owner_all);
+  InstallOnPath("MyEdit");
+
+  auto probe = [&](const char* name) {
+    std::string command = (prefix / "bin" / "korvelt").string() + " " + name + " PIC.PRN";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    char line[32] = "";
+    if (pipe == nullptr || std::fgets(line, sizeof line, pipe) == nullptr) line[0] = '\0';
+    if (pipe != nullptr) pclose(pipe);
+    return std::string(line);
+  };
+  std::vector<std::string> accessory{(directory_ / "work").string(), "PIC.PRN"};
+
+  // Without the accessories' folder the program's own folder serves.
+  EXPECT_EQ(probe("WRITE.EXE"), "33\n");
+  EXPECT_EQ(Recorded(), std::vector<std::string>{"other-write"});
+
+  fs::create_directories(prefix / "lib" / "korvelt");
+  fs::copy_file(fs::path(KORVELT_BIN_DIR) / "ArgvRecorder", prefix / "lib" / "korvelt" / "write");
+  for (const char* name : {"WRITE.EXE", "write", "Write"}) {
+    EXPECT_EQ(probe(name), "33\n") << name;
+    EXPECT_EQ(Recorded(), accessory) << name;
+  }
+  // A program of the user's own is still found on PATH.
+  EXPECT_EQ(probe("MYEDIT.EXE"), "33\n");
+  EXPECT_EQ(Recorded(), accessory);
+
+  // The installation moved elsewhere as a whole still finds its own.
+  fs::path moved = directory_ / "moved";
+  fs::rename(prefix, moved);
+  prefix = moved;
+  EXPECT_EQ(probe("WRITE.EXE"), "33\n");
+  EXPECT_EQ(Recorded(), accessory);
 }
 
 TEST_F(ShellExecuteTest, FinishedProgramsLeaveNoZombie) {
