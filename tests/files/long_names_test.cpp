@@ -172,6 +172,31 @@ TEST_F(LongNamesTest, DriveDirTakesALongNameWholeForTheCaptionAndTheViewer) {
             captions.end());
 }
 
+// A graph deep in folders of long names: its path is longer than the 256
+// bytes that paths had, and Drive/Dir takes it all the same.
+TEST_F(LongNamesTest, DriveDirTakesAFileDeepInLongFolders) {
+  fs::path deep = directory_;
+  std::string dosPath = "C:";
+  for (int i = 0; i < 6; ++i) {
+    const std::string folder = "Graphs of the year 199" + std::to_string(i) + " and what came of them";
+    deep /= folder;
+    dosPath += "\\" + folder;
+  }
+  WriteFolder(deep);
+  dosPath += "\\DISK0571_PAYROLL.PIC";
+  ASSERT_GT(dosPath.size(), 256u);
+  Script script;
+  Panel(script, CMD_DRIVEDIR);
+  script.OpenFile(dosPath);
+  QuitWithYes(script);
+  EXPECT_EQ(Run(script), 0);
+  ExpectNoFailures();
+  EXPECT_EQ(Shown().messageBoxes.size(), 1u);  // the quit question only
+  EXPECT_STREQ(DriveDir.OpenFileBuffer, dosPath.c_str());
+  EXPECT_STREQ(CurrentFile(), "DISK0571_PAYROLL.PIC");
+  EXPECT_EQ(App.SelectedCount, 1);
+}
+
 TEST_F(LongNamesTest, Pic2PrnDumpsTheGraphOfALongName) {
   WriteFolder(directory_);
   Script script;
