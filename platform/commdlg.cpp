@@ -520,12 +520,13 @@ class PrintDialog : public QPrintDialog {
 
  private:
   void Dress() {
-    bool rangeOff = false;
+    // A choice that is taken away must not stay chosen: "Print all" then is.
+    bool choiceTakenAway = false;
     auto disable = [&](const char* name) {
       if (auto* widget = findChild<QWidget*>(name)) {
         widget->setEnabled(false);
         if (auto* button = qobject_cast<QAbstractButton*>(widget); button != nullptr && button->isChecked())
-          rangeOff = true;
+          choiceTakenAway = true;
       }
     };
     if ((flags_ & PD_NOPAGENUMS) != 0) {
@@ -534,7 +535,7 @@ class PrintDialog : public QPrintDialog {
     }
     if ((flags_ & PD_NOSELECTION) != 0 || (flags_ & PD_SELECTION) == 0) disable("printSelection");
     disable("printCurrentPage");
-    if (rangeOff) {
+    if (choiceTakenAway) {
       if (auto* all = findChild<QAbstractButton*>("printAll")) all->setChecked(true);
     }
     if (auto* properties = findChild<QPushButton*>("properties")) properties->setText("&Setup...");

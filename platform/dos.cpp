@@ -63,6 +63,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -610,14 +611,14 @@ unsigned ListEntries(const char* pattern, unsigned attributes, bool longNames,
   });
   bool atRoot = Canonical(directory) ==
                 Canonical(DriveRoot(parsedDirectory.drive != 0 ? parsedDirectory.drive : CurrentDrive()));
-  std::vector<std::string> seen;
+  std::set<std::string> seen;
   for (const std::string& hostName : names) {
     bool dotEntry = hostName == "." || hostName == "..";
     if (dotEntry && (atRoot || (attributes & _A_SUBDIR) == 0)) continue;
     bool shortName = dotEntry || FitsDosName(hostName);
     if (!shortName && (!longNames || hostName[0] == '.' || !DosCanName(hostName))) continue;
     std::string listed = dotEntry || !shortName ? hostName : Upper(hostName);
-    if (std::find(seen.begin(), seen.end(), listed) != seen.end()) continue;
+    if (seen.count(listed) != 0) continue;
     struct stat info {};
     std::string full = Join(directory, hostName);
     if (::stat(full.c_str(), &info) != 0) continue;
@@ -642,7 +643,7 @@ unsigned ListEntries(const char* pattern, unsigned attributes, bool longNames,
       }
       if (!MatchesDirectoryForm(wanted, form)) continue;
     }
-    seen.push_back(listed);
+    seen.insert(listed);
     unsigned date = 0, time = 0;
     ToDosDateTime(info.st_mtime, &date, &time);
     long size = S_ISREG(info.st_mode) ? static_cast<long>(std::min<off_t>(info.st_size, LONG_MAX)) : 0;
