@@ -117,9 +117,13 @@ struct PenInfo {
   COLORREF color;
 };
 
-PenInfo PenOf(const DcState& state) {
+// The pen's width is in device units, which a finer screen has more pixels
+// of: a one-unit line is two pixels wide at a ratio of 2.
+PenInfo PenOf(const DcState& state, double pixelRatio) {
   const LOGPEN& pen = state.pen->pen;
-  return {pen.lopnStyle != PS_NULL, std::max<int>(1, pen.lopnWidth.x), pen.lopnColor};
+  int width = std::max<int>(1, pen.lopnWidth.x);
+  if (pixelRatio != 1.0) width = std::max(1, static_cast<int>(std::lround(width * pixelRatio)));
+  return {pen.lopnStyle != PS_NULL, width, pen.lopnColor};
 }
 
 bool BrushVisible(const DcState& state) { return state.brush->brush.lbStyle != BS_NULL; }
@@ -248,11 +252,16 @@ void FillBand(uchar* column, qsizetype majorStep, qsizetype minorStep, Int count
 
 }  // namespace wide
 
-void RasterWideLine(QImage& image, int x0, int y0, int x1, int y1, int width, QRgb color) {
+// The line from (x0, y0) to (x1, y1), both moved by offset sixty-fourths
+// of a pixel down and to the right (an even number: the centre of a block
+// of finer pixels), so that a pixel centre's distances stay odd.
+void RasterWideLine(QImage& image, int x0, int y0, int x1, int y1, int offset, int width, QRgb color) {
+  using wide::FloorDiv;
   using wide::Int;
   using wide::Wide;
   const bool steep = std::abs(y1 - y0) > std::abs(x1 - x0);
-  // Along the major axis m, across it n; from a to b with m growing.
+  // Along the major axis m, across it n; from a to b with m growing; am64
+  // and an64 are a's place in sixty-fourths.
   Int am = steep ? y0 : x0, an = steep ? x0 : y0, bm = steep ? y1 : x1, bn = steep ? x1 : y1;
   if (bm < am) {
     std::swap(am, bm);
@@ -260,13 +269,17 @@ void RasterWideLine(QImage& image, int x0, int y0, int x1, int y1, int width, QR
   }
   const Int vm = bm - am, vn = bn - an;
   if (vm == 0) return;
+  const Int am64 = 64 * am + offset, an64 = 64 * an + offset;
   const Int majorLimit = steep ? image.height() : image.width();
   const Int minorLimit = steep ? image.width() : image.height();
-  // The columns that a cap can reach: the sixty-fourth's shift takes one
-  // more before a than after b.
+  // The columns that a cap can reach, those whose p = 64 m + 1 - am64 (or
+  // the same from b) lies within 32 w of it: one more before a than after b.
   const Int reach = (width + 1) / 2;
-  const Int first = std::max<Int>(0, am - width / 2), last = std::min<Int>(majorLimit - 1, bm + reach - 1);
-  if (first > last || std::max(an, bn) + reach < 0 || std::min(an, bn) - reach >= minorLimit) return;
+  const Int first = std::max<Int>(0, FloorDiv(am64 - 1 - 32 * width, 64) + 1);
+  const Int last = std::min<Int>(majorLimit - 1, FloorDiv(am64 + 64 * vm + 32 * width + 62, 64) - 1);
+  const Int nearest = FloorDiv(std::min(an64, an64 + 64 * vn), 64);
+  const Int farthest = FloorDiv(std::max(an64, an64 + 64 * vn), 64);
+  if (first > last || farthest + reach + 1 < 0 || nearest - reach >= minorLimit) return;
 
   const Int lengthSquared = vm * vm + vn * vn;
   // |c x v| <= halfBand is the band; halfBand = floor(32 w |v|).
@@ -282,26 +295,25 @@ void RasterWideLine(QImage& image, int x0, int y0, int x1, int y1, int width, QR
   const QRgb pixel = 0xFF000000u | color;
   const Int nMax = minorLimit - 1;
 
-  // In the column m, with p = 64 (m - am) + 1, the band holds the n - an
-  // from ceil((p vn - halfBand - vm) / 64 vm) to floor((p vn + halfBand - vm) / 64 vm).
-  const Int p0 = 64 * (first - am) + 1;
-  const Int stepQuotient = wide::FloorDiv(64 * vn, divisor);
+  // In the column m, with p = 64 m + 1 - am64 and q = 64 n + 1 - an64, the
+  // band holds the n from ceil((p vn - halfBand + (an64 - 1) vm) / 64 vm) to
+  // floor((p vn + halfBand + (an64 - 1) vm) / 64 vm).
+  const Int p0 = 64 * first + 1 - am64;
+  const Int stepQuotient = FloorDiv(64 * vn, divisor);
   const wide::Step step{stepQuotient, 64 * vn - stepQuotient * divisor, divisor};
-  wide::Edge low = wide::StartEdge(p0 * vn - halfBand - vm + divisor - 1, divisor);
-  wide::Edge high = wide::StartEdge(p0 * vn + halfBand - vm, divisor);
-  low.quotient += an;
-  high.quotient += an;
+  wide::Edge low = wide::StartEdge(p0 * vn - halfBand + (an64 - 1) * vm + divisor - 1, divisor);
+  wide::Edge high = wide::StartEdge(p0 * vn + halfBand + (an64 - 1) * vm, divisor);
 
   // The columns near an end: of the band's pixels, those between the ends
   // of the segment or within a cap.
-  auto ends = [&low, &high, step, bits, majorStep, minorStep, pixel, am, an, vm, vn, nMax, capLimit,
+  auto ends = [&low, &high, step, bits, majorStep, minorStep, pixel, am64, an64, vm, vn, nMax, capLimit,
                endLimit](Int from, Int to) {
     for (Int m = from; m <= to; ++m) {
       uchar* column = bits + m * majorStep;
-      const Int p = 64 * (m - am) + 1, pb = p - 64 * vm;
+      const Int p = 64 * m + 1 - am64, pb = p - 64 * vm;
       const Int n1 = std::min(high.quotient, nMax);
       for (Int n = std::max<Int>(low.quotient, 0); n <= n1; ++n) {
-        const Int q = 64 * (n - an) + 1, qb = q - 64 * vn;
+        const Int q = 64 * n + 1 - an64, qb = q - 64 * vn;
         const Int along = p * vm + q * vn;
         const bool inside = ((along >= 0) & (along <= endLimit)) | (p * p + q * q <= capLimit) |
                             (pb * pb + qb * qb <= capLimit);
@@ -314,7 +326,8 @@ void RasterWideLine(QImage& image, int x0, int y0, int x1, int y1, int width, QR
 
   // Between the caps the band is the line; a column there lies past the
   // radius from both ends.
-  const Int innerFirst = std::max(first, am + reach), innerLast = std::min(last, bm - reach - 1);
+  const Int innerFirst = std::max(first, FloorDiv(am64 + 32 * width + 62, 64));
+  const Int innerLast = std::min(last, FloorDiv(am64 + 64 * vm - 32 * width - 1, 64));
   if (innerFirst > innerLast) {
     ends(first, last);
     return;
@@ -323,9 +336,9 @@ void RasterWideLine(QImage& image, int x0, int y0, int x1, int y1, int width, QR
   uchar* column = bits + innerFirst * majorStep;
   const Int count = innerLast - innerFirst + 1;
   // The band reaches no more than w / sqrt(2) + 1 to either side of the line.
-  const bool unclipped = std::min(an, bn) - 2 * reach - 2 >= 0 && std::max(an, bn) + 2 * reach + 2 <= nMax;
+  const bool unclipped = nearest - 2 * reach - 2 >= 0 && farthest + 2 * reach + 3 <= nMax;
   if (unclipped) {
-    const int k = static_cast<int>(wide::FloorDiv(2 * halfBand, divisor));
+    const int k = static_cast<int>(FloorDiv(2 * halfBand, divisor));
     switch (k) {
       case 2:
         wide::FillBand<2>(column, majorStep, minorStep, count, k, low, high, step, pixel);
@@ -404,18 +417,24 @@ void RasterEllipse(QImage& image, int left, int top, int right, int bottom, cons
 }  // namespace
 
 // The outline of an open or closed path of device points with the pen.
+// On finer pixels (PixelRatio) a device point is a block of pixels, and the
+// line runs through the block's centre, so that a line one unit wide covers
+// the pixels of its units exactly.
 void PaintingDriver::DrawOutline(const DcState& state, std::span<const QPoint> points, bool closed) {
-  PenInfo pen = PenOf(state);
+  PenInfo pen = PenOf(state, PixelRatio());
   if (!pen.visible || points.size() < 2) return;
   int rop = state.rop2;
+  const double centre = (PixelRatio() - 1) / 2;
   if (pen.width > 1 && rop == R2_COPYPEN) {
     if (QImage* image = RasterImage()) {
       QRgb color = ToQRgb(pen.color);
+      // The block's centre, to the nearest thirty-second of a pixel.
+      const int offset = 2 * static_cast<int>(std::lround(centre * 32));
       std::size_t segments = closed ? points.size() : points.size() - 1;
       for (std::size_t i = 0; i < segments; ++i) {
         const QPoint& from = points[i];
         const QPoint& to = points[(i + 1) % points.size()];
-        RasterWideLine(*image, from.x(), from.y(), to.x(), to.y(), pen.width, color);
+        RasterWideLine(*image, from.x(), from.y(), to.x(), to.y(), offset, pen.width, color);
       }
       return;
     }
@@ -435,10 +454,10 @@ void PaintingDriver::DrawOutline(const DcState& state, std::span<const QPoint> p
   }
   QPolygon polygon(static_cast<int>(points.size()));
   for (std::size_t i = 0; i < points.size(); ++i) polygon[static_cast<int>(i)] = points[i];
-  Paint([polygon, pen, rop, closed](QPainter& painter) {
+  Paint([polygon, pen, rop, closed, centre](QPainter& painter) {
     if (!SetComposition(painter, rop)) return;
     QTransform base = painter.transform();
-    painter.setTransform(kPixelCentres * base);
+    painter.setTransform(QTransform::fromTranslate(centre, centre) * kPixelCentres * base);
     painter.setPen(QtPen(pen));
     painter.setBrush(Qt::NoBrush);
     if (closed) {
@@ -466,8 +485,8 @@ void PaintingDriver::FillPath(const DcState& state, const QPainterPath& path) {
 }
 
 void PaintingDriver::LineTo(const DcState& state, int x, int y) {
-  const QPoint points[2] = {QPoint(MapX(state, state.positionX), MapY(state, state.positionY)),
-                            QPoint(MapX(state, x), MapY(state, y))};
+  const QPoint points[2] = {QPoint(PixelX(state, state.positionX), PixelY(state, state.positionY)),
+                            QPoint(PixelX(state, x), PixelY(state, y))};
   if (points[0] != points[1]) DrawOutline(state, points, false);
 }
 
@@ -476,7 +495,7 @@ void PaintingDriver::Polygon(const DcState& state, const POINT* points, int coun
   std::vector<QPoint> device(count);
   QPolygon polygon(count);
   for (int i = 0; i < count; ++i) {
-    device[i] = QPoint(MapX(state, points[i].x), MapY(state, points[i].y));
+    device[i] = QPoint(PixelX(state, points[i].x), PixelY(state, points[i].y));
     polygon[i] = device[i];
   }
   QPainterPath path;
@@ -488,11 +507,13 @@ void PaintingDriver::Polygon(const DcState& state, const POINT* points, int coun
 }
 
 void PaintingDriver::Ellipse(const DcState& state, int left, int top, int right, int bottom) {
-  int x1 = MapX(state, left), y1 = MapY(state, top), x2 = MapX(state, right), y2 = MapY(state, bottom);
+  int x1 = PixelX(state, left), y1 = PixelY(state, top), x2 = PixelX(state, right),
+      y2 = PixelY(state, bottom);
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
-  if (x2 - x1 < 2 || y2 - y1 < 2) return;
-  PenInfo pen = PenOf(state);
+  const int unit = UnitPixels();
+  if (x2 - x1 < 2 * unit || y2 - y1 < 2 * unit) return;
+  PenInfo pen = PenOf(state, PixelRatio());
   int rop = state.rop2;
   if (pen.visible && pen.width == 1) {
     if (QImage* image = RasterImage()) {
@@ -501,15 +522,16 @@ void PaintingDriver::Ellipse(const DcState& state, int left, int top, int right,
       return;
     }
   }
-  QRectF box(x1, y1, x2 - x1 - 1, y2 - y1 - 1);
+  QRectF box(x1, y1, x2 - x1 - unit, y2 - y1 - unit);
   QPainterPath path;
   path.addEllipse(box);
   FillPath(state, path);
   if (!pen.visible) return;
-  Paint([box, pen, rop](QPainter& painter) {
+  const double centre = (PixelRatio() - 1) / 2;
+  Paint([box, pen, rop, centre](QPainter& painter) {
     if (!SetComposition(painter, rop)) return;
     QTransform base = painter.transform();
-    painter.setTransform(kPixelCentres * base);
+    painter.setTransform(QTransform::fromTranslate(centre, centre) * kPixelCentres * base);
     QPen qpen = QtPen(pen);
     if (pen.width == 1) qpen.setCosmetic(true);
     painter.setPen(qpen);
@@ -521,20 +543,23 @@ void PaintingDriver::Ellipse(const DcState& state, int left, int top, int right,
 }
 
 void PaintingDriver::Rectangle(const DcState& state, int left, int top, int right, int bottom) {
-  int x1 = MapX(state, left), y1 = MapY(state, top), x2 = MapX(state, right), y2 = MapY(state, bottom);
+  int x1 = PixelX(state, left), y1 = PixelY(state, top), x2 = PixelX(state, right),
+      y2 = PixelY(state, bottom);
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
-  PenInfo pen = PenOf(state);
-  // Without a pen the GDI's rectangle comes out one pixel smaller each way.
-  int inset = pen.visible ? 0 : 1;
+  PenInfo pen = PenOf(state, PixelRatio());
+  // Without a pen the GDI's rectangle comes out one pixel smaller each way
+  // (one unit's pixels on finer ones).
+  const int unit = UnitPixels();
+  int inset = pen.visible ? 0 : unit;
   if (x2 - x1 - inset > 0 && y2 - y1 - inset > 0) {
     QPainterPath path;
     path.addRect(QRectF(x1 - 0.5, y1 - 0.5, x2 - x1 - inset, y2 - y1 - inset));
     FillPath(state, path);
   }
-  if (x2 - x1 >= 2 && y2 - y1 >= 2) {
-    const QPoint corners[4] = {QPoint(x1, y1), QPoint(x2 - 1, y1), QPoint(x2 - 1, y2 - 1),
-                               QPoint(x1, y2 - 1)};
+  if (x2 - x1 >= 2 * unit && y2 - y1 >= 2 * unit) {
+    const QPoint corners[4] = {QPoint(x1, y1), QPoint(x2 - unit, y1), QPoint(x2 - unit, y2 - unit),
+                               QPoint(x1, y2 - unit)};
     DrawOutline(state, corners, true);
   }
 }

@@ -81,8 +81,41 @@ QFont RealizeFont(const LOGFONT& logFont, double scaleX, double scaleY, int dpi)
   return font;
 }
 
-// Windows ANSI text (code page 1252) as Unicode.
+namespace {
+
+// Whether the bytes are UTF-8 with at least one character beyond ASCII: the
+// program's rule for its text (file names on Linux are UTF-8), under which
+// code-page text stays code-page text, since its letters beyond ASCII
+// almost never line up as UTF-8.
+bool IsUtf8BeyondAscii(const char* text, int length) {
+  bool beyond = false;
+  for (int i = 0; i < length;) {
+    unsigned char lead = static_cast<unsigned char>(text[i]);
+    int size = lead < 0x80                    ? 1
+               : lead >= 0xC2 && lead <= 0xDF ? 2
+               : lead >= 0xE0 && lead <= 0xEF ? 3
+               : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                              : 0;
+    if (size == 0 || i + size > length) return false;
+    for (int k = 1; k < size; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    }
+    beyond = beyond || size > 1;
+    i += size;
+  }
+  return beyond;
+}
+
+}  // namespace
+
+// The program's text as Unicode: UTF-8 where it is UTF-8 beyond ASCII (a
+// file name in a print header), else Windows ANSI text (code page 1252), as
+// graphs made on Windows hold it.
 QString AnsiToUnicode(const char* text, int length) {
+  if (IsUtf8BeyondAscii(text, length)) {
+    QString decoded = QString::fromUtf8(text, length);
+    if (!decoded.contains(QChar::ReplacementCharacter)) return decoded;
+  }
   static const char16_t k80to9F[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
                                        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
                                        0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
@@ -109,8 +142,8 @@ TextMetrics EstimatedText(const LOGFONT& font, int length) {
 
 namespace {
 
-QFont FontForDrawing(const DcState& state, int dpi) {
-  return RealizeFont(state.font->font, ScaleX(state), ScaleY(state), dpi);
+QFont FontForDrawing(const DcState& state, int dpi, double pixelRatio) {
+  return RealizeFont(state.font->font, ScaleX(state) * pixelRatio, ScaleY(state) * pixelRatio, dpi);
 }
 
 }  // namespace
@@ -121,10 +154,10 @@ QFont FontForDrawing(const DcState& state, int dpi) {
 // says so.
 bool PaintingDriver::TextOut(const DcState& state, int x, int y, const char* text, int length, int* advance) {
   if (qGuiApp == nullptr) return false;
-  QFont font = FontForDrawing(state, Dpi());
+  QFont font = FontForDrawing(state, Dpi(), PixelRatio());
   QString unicode = AnsiToUnicode(text, length);
   TextMetrics metrics = MeasureText(font, unicode);
-  int originX = MapX(state, x), originY = MapY(state, y);
+  int originX = PixelX(state, x), originY = PixelY(state, y);
   int offsetX = 0;
   switch (state.textAlign & TA_CENTER) {
     case TA_RIGHT:
@@ -168,8 +201,12 @@ bool PaintingDriver::TextOut(const DcState& state, int x, int y, const char* tex
     painter.drawText(QPoint(offsetX, baseline), unicode);
     painter.setTransform(base);
   });
+  // The advance is in the program's units, as GetTextExtent measures them:
+  // from the font at the device's units, whatever the pixels.
   double scale = ScaleX(state);
-  *advance = static_cast<int>(std::lround(metrics.width / (scale == 0 ? 1 : std::fabs(scale))));
+  int width =
+      PixelRatio() == 1.0 ? metrics.width : MeasureText(FontForDrawing(state, Dpi(), 1.0), unicode).width;
+  *advance = static_cast<int>(std::lround(width / (scale == 0 ? 1 : std::fabs(scale))));
   return true;
 }
 
@@ -204,8 +241,10 @@ DWORD GetTextExtent(HDC hdc, LPCSTR text, int length) {
     metrics = gdi::EstimatedText(dc->state.font->font, length);
     return gdi::Pack(metrics.width, metrics.ascent + metrics.descent);
   }
-  metrics =
-      gdi::MeasureText(gdi::FontForDrawing(dc->state, dc->driver->Dpi()), gdi::AnsiToUnicode(text, length));
+  // Measured in the device's units, not its pixels (PixelRatio): the
+  // program reads the same extents on any screen.
+  metrics = gdi::MeasureText(gdi::FontForDrawing(dc->state, dc->driver->Dpi(), 1.0),
+                             gdi::AnsiToUnicode(text, length));
   double scaleX = std::fabs(gdi::ScaleX(dc->state)), scaleY = std::fabs(gdi::ScaleY(dc->state));
   int width = static_cast<int>(std::lround(metrics.width / (scaleX == 0 ? 1 : scaleX)));
   int height = static_cast<int>(std::lround((metrics.ascent + metrics.descent) / (scaleY == 0 ? 1 : scaleY)));

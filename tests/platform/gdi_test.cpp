@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -147,6 +148,69 @@ TEST_F(GdiTest, RestoreDcPutsTheSavedStateBack) {
   EXPECT_EQ(SelectObject(hdc, stockPen), stockPen);
   EXPECT_TRUE(DeleteObject(red));
   DeleteDC(hdc);
+}
+
+// Every page of a printer starts from a new device context's attributes;
+// a device that sends out no pages keeps its own.
+TEST_F(GdiTest, NewFrameStartsThePrinterPageFromFreshAttributes) {
+  HDC printer = CreateRecordingDC(2400, 3150);
+  HDC image = CreateImageDC(10, 10);
+  HPEN pen = CreatePen(PS_SOLID, 5, RGB(255, 0, 0));
+  HBRUSH brush = CreateSolidBrush(RGB(0, 255, 0));
+  LOGFONT logFont{};
+  logFont.lfHeight = 40;
+  HFONT font = CreateFontIndirect(&logFont);
+  Escape(printer, STARTDOC, 11, "KORVELT JOB", nullptr);
+  for (HDC hdc : {printer, image}) {
+    SetMapMode(hdc, MM_ANISOTROPIC);
+    SetWindowExt(hdc, 20, 30);
+    SetViewportExt(hdc, 40, 50);
+    SetViewportOrg(hdc, 7, 8);
+    SetROP2(hdc, R2_XORPEN);
+    SetTextAlign(hdc, TA_RIGHT | TA_BASELINE);
+    SetTextColor(hdc, RGB(255, 0, 0));
+    SetBkColor(hdc, RGB(1, 2, 3));
+    SetBkMode(hdc, TRANSPARENT);
+    SetStretchBltMode(hdc, COLORONCOLOR);
+    MoveTo(hdc, 9, 9);
+    SelectObject(hdc, pen);
+    SelectObject(hdc, brush);
+    SelectObject(hdc, font);
+  }
+  // Deleted while selected: the page's end lets go of them for good.
+  EXPECT_TRUE(DeleteObject(pen));
+  EXPECT_TRUE(DeleteObject(brush));
+  EXPECT_TRUE(DeleteObject(font));
+  ClearRecordingLog(printer);
+  EXPECT_GT(Escape(printer, NEWFRAME, 0, nullptr, nullptr), 0);
+  EXPECT_EQ(Escape(image, NEWFRAME, 0, nullptr, nullptr), 0);
+  EXPECT_EQ(RecordingLog(printer), "escape NEWFRAME\n");
+
+  struct Expected {
+    HDC hdc;
+    bool fresh;
+  };
+  for (const Expected& e : {Expected{printer, true}, Expected{image, false}}) {
+    SCOPED_TRACE(e.fresh ? "printer" : "image");
+    EXPECT_EQ(GetMapMode(e.hdc) == MM_TEXT, e.fresh);
+    EXPECT_EQ(SetWindowExt(e.hdc, 1, 1) == MAKELPARAM(1, 1), e.fresh);
+    EXPECT_EQ(SetViewportExt(e.hdc, 1, 1) == MAKELPARAM(1, 1), e.fresh);
+    EXPECT_EQ(SetViewportOrg(e.hdc, 0, 0) == MAKELPARAM(0, 0), e.fresh);
+    EXPECT_EQ(SetROP2(e.hdc, R2_COPYPEN) == R2_COPYPEN, e.fresh);
+    EXPECT_EQ(GetTextAlign(e.hdc) == (TA_LEFT | TA_TOP), e.fresh);
+    EXPECT_EQ(SetTextColor(e.hdc, kBlack) == kBlack, e.fresh);
+    EXPECT_EQ(SetBkColor(e.hdc, kWhite) == kWhite, e.fresh);
+    EXPECT_EQ(SetBkMode(e.hdc, OPAQUE) == OPAQUE, e.fresh);
+    EXPECT_EQ(SetStretchBltMode(e.hdc, BLACKONWHITE) == BLACKONWHITE, e.fresh);
+    EXPECT_EQ(MoveTo(e.hdc, 0, 0) == MAKELPARAM(0, 0), e.fresh);
+    EXPECT_EQ(SelectObject(e.hdc, GetStockObject(BLACK_PEN)) == GetStockObject(BLACK_PEN), e.fresh);
+    EXPECT_EQ(SelectObject(e.hdc, GetStockObject(WHITE_BRUSH)) == GetStockObject(WHITE_BRUSH), e.fresh);
+    EXPECT_EQ(SelectObject(e.hdc, GetStockObject(SYSTEM_FONT)) == GetStockObject(SYSTEM_FONT), e.fresh);
+  }
+  EXPECT_FALSE(gdi::IsLive(pen));
+  EXPECT_FALSE(gdi::IsLive(font));
+  DeleteDC(image);
+  DeleteDC(printer);
 }
 
 // ---- Objects ------------------------------------------------------------
@@ -497,6 +561,32 @@ TEST_F(GdiTest, FaceNamesGoThroughFontconfig) {
   EXPECT_EQ(TextExtent(hdc, times, text).width, TextExtent(hdc, twin, text).width);
   EXPECT_NE(TextExtent(hdc, times, text).width, TextExtent(hdc, sans, text).width);
   DeleteDC(hdc);
+}
+
+// The pixels of a text drawn in a serif font.
+QImage TextImage(const char* text) {
+  HDC hdc = CreateImageDC(200, 60);
+  LOGFONT logFont = SerifFont(30);
+  HFONT font = CreateFontIndirect(&logFont);
+  HGDIOBJ previous = SelectObject(hdc, font);
+  TextOut(hdc, 5, 5, text, static_cast<int>(std::strlen(text)));
+  QImage image = ImageOfDC(hdc)->copy();
+  SelectObject(hdc, previous);
+  DeleteObject(font);
+  DeleteDC(hdc);
+  return image;
+}
+
+// A file name in UTF-8 (a print header) draws as its letters; text of the
+// Windows code page (a graph made on Windows) as ever.
+TEST_F(GdiTest, TextIsUtf8WhereItIsElseTheWindowsCodePage) {
+  const QImage windows = TextImage("\xe9t\xe9 \x80");               // "été €" in code page 1252
+  const QImage utf8 = TextImage("\xc3\xa9t\xc3\xa9 \xe2\x82\xac");  // the same in UTF-8
+  EXPECT_EQ(windows, utf8);
+  EXPECT_NE(windows, TextImage("ete E"));
+  // A byte that starts no whole UTF-8 character keeps the whole text in the
+  // code page: "Ã" and "©" there, not "é".
+  EXPECT_NE(TextImage("\xc3\xa9 \xe9"), TextImage("\xe9 \xe9"));
 }
 
 // Draws "Hg" at (x, y) with the alignment and escapement; gives the ink's box.
@@ -955,6 +1045,98 @@ TEST_F(GdiTest, DrawingIntoAWindowsImage) {
   EXPECT_EQ(window.pixel(15, 15) & 0xFFFFFF, 0xFF0000u);
   EXPECT_EQ(window.pixel(10, 0) & 0xFFFFFF, 0u);
   EXPECT_EQ(window.pixel(10, 29) & 0xFFFFFF, 0u);
+}
+
+// A window's image on a screen of twice the pixels: the program draws in its
+// units as on any window, and every shape covers the pixels that its units
+// become, as if the picture at 1 were doubled; what the program reads back
+// (the device's size, LPtoDP, text extents) is in its units.
+TEST_F(GdiTest, AnImageOfTwiceThePixelsIsDrawnInTheProgramsUnits) {
+  struct Shape {
+    const char* what;
+    std::function<void(HDC)> draw;
+    int roundedPixels;  // where a wide pen's round joins fall otherwise on finer pixels
+  };
+  auto withPen = [](HDC hdc, int style, int width, const std::function<void()>& draw) {
+    HPEN pen = CreatePen(style, width, RGB(0, 0, 255));
+    HBRUSH brush = CreateSolidBrush(RGB(255, 0, 0));
+    HGDIOBJ oldPen = SelectObject(hdc, pen), oldBrush = SelectObject(hdc, brush);
+    draw();
+    SelectObject(hdc, oldPen);
+    SelectObject(hdc, oldBrush);
+    DeleteObject(pen);
+    DeleteObject(brush);
+  };
+  const Shape shapes[] = {
+      {"rectangle", [&](HDC h) { withPen(h, PS_SOLID, 1, [h] { Rectangle(h, 5, 4, 30, 20); }); }, 0},
+      {"rectangle of a wide pen",
+       [&](HDC h) { withPen(h, PS_SOLID, 3, [h] { Rectangle(h, 5, 4, 30, 20); }); }, 4},
+      {"rectangle without a pen", [&](HDC h) { withPen(h, PS_NULL, 1, [h] { Rectangle(h, 5, 4, 30, 20); }); },
+       0},
+      {"polygon",
+       [&](HDC h) {
+         POINT points[] = {{3, 3}, {33, 3}, {33, 25}, {3, 25}};
+         withPen(h, PS_SOLID, 1, [h, &points] { Polygon(h, points, 4); });
+       },
+       0},
+  };
+  for (const Shape& shape : shapes) {
+    QImage atOne(40, 30, QImage::Format_RGB32), atTwo(80, 60, QImage::Format_RGB32);
+    atOne.fill(Qt::white);
+    atTwo.fill(Qt::white);
+    HDC one = CreateImageTargetDC(&atOne), two = CreateImageTargetDC(&atTwo, 2.0);
+    shape.draw(one);
+    shape.draw(two);
+    DeleteDC(one);
+    DeleteDC(two);
+    int wrong = 0;
+    for (int y = 0; y < atTwo.height(); ++y)
+      for (int x = 0; x < atTwo.width(); ++x) wrong += atTwo.pixel(x, y) != atOne.pixel(x / 2, y / 2);
+    EXPECT_LE(wrong, shape.roundedPixels) << shape.what;
+  }
+
+  // A line: the middle of it, whatever its round ends do.
+  for (int width : {1, 3}) {
+    QImage atOne(40, 30, QImage::Format_RGB32), atTwo(80, 60, QImage::Format_RGB32);
+    atOne.fill(Qt::white);
+    atTwo.fill(Qt::white);
+    HDC one = CreateImageTargetDC(&atOne), two = CreateImageTargetDC(&atTwo, 2.0);
+    for (HDC h : {one, two}) {
+      withPen(h, PS_SOLID, width, [h] {
+        MoveTo(h, 2, 10);
+        LineTo(h, 38, 10);
+      });
+    }
+    DeleteDC(one);
+    DeleteDC(two);
+    int wrong = 0;
+    for (int y = 0; y < atTwo.height(); ++y)
+      for (int x = 20; x < 60; ++x) wrong += atTwo.pixel(x, y) != atOne.pixel(x / 2, y / 2);
+    EXPECT_EQ(wrong, 0) << "line of width " << width;
+  }
+
+  QImage atOne(40, 30, QImage::Format_RGB32), atTwo(80, 60, QImage::Format_RGB32);
+  HDC one = CreateImageTargetDC(&atOne), two = CreateImageTargetDC(&atTwo, 2.0);
+  EXPECT_EQ(GetDeviceCaps(two, HORZRES), 40);
+  EXPECT_EQ(GetDeviceCaps(two, VERTRES), 30);
+  for (HDC h : {one, two}) {
+    SetMapMode(h, MM_ANISOTROPIC);
+    SetWindowExt(h, 3200, 2300);
+    SetViewportExt(h, 40, -30);
+    SetViewportOrg(h, 0, 30);
+  }
+  POINT atOnePoint{1600, 1150}, atTwoPoint{1600, 1150};
+  LPtoDP(one, &atOnePoint, 1);
+  LPtoDP(two, &atTwoPoint, 1);
+  EXPECT_EQ(atTwoPoint.x, atOnePoint.x);
+  EXPECT_EQ(atTwoPoint.y, atOnePoint.y);
+  // Text measured as the viewer draws it, one logical unit to a device unit.
+  for (HDC h : {one, two}) SetWindowExt(h, 40, -30);
+  DWORD extentAtOne = GetTextExtent(one, "Revenues", 8), extentAtTwo = GetTextExtent(two, "Revenues", 8);
+  EXPECT_GT(LOWORD(extentAtOne), 20);
+  EXPECT_EQ(extentAtTwo, extentAtOne);
+  DeleteDC(one);
+  DeleteDC(two);
 }
 
 }  // namespace
