@@ -176,10 +176,11 @@ void RasterLine(QImage& image, int x0, int y0, int x1, int y1, QRgb color, int r
 //
 // Everything is counted in sixty-fourths of a pixel, in whole numbers: the
 // line runs from a to b, v = b - a, and a pixel's centre c lies at
-// (64 (x - ax) + 1, 64 (y - ay) + 1) from a. Squared distances of such
-// centres never equal the squared radius exactly (the sums of odd squares
-// and the cross products leave a remainder), so every pixel is in or out
-// without a tie to break, and the drawing does not depend on rounding.
+// (64 x + 1 - ax, 64 y + 1 - ay) from a, odd numbers both (a's place in
+// sixty-fourths is even). Squared distances of such centres never equal
+// the squared radius exactly (the sums of odd squares and the cross
+// products leave a remainder), so every pixel is in or out without a tie to
+// break, and the drawing does not depend on rounding.
 // Along the major axis m the pixels of the band |c x v| < 32 w |v| in each
 // column run between two edges that move by a constant rational step, kept
 // as quotient and remainder; only the few columns at each end test pixels
