@@ -148,9 +148,25 @@ bool EncodePalettePng(const QImage& image, std::string* png) {
   Workspace& workspace = ThreadWorkspace();
   std::vector<QRgb> colors;
   std::unordered_map<QRgb, std::uint32_t> known;
-  std::vector<Run>& runs = workspace.runs;
-  std::vector<std::size_t>& rowEnds = workspace.rowEnds;
+  // The colours met lately, by a hash of their own, before the map: a busy
+  // picture changes colour at every few pixels.
+  struct Recent {
+    QRgb color;
+    std::uint32_t index;
+  };
+  Recent recent[256];
+  for (Recent& entry : recent) entry = {0, 256};
+  // The thread's list of runs, lent to a local for the loop and given back
+  // on the way out.
+  std::vector<Run> runs;
+  runs.swap(workspace.runs);
   runs.clear();
+  struct GiveBack {
+    std::vector<Run>& from;
+    std::vector<Run>& to;
+    ~GiveBack() { to.swap(from); }
+  } giveBack{runs, workspace.runs};
+  std::vector<std::size_t>& rowEnds = workspace.rowEnds;
   rowEnds.assign(height, 0);
   QRgb last = 0;
   std::uint32_t lastIndex = 0;
@@ -160,14 +176,18 @@ bool EncodePalettePng(const QImage& image, std::string* png) {
     for (int x = 0; x < width;) {
       const QRgb color = row[x] | 0xFF000000u;
       if (!any || color != last) {
-        auto [found, added] = known.try_emplace(color, static_cast<std::uint32_t>(colors.size()));
-        if (added) {
-          if (colors.size() == 256) return false;
-          colors.push_back(color);
+        Recent& entry = recent[(color * 0x9E3779B1u) >> 24];
+        if (entry.color != color || entry.index == 256) {
+          auto [found, added] = known.try_emplace(color, static_cast<std::uint32_t>(colors.size()));
+          if (added) {
+            if (colors.size() == 256) return false;
+            colors.push_back(color);
+          }
+          entry = {color, found->second};
         }
         any = true;
         last = color;
-        lastIndex = found->second;
+        lastIndex = entry.index;
       }
       x = RunEnd(row, x + 1, width, color);
       runs.push_back({static_cast<std::uint32_t>(x), lastIndex});
