@@ -48,6 +48,10 @@ void BM_SixThousandRecordsAgainstRsvg(benchmark::State& state) {
   }
   double pictool = 0, rsvg = 0;
   for (auto _ : state) {
+    // Each writes a new file: pictool syncs a file it replaces before the
+    // rename, which rsvg-convert does not.
+    fs::remove(png);
+    fs::remove(rsvgPng);
     const double pictoolSeconds = bench::RunSeconds({kPictool, "render", graph, png});
     const double rsvgSeconds = bench::RunSeconds({"rsvg-convert", svg, "-o", rsvgPng});
     if (pictoolSeconds < 0 || rsvgSeconds < 0) {
@@ -93,6 +97,12 @@ void BM_ThousandGraphsAgainstXargs(benchmark::State& state) {
                                             kPictool, "render"};
   double together = 0, apart = 0;
   for (auto _ : state) {
+    // New files, as a batch of new pictures writes them (a replaced one is
+    // synced before the rename).
+    for (const fs::path& out : {batchOut, perFileOut}) {
+      fs::remove_all(out);
+      fs::create_directories(out);
+    }
     const double batchSeconds = bench::RunSeconds(batch);
     const double perFileSeconds = bench::RunSeconds(perFile, list);
     if (batchSeconds < 0 || perFileSeconds < 0) {

@@ -3,6 +3,7 @@
 // that only starts Qt as pictool does and exits (bare_qt), in one run.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -18,6 +19,7 @@ const std::string kOutput = "/tmp/korvelt-bench-startup.png";
 void BM_PictoolRenderSmallGraphToPng(benchmark::State& state) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   for (auto _ : state) {
+    std::remove(kOutput.c_str());  // a new file, as a batch of new pictures writes them
     const double seconds = bench::RunSeconds({kPictool, "render", kInput, kOutput});
     if (seconds < 0) {
       state.SkipWithError("pictool render failed");
@@ -35,6 +37,7 @@ void BM_PictoolRenderAgainstBareQt(benchmark::State& state) {
   double pictool = 0, bare = 0;
   for (auto _ : state) {
     const double bareSeconds = bench::RunSeconds({kBareQt});
+    std::remove(kOutput.c_str());
     const double pictoolSeconds = bench::RunSeconds({kPictool, "render", kInput, kOutput});
     if (bareSeconds < 0 || pictoolSeconds < 0) {
       state.SkipWithError("a program failed");

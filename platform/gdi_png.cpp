@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/gdi_internal.h"
@@ -37,71 +36,80 @@ struct CompressorDeleter {
   void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
 };
 
-// Deflate's work grows with its level faster than the file shrinks: level
-// 6 (zlib's default, the size of the files before) up to a million bytes of
-// rows, which a graph at the viewer's size at 4 bits a pixel or fewer stays
-// under; level 4 beyond, which costs half the time for a file some 8 % larger.
-int LevelFor(std::size_t rowBytes) { return rowBytes <= 1000000 ? 6 : 4; }
+// Deflate's work grows with its level faster than the file shrinks. Up to
+// a million bytes of rows (a graph of 16 colours or fewer at the viewer's
+// size, 4 bits a pixel at most) level 6, zlib's default, costs a few
+// milliseconds; beyond (a picture of 17 to 256 colours, 8 bits a pixel)
+// level 2 packs the rows in a third of level 6's time, the file some 11 %
+// larger than level 6 makes it.
+int LevelFor(std::size_t rowBytes) { return rowBytes <= 1000000 ? 6 : 2; }
 
-// The end of the run of pixels of colour (alpha aside) from x on, eight at
-// a time where they can be.
-int RunEnd(const QRgb* row, int x, int width, QRgb color) {
+// Whether the eight pixels from row on are all of colour (alpha aside).
+bool EightOf(const QRgb* row, QRgb color) {
   constexpr std::uint64_t kOpaque = 0xFF000000FF000000ull;
   const std::uint64_t pair = (static_cast<std::uint64_t>(color) << 32) | color;
-  while (x + 8 <= width) {
-    std::uint64_t eight[4];
-    std::memcpy(eight, row + x, sizeof eight);
-    const std::uint64_t differ = ((eight[0] | kOpaque) ^ pair) | ((eight[1] | kOpaque) ^ pair) |
-                                 ((eight[2] | kOpaque) ^ pair) | ((eight[3] | kOpaque) ^ pair);
-    if (differ != 0) break;
-    x += 8;
-  }
-  while (x < width && (row[x] | 0xFF000000u) == color) ++x;
-  return x;
+  std::uint64_t eight[4];
+  std::memcpy(eight, row, sizeof eight);
+  return (((eight[0] | kOpaque) ^ pair) | ((eight[1] | kOpaque) ^ pair) | ((eight[2] | kOpaque) ^ pair) |
+          ((eight[3] | kOpaque) ^ pair)) == 0;
 }
 
-// A run of pixels of one colour: where it ends in its row, and the colour's
-// index in the palette.
-struct Run {
-  std::uint32_t end;
-  std::uint32_t index;
+// The palette of a picture as it is met: each colour's index, the colours
+// in the order met, up to 256 of them, in a table open to probing that is
+// never more than a quarter full.
+class Palette {
+ public:
+  Palette() {
+    for (Slot& slot : slots_) slot.index = -1;
+  }
+
+  // The index of color, added when new; -1 when it would be the 257th.
+  int IndexOf(QRgb color) {
+    for (unsigned at = (color * 0x9E3779B1u) >> (32 - kBits);; at = (at + 1) & (kSlots - 1)) {
+      Slot& slot = slots_[at];
+      if (slot.index >= 0 && slot.color == color) return slot.index;
+      if (slot.index < 0) {
+        if (colors_.size() == 256) return -1;
+        slot = {color, static_cast<int>(colors_.size())};
+        colors_.push_back(color);
+        return slot.index;
+      }
+    }
+  }
+  const std::vector<QRgb>& Colors() const { return colors_; }
+
+ private:
+  static constexpr int kBits = 10;
+  static constexpr unsigned kSlots = 1u << kBits;
+  struct Slot {
+    QRgb color;
+    int index;
+  };
+  Slot slots_[kSlots];
+  std::vector<QRgb> colors_;
 };
 
-// Sets the pixels from x up to end of a zeroed row packed at Depth bits a
-// pixel, from the high bits down, to index.
+// Packs each row of 8-bit indices, after its filter byte, to Depth bits a
+// pixel from the high bits down, in place: a packed row is never longer
+// than the indices it is made of, and is written no further on than the
+// indices still to be read.
 template <int Depth>
-void FillPacked(std::uint8_t* row, int x, int end, unsigned index) {
+void PackRows(std::uint8_t* rows, int width, int height, std::size_t rowSize) {
   constexpr int kPerByte = 8 / Depth;
-  auto set = [row, index](int at) {
-    row[at / kPerByte] |= static_cast<std::uint8_t>(index << (8 - Depth * (at % kPerByte + 1)));
-  };
-  for (; x < end && x % kPerByte != 0; ++x) set(x);
-  if (const int bytes = (end - x) / kPerByte; bytes > 0) {
-    unsigned pattern = index;
-    for (int bits = Depth; bits < 8; bits *= 2) pattern |= pattern << bits;
-    std::memset(row + x / kPerByte, static_cast<int>(pattern & 0xFF), static_cast<std::size_t>(bytes));
-    x += bytes * kPerByte;
-  }
-  for (; x < end; ++x) set(x);
-}
-
-// The rows of the PNG file from the runs of each row: each its filter type 0
-// (none), then its pixels' indices at Depth bits a pixel.
-template <int Depth>
-void PackRows(const std::vector<Run>& runs, const std::vector<std::size_t>& rowEnds, std::uint8_t* rows,
-              std::size_t rowSize) {
-  std::size_t run = 0;
-  for (std::size_t y = 0; y < rowEnds.size(); ++y) {
-    std::uint8_t* out = rows + (rowSize + 1) * y + 1;
-    int x = 0;
-    for (; run < rowEnds[y]; ++run) {
-      const int end = static_cast<int>(runs[run].end);
-      if constexpr (Depth == 8) {
-        std::memset(out + x, static_cast<int>(runs[run].index), static_cast<std::size_t>(end - x));
-      } else {
-        FillPacked<Depth>(out, x, end, runs[run].index);
-      }
-      x = end;
+  const int whole = width / kPerByte, rest = width - whole * kPerByte;
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* in = rows + (static_cast<std::size_t>(width) + 1) * y + 1;
+    std::uint8_t* out = rows + (rowSize + 1) * y;
+    *out++ = 0;
+    for (int i = 0; i < whole; ++i, in += kPerByte) {
+      unsigned byte = 0;
+      for (int j = 0; j < kPerByte; ++j) byte = byte << Depth | in[j];
+      out[i] = static_cast<std::uint8_t>(byte);
+    }
+    if (rest > 0) {
+      unsigned byte = 0;
+      for (int j = 0; j < rest; ++j) byte = byte << Depth | in[j];
+      out[whole] = static_cast<std::uint8_t>(byte << Depth * (kPerByte - rest));
     }
   }
 }
@@ -111,8 +119,6 @@ void PackRows(const std::vector<Run>& runs, const std::vector<std::size_t>& rowE
 // file after file on each thread, does not take fresh memory for every one.
 struct Workspace {
   std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressors[13];
-  std::vector<Run> runs;
-  std::vector<std::size_t> rowEnds;
   std::vector<std::uint8_t> rows;
   std::vector<std::uint8_t> packed;
 
@@ -122,7 +128,6 @@ struct Workspace {
     constexpr std::size_t kKept = std::size_t(16) << 20;
     if (rows.capacity() > kKept) std::vector<std::uint8_t>().swap(rows);
     if (packed.capacity() > kKept) std::vector<std::uint8_t>().swap(packed);
-    if (runs.capacity() * sizeof(Run) > kKept) std::vector<Run>().swap(runs);
   }
 
   libdeflate_compressor* Compressor(int level) {
@@ -142,77 +147,53 @@ bool EncodePalettePng(const QImage& image, std::string* png) {
   if (image.format() != QImage::Format_RGB32 || image.isNull()) return false;
   const int width = image.width(), height = image.height();
 
-  // One pass over the picture gathers its runs of one colour, which make up
-  // most of a graph, and its palette, the colours in the order met; the rows
-  // are then packed from the runs at the depth that holds the palette.
+  // One pass over the picture gives each pixel its index in the palette,
+  // eight pixels at a time where they are of one colour (most of a graph);
+  // the rows are then packed in place to the depth that holds the palette.
   Workspace& workspace = ThreadWorkspace();
-  std::vector<QRgb> colors;
-  std::unordered_map<QRgb, std::uint32_t> known;
-  // The colours met lately, by a hash of their own, before the map: a busy
-  // picture changes colour at every few pixels.
-  struct Recent {
-    QRgb color;
-    std::uint32_t index;
-  };
-  Recent recent[256];
-  for (Recent& entry : recent) entry = {0, 256};
-  // The thread's list of runs, lent to a local for the loop and given back
-  // on the way out.
-  std::vector<Run> runs;
-  runs.swap(workspace.runs);
-  runs.clear();
-  struct GiveBack {
-    std::vector<Run>& from;
-    std::vector<Run>& to;
-    ~GiveBack() { to.swap(from); }
-  } giveBack{runs, workspace.runs};
-  std::vector<std::size_t>& rowEnds = workspace.rowEnds;
-  rowEnds.assign(height, 0);
-  QRgb last = 0;
-  std::uint32_t lastIndex = 0;
-  bool any = false;
+  Palette palette;
+  std::vector<std::uint8_t>& rows = workspace.rows;
+  rows.resize((static_cast<std::size_t>(width) + 1) * height);
+  QRgb last = image.pixel(0, 0) | 0xFF000000u;
+  int lastIndex = palette.IndexOf(last);
   for (int y = 0; y < height; ++y) {
     const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    std::uint8_t* out = rows.data() + (static_cast<std::size_t>(width) + 1) * y;
+    *out++ = 0;  // filter type 0, none
     for (int x = 0; x < width;) {
-      const QRgb color = row[x] | 0xFF000000u;
-      if (!any || color != last) {
-        Recent& entry = recent[(color * 0x9E3779B1u) >> 24];
-        if (entry.color != color || entry.index == 256) {
-          auto [found, added] = known.try_emplace(color, static_cast<std::uint32_t>(colors.size()));
-          if (added) {
-            if (colors.size() == 256) return false;
-            colors.push_back(color);
-          }
-          entry = {color, found->second};
-        }
-        any = true;
-        last = color;
-        lastIndex = entry.index;
+      if (x + 8 <= width && EightOf(row + x, last)) {
+        std::memset(out + x, lastIndex, 8);
+        x += 8;
+        continue;
       }
-      x = RunEnd(row, x + 1, width, color);
-      runs.push_back({static_cast<std::uint32_t>(x), lastIndex});
+      for (const int stop = std::min(width, x + 8); x < stop; ++x) {
+        const QRgb color = row[x] | 0xFF000000u;
+        if (color != last) {
+          lastIndex = palette.IndexOf(color);
+          if (lastIndex < 0) return false;
+          last = color;
+        }
+        out[x] = static_cast<std::uint8_t>(lastIndex);
+      }
     }
-    rowEnds[y] = runs.size();
   }
+  const std::vector<QRgb>& colors = palette.Colors();
   const int depth = colors.size() <= 2 ? 1 : colors.size() <= 4 ? 2 : colors.size() <= 16 ? 4 : 8;
   const std::size_t rowSize = (static_cast<std::size_t>(width) * depth + 7) / 8;
-  // Zeroed, as the packing only sets bits.
-  std::vector<std::uint8_t>& rows = workspace.rows;
-  rows.assign((rowSize + 1) * height, 0);
   switch (depth) {
     case 1:
-      PackRows<1>(runs, rowEnds, rows.data(), rowSize);
+      PackRows<1>(rows.data(), width, height, rowSize);
       break;
     case 2:
-      PackRows<2>(runs, rowEnds, rows.data(), rowSize);
+      PackRows<2>(rows.data(), width, height, rowSize);
       break;
     case 4:
-      PackRows<4>(runs, rowEnds, rows.data(), rowSize);
+      PackRows<4>(rows.data(), width, height, rowSize);
       break;
     default:
-      PackRows<8>(runs, rowEnds, rows.data(), rowSize);
       break;
   }
+  rows.resize((rowSize + 1) * height);
 
   libdeflate_compressor* compressor = workspace.Compressor(LevelFor(rows.size()));
   if (compressor == nullptr) return false;
