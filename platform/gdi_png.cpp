@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/gdi_internal.h"
@@ -48,10 +49,13 @@ int LevelFor(std::size_t rowBytes) { return rowBytes <= 1000000 ? 6 : 2; }
 bool EightOf(const QRgb* row, QRgb color) {
   constexpr std::uint64_t kOpaque = 0xFF000000FF000000ull;
   const std::uint64_t pair = (static_cast<std::uint64_t>(color) << 32) | color;
-  std::uint64_t eight[4];
-  std::memcpy(eight, row, sizeof eight);
-  return (((eight[0] | kOpaque) ^ pair) | ((eight[1] | kOpaque) ^ pair) | ((eight[2] | kOpaque) ^ pair) |
-          ((eight[3] | kOpaque) ^ pair)) == 0;
+  std::uint64_t a, b, c, d;
+  std::memcpy(&a, row, 8);
+  std::memcpy(&b, row + 2, 8);
+  std::memcpy(&c, row + 4, 8);
+  std::memcpy(&d, row + 6, 8);
+  return (((a | kOpaque) ^ pair) | ((b | kOpaque) ^ pair) | ((c | kOpaque) ^ pair) |
+          ((d | kOpaque) ^ pair)) == 0;
 }
 
 // The palette of a picture as it is met: each colour's index, the colours
@@ -89,28 +93,99 @@ class Palette {
   std::vector<QRgb> colors_;
 };
 
-// Packs each row of 8-bit indices, after its filter byte, to Depth bits a
-// pixel from the high bits down, in place: a packed row is never longer
-// than the indices it is made of, and is written no further on than the
-// indices still to be read.
+// The bits a pixel of a palette of colors colours: 1, 2, 4 or 8.
+int DepthFor(std::size_t colors) { return colors <= 2 ? 1 : colors <= 4 ? 2 : colors <= 16 ? 4 : 8; }
+
+std::size_t RowSize(int width, int depth) { return (static_cast<std::size_t>(width) * depth + 7) / 8; }
+
+// A run of pixels of one colour in a row: where it ends, and the colour's
+// index in the palette.
+struct Run {
+  int end;
+  int index;
+};
+
+// Sets the pixels from x up to end of a zeroed row packed at Depth bits a
+// pixel, from the high bits down, to index.
 template <int Depth>
-void PackRows(std::uint8_t* rows, int width, int height, std::size_t rowSize) {
-  constexpr int kPerByte = 8 / Depth;
-  const int whole = width / kPerByte, rest = width - whole * kPerByte;
-  for (int y = 0; y < height; ++y) {
-    const std::uint8_t* in = rows + (static_cast<std::size_t>(width) + 1) * y + 1;
-    std::uint8_t* out = rows + (rowSize + 1) * y;
-    *out++ = 0;
-    for (int i = 0; i < whole; ++i, in += kPerByte) {
-      unsigned byte = 0;
-      for (int j = 0; j < kPerByte; ++j) byte = byte << Depth | in[j];
-      out[i] = static_cast<std::uint8_t>(byte);
+void FillPacked(std::uint8_t* row, int x, int end, unsigned index) {
+  if constexpr (Depth == 8) {
+    std::memset(row + x, static_cast<int>(index), static_cast<std::size_t>(end - x));
+  } else {
+    constexpr int kPerByte = 8 / Depth;
+    auto set = [row, index](int at) {
+      row[at / kPerByte] |= static_cast<std::uint8_t>(index << (8 - Depth * (at % kPerByte + 1)));
+    };
+    for (; x < end && x % kPerByte != 0; ++x) set(x);
+    if (const int bytes = (end - x) / kPerByte; bytes > 0) {
+      unsigned pattern = index;
+      for (int bits = Depth; bits < 8; bits *= 2) pattern |= pattern << bits;
+      std::memset(row + x / kPerByte, static_cast<int>(pattern & 0xFF), static_cast<std::size_t>(bytes));
+      x += bytes * kPerByte;
     }
-    if (rest > 0) {
-      unsigned byte = 0;
-      for (int j = 0; j < rest; ++j) byte = byte << Depth | in[j];
-      out[whole] = static_cast<std::uint8_t>(byte << Depth * (kPerByte - rest));
+    for (; x < end; ++x) set(x);
+  }
+}
+
+// A row from its runs, packed at depth bits a pixel.
+template <int Depth>
+void PackRuns(const Run* runs, int count, std::uint8_t* out, std::size_t rowSize) {
+  std::memset(out, 0, rowSize);
+  for (int i = 0, x = 0; i < count; x = runs[i].end, ++i) {
+    FillPacked<Depth>(out, x, runs[i].end, static_cast<unsigned>(runs[i].index));
+  }
+}
+
+void PackRuns(const Run* runs, int count, int depth, std::uint8_t* out, std::size_t rowSize) {
+  switch (depth) {
+    case 1:
+      return PackRuns<1>(runs, count, out, rowSize);
+    case 2:
+      return PackRuns<2>(runs, count, out, rowSize);
+    case 4:
+      return PackRuns<4>(runs, count, out, rowSize);
+    default:
+      return PackRuns<8>(runs, count, out, rowSize);
+  }
+}
+
+// What each byte of pixels at from bits a pixel becomes at to bits: to /
+// from bytes, in eight.
+using Widening = std::uint8_t[256][8];
+
+const Widening& Widened(int from, int to) {
+  static Widening tables[4][4];
+  static std::once_flag made[4][4];
+  auto slot = [](int depth) { return depth == 1 ? 0 : depth == 2 ? 1 : depth == 4 ? 2 : 3; };
+  Widening& table = tables[slot(from)][slot(to)];
+  std::call_once(made[slot(from)][slot(to)], [&table, from, to] {
+    const int perByte = 8 / from;
+    for (int value = 0; value < 256; ++value) {
+      std::uint8_t* out = table[value];
+      for (int j = 0; j < perByte; ++j) {
+        const int pixel = (value >> (8 - from * (j + 1))) & ((1 << from) - 1);
+        const int bit = j * to;  // from the high bits of out[0] on
+        out[bit / 8] |= static_cast<std::uint8_t>(pixel << (8 - to - bit % 8));
+      }
     }
+  });
+  return table;
+}
+
+// The rows packed so far (each its filter byte, then its pixels), from
+// depth bits a pixel to wider ones: from the last row to the first, as each
+// row moves further on, through line (a row at the wider depth and a word
+// to spare).
+void WidenRows(std::uint8_t* rows, int count, int width, int from, int to, std::uint8_t* line) {
+  const std::size_t oldSize = RowSize(width, from), newSize = RowSize(width, to);
+  const int bytes = to / from;
+  const Widening& table = Widened(from, to);
+  for (int y = count - 1; y >= 0; --y) {
+    const std::uint8_t* in = rows + (oldSize + 1) * y + 1;
+    for (std::size_t i = 0; i < oldSize; ++i) std::memcpy(line + i * bytes, table[in[i]], 8);
+    std::uint8_t* out = rows + (newSize + 1) * y;
+    out[0] = 0;
+    std::memcpy(out + 1, line, newSize);
   }
 }
 
@@ -120,6 +195,7 @@ void PackRows(std::uint8_t* rows, int width, int height, std::size_t rowSize) {
 struct Workspace {
   std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressors[13];
   std::vector<std::uint8_t> rows;
+  std::vector<Run> runs;
   std::vector<std::uint8_t> packed;
 
   // A picture far larger than a graph at the viewer's size leaves no
@@ -147,53 +223,51 @@ bool EncodePalettePng(const QImage& image, std::string* png) {
   if (image.format() != QImage::Format_RGB32 || image.isNull()) return false;
   const int width = image.width(), height = image.height();
 
-  // One pass over the picture gives each pixel its index in the palette,
-  // eight pixels at a time where they are of one colour (most of a graph);
-  // the rows are then packed in place to the depth that holds the palette.
+  // One pass over the picture cuts each row into runs of one colour (most
+  // of a graph is long runs, taken eight pixels at a time), each with its
+  // index in the palette, and packs the row at the depth that holds the
+  // colours met so far; a colour that needs a wider depth widens the rows
+  // before it.
   Workspace& workspace = ThreadWorkspace();
   Palette palette;
   std::vector<std::uint8_t>& rows = workspace.rows;
-  rows.resize((static_cast<std::size_t>(width) + 1) * height);
+  std::vector<Run>& runs = workspace.runs;
+  rows.resize((static_cast<std::size_t>(width) + 1) * height);  // room for 8 bits a pixel
+  runs.resize(static_cast<std::size_t>(width));
   QRgb last = image.pixel(0, 0) | 0xFF000000u;
   int lastIndex = palette.IndexOf(last);
+  int depth = 1;
   for (int y = 0; y < height; ++y) {
     const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    std::uint8_t* out = rows.data() + (static_cast<std::size_t>(width) + 1) * y;
-    *out++ = 0;  // filter type 0, none
+    Run* rowRuns = runs.data();
+    int count = 0;
     for (int x = 0; x < width;) {
       if (x + 8 <= width && EightOf(row + x, last)) {
-        std::memset(out + x, lastIndex, 8);
         x += 8;
         continue;
       }
       for (const int stop = std::min(width, x + 8); x < stop; ++x) {
         const QRgb color = row[x] | 0xFF000000u;
-        if (color != last) {
-          lastIndex = palette.IndexOf(color);
-          if (lastIndex < 0) return false;
-          last = color;
-        }
-        out[x] = static_cast<std::uint8_t>(lastIndex);
+        if (color == last) continue;
+        if (x > (count == 0 ? 0 : rowRuns[count - 1].end)) rowRuns[count++] = {x, lastIndex};
+        lastIndex = palette.IndexOf(color);
+        if (lastIndex < 0) return false;
+        last = color;
       }
     }
+    rowRuns[count++] = {width, lastIndex};
+    if (const int wanted = DepthFor(palette.Colors().size()); wanted > depth) {
+      std::vector<std::uint8_t> line(RowSize(width, wanted) + 16);
+      WidenRows(rows.data(), y, width, depth, wanted, line.data());
+      depth = wanted;
+    }
+    const std::size_t rowSize = RowSize(width, depth);
+    std::uint8_t* out = rows.data() + (rowSize + 1) * y;
+    out[0] = 0;  // filter type 0, none
+    PackRuns(rowRuns, count, depth, out + 1, rowSize);
   }
   const std::vector<QRgb>& colors = palette.Colors();
-  const int depth = colors.size() <= 2 ? 1 : colors.size() <= 4 ? 2 : colors.size() <= 16 ? 4 : 8;
-  const std::size_t rowSize = (static_cast<std::size_t>(width) * depth + 7) / 8;
-  switch (depth) {
-    case 1:
-      PackRows<1>(rows.data(), width, height, rowSize);
-      break;
-    case 2:
-      PackRows<2>(rows.data(), width, height, rowSize);
-      break;
-    case 4:
-      PackRows<4>(rows.data(), width, height, rowSize);
-      break;
-    default:
-      break;
-  }
-  rows.resize((rowSize + 1) * height);
+  rows.resize((RowSize(width, depth) + 1) * height);
 
   libdeflate_compressor* compressor = workspace.Compressor(LevelFor(rows.size()));
   if (compressor == nullptr) return false;

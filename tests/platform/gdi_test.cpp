@@ -888,6 +888,36 @@ TEST_F(GdiTest, SavedPngHoldsThePixelsOfTheImage) {
   }
 }
 
+// Colours that first appear further down the picture widen the rows
+// written before them, from 1 bit a pixel up to 8: the file still holds
+// every pixel.
+TEST_F(GdiTest, SavedPngHoldsColoursMetLate) {
+  for (int colours : {3, 4, 5, 16, 17, 256}) {
+    HDC hdc = CreateImageDC(301, 240);
+    QImage* image = ImageOfDC(hdc);
+    for (int y = 0; y < image->height(); ++y) {
+      // Row y may use the first 2 + y * (colours - 2) / 200 colours, all of
+      // them from row 200 on.
+      const int allowed = std::min(colours, 2 + y * (colours - 2) / 200);
+      for (int x = 0; x < image->width(); ++x) {
+        const int n = (x * 7 + y * 3) % allowed;
+        image->setPixel(x, y, qRgb(n, 255 - n, (n * 37) & 0xFF));
+      }
+    }
+    const std::string path = TempPath("late_" + std::to_string(colours) + ".png");
+    std::filesystem::remove(path);
+    ASSERT_TRUE(SaveImageDC(hdc, path.c_str())) << colours;
+    QImage saved = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(saved.size(), image->size()) << colours;
+    int different = 0;
+    for (int y = 0; y < saved.height(); ++y) {
+      for (int x = 0; x < saved.width(); ++x) different += saved.pixel(x, y) != image->pixel(x, y);
+    }
+    EXPECT_EQ(different, 0) << colours;
+    DeleteDC(hdc);
+  }
+}
+
 // A PNG file that cannot be written in full is a failure: a folder that is
 // not there, and a device that takes no byte.
 TEST_F(GdiTest, SavingAPngThatCannotBeWrittenFails) {
