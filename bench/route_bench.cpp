@@ -1,5 +1,5 @@
 // pictool beside the other routes a user has to the same pictures, each
-// taken in turn with pictool in one run, as a ratio:
+// measured in the same run as pictool, as a ratio of median times:
 //  - one graph of 6 400 records (2 000 filled polygons, 2 000 lines, 200
 //    labels) into a PNG file, against rsvg-convert on pictool's own SVG of
 //    the graph;
@@ -30,8 +30,8 @@ fs::path WorkFolder(const std::string& name) {
   return folder;
 }
 
-// The time is pictool's; rsvg_ms is rsvg-convert's, and ratio rsvg-convert's
-// time over pictool's.
+// The time is pictool's; rsvg_ms is rsvg-convert's median, and ratio
+// rsvg-convert's median time over pictool's.
 void BM_SixThousandRecordsAgainstRsvg(benchmark::State& state) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   const fs::path folder = WorkFolder("rsvg");
@@ -46,32 +46,37 @@ void BM_SixThousandRecordsAgainstRsvg(benchmark::State& state) {
     state.SkipWithError("rsvg-convert is not installed (librsvg2-bin)");
     return;
   }
-  double pictool = 0, rsvg = 0;
+  // pictool's runs first, then as many of rsvg-convert's: taken in turn,
+  // each would start in the caches that the other left.
+  std::vector<double> pictool, rsvg;
   for (auto _ : state) {
-    // Each writes a new file: pictool syncs a file it replaces before the
-    // rename, which rsvg-convert does not.
-    fs::remove(png);
-    fs::remove(rsvgPng);
-    const double pictoolSeconds = bench::RunSeconds({kPictool, "render", graph, png});
-    const double rsvgSeconds = bench::RunSeconds({"rsvg-convert", svg, "-o", rsvgPng});
-    if (pictoolSeconds < 0 || rsvgSeconds < 0) {
-      state.SkipWithError("a program failed");
-      break;
+    fs::remove(png);  // a new file: pictool syncs a file it replaces before the rename
+    const double seconds = bench::RunSeconds({kPictool, "render", graph, png});
+    if (seconds < 0) {
+      state.SkipWithError("pictool failed");
+      return;
     }
-    pictool += pictoolSeconds;
-    rsvg += rsvgSeconds;
-    state.SetIterationTime(pictoolSeconds);
+    pictool.push_back(seconds);
+    state.SetIterationTime(seconds);
   }
-  if (pictool > 0) {
-    state.counters["rsvg_ms"] = 1000 * rsvg / static_cast<double>(state.iterations());
-    state.counters["ratio"] = rsvg / pictool;
+  for (std::size_t i = 0; i < pictool.size(); ++i) {
+    fs::remove(rsvgPng);
+    const double seconds = bench::RunSeconds({"rsvg-convert", svg, "-o", rsvgPng});
+    if (seconds < 0) {
+      state.SkipWithError("rsvg-convert failed");
+      return;
+    }
+    rsvg.push_back(seconds);
   }
+  state.counters["pictool_ms"] = 1000 * bench::Median(pictool);
+  state.counters["rsvg_ms"] = 1000 * bench::Median(rsvg);
+  state.counters["ratio"] = bench::Median(rsvg) / bench::Median(pictool);
   fs::remove_all(folder);
 }
-BENCHMARK(BM_SixThousandRecordsAgainstRsvg)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_SixThousandRecordsAgainstRsvg)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 
-// The time is the batch render's; xargs_ms is the per-file route's, and
-// ratio the per-file route's time over the batch's.
+// The time is the batch render's; xargs_ms is the per-file route's median,
+// and ratio the per-file route's median time over the batch's.
 void BM_ThousandGraphsAgainstXargs(benchmark::State& state) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   const fs::path folder = WorkFolder("xargs");
@@ -95,32 +100,39 @@ void BM_ThousandGraphsAgainstXargs(benchmark::State& state) {
   pairs.close();
   const std::vector<std::string> perFile = {"xargs",  "-P",    std::to_string(bench::Cores()), "-n", "2",
                                             kPictool, "render"};
-  double together = 0, apart = 0;
+  // The batch's runs first, then as many of the per-file route's, each
+  // into new files (a replaced one is synced before the rename).
+  auto fresh = [](const fs::path& out) {
+    fs::remove_all(out);
+    fs::create_directories(out);
+  };
+  std::vector<double> together, apart;
   for (auto _ : state) {
-    // New files, as a batch of new pictures writes them (a replaced one is
-    // synced before the rename).
-    for (const fs::path& out : {batchOut, perFileOut}) {
-      fs::remove_all(out);
-      fs::create_directories(out);
+    fresh(batchOut);
+    const double seconds = bench::RunSeconds(batch);
+    if (seconds < 0) {
+      state.SkipWithError("render --out-dir failed");
+      return;
     }
-    const double batchSeconds = bench::RunSeconds(batch);
-    const double perFileSeconds = bench::RunSeconds(perFile, list);
-    if (batchSeconds < 0 || perFileSeconds < 0) {
-      state.SkipWithError("a route failed");
-      break;
+    together.push_back(seconds);
+    state.SetIterationTime(seconds);
+  }
+  for (std::size_t i = 0; i < together.size(); ++i) {
+    fresh(perFileOut);
+    const double seconds = bench::RunSeconds(perFile, list);
+    if (seconds < 0) {
+      state.SkipWithError("xargs failed");
+      return;
     }
-    together += batchSeconds;
-    apart += perFileSeconds;
-    state.SetIterationTime(batchSeconds);
+    apart.push_back(seconds);
   }
-  if (together > 0) {
-    state.counters["files"] = static_cast<double>(batch.size() - 4);
-    state.counters["xargs_ms"] = 1000 * apart / static_cast<double>(state.iterations());
-    state.counters["ratio"] = apart / together;
-  }
+  state.counters["files"] = static_cast<double>(batch.size() - 4);
+  state.counters["batch_ms"] = 1000 * bench::Median(together);
+  state.counters["xargs_ms"] = 1000 * bench::Median(apart);
+  state.counters["ratio"] = bench::Median(apart) / bench::Median(together);
   fs::remove_all(folder);
 }
-BENCHMARK(BM_ThousandGraphsAgainstXargs)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_ThousandGraphsAgainstXargs)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "bench/processes.h"
 
@@ -30,27 +31,32 @@ void BM_PictoolRenderSmallGraphToPng(benchmark::State& state) {
 }
 BENCHMARK(BM_PictoolRenderSmallGraphToPng)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-// The time is pictool's; bare_qt_ms is the bare program's, taken in turn
-// with it, and ratio is pictool's time over the bare program's.
+// The time is pictool's; bare_qt_ms is the bare program's median, taken in
+// the same run, and ratio pictool's median time over the bare program's.
 void BM_PictoolRenderAgainstBareQt(benchmark::State& state) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  double pictool = 0, bare = 0;
+  std::vector<double> pictool, bare;
   for (auto _ : state) {
-    const double bareSeconds = bench::RunSeconds({kBareQt});
     std::remove(kOutput.c_str());
-    const double pictoolSeconds = bench::RunSeconds({kPictool, "render", kInput, kOutput});
-    if (bareSeconds < 0 || pictoolSeconds < 0) {
-      state.SkipWithError("a program failed");
-      break;
+    const double seconds = bench::RunSeconds({kPictool, "render", kInput, kOutput});
+    if (seconds < 0) {
+      state.SkipWithError("pictool render failed");
+      return;
     }
-    bare += bareSeconds;
-    pictool += pictoolSeconds;
-    state.SetIterationTime(pictoolSeconds);
+    pictool.push_back(seconds);
+    state.SetIterationTime(seconds);
   }
-  if (bare > 0) {
-    state.counters["bare_qt_ms"] = 1000 * bare / static_cast<double>(state.iterations());
-    state.counters["ratio"] = pictool / bare;
+  for (std::size_t i = 0; i < pictool.size(); ++i) {
+    const double seconds = bench::RunSeconds({kBareQt});
+    if (seconds < 0) {
+      state.SkipWithError("bare_qt failed");
+      return;
+    }
+    bare.push_back(seconds);
   }
+  state.counters["pictool_ms"] = 1000 * bench::Median(pictool);
+  state.counters["bare_qt_ms"] = 1000 * bench::Median(bare);
+  state.counters["ratio"] = bench::Median(pictool) / bench::Median(bare);
 }
 BENCHMARK(BM_PictoolRenderAgainstBareQt)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(100);
 
