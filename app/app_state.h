@@ -1,9 +1,8 @@
-// AppState, the one program-wide record of the program: the file list and
-// the selection, the panel's choices, the graph font, the sizes of the
-// windows and of the drawing target, and the shell's handles and flags. Every
-// folder reaches it directly; only the program's one thread touches it. The
-// drawing, print, Drive/Dir and bitmap records beside it are in
-// app/records.h.
+// AppState, the program-wide record: the file list and the selection, the
+// panel's choices, the graph font, the sizes of the windows and of the
+// drawing target, and the shell's handles and flags. Every folder reaches it
+// directly; only the program's one thread touches it. The drawing, print,
+// Drive/Dir and bitmap records beside it are in app/records.h.
 #pragma once
 
 #include <cstdint>

@@ -7,8 +7,8 @@
 #include "graph/renderer.h"
 
 namespace {
-// The drawing mode of every graph paint; nothing changes it.
-int GraphDrawMode = R2_COPYPEN;
+// The drawing mode of every graph paint.
+constexpr int kGraphDrawMode = R2_COPYPEN;
 }  // namespace
 
 // Window and viewport extents are equal, so one logical unit is one pixel;
@@ -21,7 +21,7 @@ std::int16_t PaintGraphArea(HDC hdc, int clientWidth, int clientHeight, const ch
   SetWindowExt(hdc, clientWidth, -clientHeight);
   SetViewportExt(hdc, clientWidth, -clientHeight);
   SetViewportOrg(hdc, 0, 0);
-  SetROP2(hdc, GraphDrawMode);
+  SetROP2(hdc, kGraphDrawMode);
   return RenderPic(hdc, fileName);
 }
 

@@ -160,9 +160,10 @@ struct PicPoint {
 // A TEXT record is read up to and including its NUL, at most this many bytes.
 constexpr int PIC_TEXT_LIMIT = 1024;
 
-// One record as the dump and the compiler see it: a FONT record always has
-// exactly one operand byte here (the renderer reads its ellipse bytes after
-// ReadPicRecord itself).
+// One record as the dump, the compiler and the renderer read it: a FONT
+// record always has exactly one operand byte here (the renderer reads its
+// ellipse bytes after ReadPicRecord itself, and the rest of a text longer
+// than PIC_TEXT_LIMIT).
 struct PicRecord {
   int code;  // the byte read: a record code, a byte that is none, or PIC_EOF
   // MOVE, DRAW: the point; SIZE: w, h.

@@ -15,7 +15,10 @@ extern void (*PrintJobEnded)(HDC printer);
 void PrintCommand(HWND mainWindow);
 
 // Runs one print job of the selection: the print dialog, then every selected
-// file in a cell of its page, the disk line and one dated line per file.
+// file in a cell of its page, the disk line and one dated line per file. The
+// job keeps its layout and the dialog's record in PrintJob (app/records.h);
+// after the dialog it has the main window, when there is one, draw its splash
+// picture again (WM_PAINTSPLASH).
 void PrintSelection(HWND mainWindow);
 
 // Sets up the page that the printer is on and draws its text lines.

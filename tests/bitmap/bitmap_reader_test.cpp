@@ -7,8 +7,8 @@
 
 #include "app/records.h"
 #include "bitmap/bitmap.h"
+#include "tests/app/program_test.h"
 #include "tests/bitmap/bitmap_fixtures.h"
-#include "tests/shell/program_test.h"
 
 namespace {
 

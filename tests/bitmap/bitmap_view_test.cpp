@@ -1,7 +1,7 @@
 // A user selects bitmaps and views them: one window with the tiles.
 #include "platform/dos.h"
+#include "tests/app/program_test.h"
 #include "tests/bitmap/bitmap_fixtures.h"
-#include "tests/shell/program_test.h"
 
 namespace {
 

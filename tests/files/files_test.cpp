@@ -14,7 +14,7 @@
 #include "app/records.h"
 #include "files/files.h"
 #include "platform/dos.h"
-#include "tests/shell/program_test.h"
+#include "tests/app/program_test.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/automation.h"
+#include "tests/app/program_test.h"
 #include "tests/graph/pic_builder.h"
-#include "tests/shell/program_test.h"
 
 namespace {
 

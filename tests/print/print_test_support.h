@@ -18,7 +18,7 @@
 #include "platform/dos.h"
 #include "platform/gdi.h"
 #include "print/print_job.h"
-#include "tests/shell/program_test.h"
+#include "tests/app/program_test.h"
 
 namespace print_test {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <regex>
 
-#include "tests/shell/program_test.h"
+#include "tests/app/program_test.h"
 
 namespace {
 

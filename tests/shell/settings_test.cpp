@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "shell/shell.h"
-#include "tests/shell/program_test.h"
+#include "tests/app/program_test.h"
 
 namespace {
 
@@ -77,28 +77,6 @@ TEST_F(SettingsTest, TheWeightLineIsAlwaysBold) {
   App.GraphFont.lfWeight = 400;
   EXPECT_EQ(SaveSettings(nullptr), 1);
   EXPECT_NE(ReadFile(directory_ / "KORVELT.SET").find("\r\r\n700,lfWeight\r\r\n"), std::string::npos);
-}
-
-TEST(SelectionRulesTest, PerPageChoiceFollowsTheNumberOfFiles) {
-  struct {
-    int selected, panelChoice, perPage;
-  } cases[] = {{1, 601, 1}, {2, 602, 2}, {3, 606, 6}, {6, 606, 6}, {7, 612, 12}, {12, 612, 12}};
-  for (const auto& c : cases) {
-    ResetAppState();
-    App.SelectedCount = static_cast<std::int16_t>(c.selected);
-    ApplySelectionDefaults();
-    EXPECT_EQ(App.PanelChoice, c.panelChoice) << c.selected;
-    EXPECT_EQ(App.GraphsPerPage, c.perPage) << c.selected;
-    EXPECT_EQ(App.FilesChosen, 1) << c.selected;
-  }
-  // Nothing chosen: the earlier choice stays.
-  ResetAppState();
-  App.PanelChoice = 609;
-  App.GraphsPerPage = 9;
-  ApplySelectionDefaults();
-  EXPECT_EQ(App.PanelChoice, 609);
-  EXPECT_EQ(App.GraphsPerPage, 9);
-  EXPECT_EQ(App.FilesChosen, 0);
 }
 
 }  // namespace

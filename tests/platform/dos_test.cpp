@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/dos.h"
-#include "tests/files/c_drive_test.h"
+#include "tests/platform/c_drive_test.h"
 
 namespace fs = std::filesystem;
 

@@ -27,8 +27,8 @@
 
 #include "platform/commdlg.h"
 #include "platform/dos.h"
-#include "tests/files/c_drive_test.h"
 #include "platform/user_internal.h"
+#include "tests/platform/c_drive_test.h"
 
 namespace fs = std::filesystem;
 

@@ -7,7 +7,7 @@
 
 #include "app/messages.h"
 #include "pic/dump.h"
-#include "tests/shell/program_test.h"
+#include "tests/app/program_test.h"
 
 namespace {
 

@@ -1,0 +1,79 @@
+// The program-wide state at load, and the two rules by which a selection is
+// cleared and sets the graphs-per-page choice.
+#include "app/app_state.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+TEST(AppStateTest, AtLoadNothingIsChosenAndTheCurrentFileIsTheEmptyFirstEntry) {
+  ResetAppState();
+  EXPECT_EQ(CurrentFile(), App.FileTable[0]);
+  EXPECT_STREQ(CurrentFile(), "");
+  EXPECT_EQ(App.SelectedCount, 0);
+  EXPECT_EQ(App.FilesChosen, 0);
+  EXPECT_EQ(App.PanelChoice, 601);
+  EXPECT_EQ(App.GraphsPerPage, 0);
+  EXPECT_EQ(App.Orientation, PANEL_PORTRAIT);
+  EXPECT_EQ(App.LineChoice, 202);
+  EXPECT_STREQ(App.EditorName, "WRITE.EXE");
+}
+
+TEST(AppStateTest, ClearSelectionZeroesTheSelectionAndKeepsTheListedNames) {
+  ResetAppState();
+  for (int i = 0; i < 5; ++i) std::snprintf(App.FileTable[i], FILE_NAME_SIZE, "F%d.PIC", i);
+  App.FileCount = 5;
+  for (std::int16_t& entry : App.Selection) entry = 4;
+  App.SelectedCount = 3;
+  App.FilesChosen = 1;
+  EXPECT_STREQ(CurrentFile(), "F4.PIC");
+
+  ClearSelection();
+  EXPECT_EQ(App.SelectedCount, 0);
+  for (int i = 0; i < FILE_TABLE_SIZE; ++i) EXPECT_EQ(App.Selection[i], 0) << i;
+  EXPECT_EQ(App.FileCount, 5);
+  EXPECT_EQ(App.FilesChosen, 1);
+  EXPECT_STREQ(App.FileTable[4], "F4.PIC");
+  // A cleared selection names the first entry, whatever it holds.
+  EXPECT_STREQ(CurrentFile(), "F0.PIC");
+}
+
+TEST(SelectionRulesTest, PerPageChoiceFollowsTheNumberOfFiles) {
+  struct {
+    int selected, panelChoice, perPage;
+  } cases[] = {{1, 601, 1},  {2, 602, 2},  {3, 606, 6},  {4, 606, 6},   {6, 606, 6},
+               {7, 612, 12}, {8, 612, 12}, {9, 612, 12}, {12, 612, 12}, {255, 612, 12}};
+  for (const auto& c : cases) {
+    ResetAppState();
+    App.SelectedCount = static_cast<std::int16_t>(c.selected);
+    ApplySelectionDefaults();
+    EXPECT_EQ(App.PanelChoice, c.panelChoice) << c.selected;
+    EXPECT_EQ(App.GraphsPerPage, c.perPage) << c.selected;
+    EXPECT_EQ(App.FilesChosen, 1) << c.selected;
+  }
+  // Nothing chosen: the earlier choice stays.
+  ResetAppState();
+  App.PanelChoice = 609;
+  App.GraphsPerPage = 9;
+  ApplySelectionDefaults();
+  EXPECT_EQ(App.PanelChoice, 609);
+  EXPECT_EQ(App.GraphsPerPage, 9);
+  EXPECT_EQ(App.FilesChosen, 0);
+}
+
+TEST(SelectionRulesTest, FilesChosenStaysSetAfterALaterEmptySelection) {
+  ResetAppState();
+  App.SelectedCount = 2;
+  ApplySelectionDefaults();
+  ClearSelection();
+  ApplySelectionDefaults();
+  EXPECT_EQ(App.SelectedCount, 0);
+  EXPECT_EQ(App.FilesChosen, 1);
+  EXPECT_EQ(App.PanelChoice, 602);
+  EXPECT_EQ(App.GraphsPerPage, 2);
+}
+
+}  // namespace
