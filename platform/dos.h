@@ -31,7 +31,8 @@ std::string DosToHostPath(const char* dosPath);
 // A host directory or file as a DOS path in upper case, such as C:\WORK.
 std::string HostToDosPath(const std::string& hostPath);
 
-// fopen through DosToHostPath.
+// fopen through DosToHostPath; a file opened for reading must be a regular
+// file (HostFileOpen, platform/kernel.h).
 FILE* DosFileOpen(const char* dosPath, const char* mode);
 
 // ---- Current drive and directory ----------------------------------------

@@ -11,6 +11,25 @@
 // The file was written through a DOS text-mode stream, which turns every LF
 // of the "\r\n" that ends each formatted line into CR LF; we write those
 // bytes ourselves, so the file stays byte for byte what users have.
+//
+// Reading. The file lies in whatever folder the program was started in, so
+// it is read with care: only when the name is a regular file (a named pipe,
+// a device or a folder under it counts as no file, and nothing waits on
+// it), and only its first kReadLimit bytes. The program's own file is five
+// short lines; a value longer than its field is cut to the field, and the
+// lines that begin past the limit count as missing. A field ends at the end
+// of its line, which is never part of the value, so that a line without a
+// comma is written back as the one line it was.
+//
+// Writing. The five lines go to a new file beside the old one, which is
+// renamed over it only when every byte is written and on the disk: a full
+// disk leaves the old file as it was, and whatever stood under the name (a
+// link planted there included) is replaced, never written through.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -22,10 +41,13 @@ namespace {
 
 const char kSettingsFile[] = "KORVELT.SET";
 
-void WriteTextModeLine(std::FILE* file, const char* line) {
+// Five lines of the longest values the program writes take about 180 bytes.
+constexpr std::size_t kReadLimit = 4096;
+
+void AppendTextModeLine(std::string* out, const char* line) {
   for (const char* c = line; *c != '\0'; ++c) {
-    if (*c == '\n') std::fputc('\r', file);
-    std::fputc(*c, file);
+    if (*c == '\n') out->push_back('\r');
+    out->push_back(*c);
   }
 }
 
@@ -43,72 +65,141 @@ int ConvertNumber(const char* text) {
   return static_cast<int>(negative ? -value : value);
 }
 
-// One line as the text-mode read gave it: the bytes up to and including the
-// LF, the CR bytes dropped. Lines are read whole, so that a long editor or
-// face name cannot spill into the next field; false at the end of the file.
-bool ReadSettingsLine(std::FILE* file, std::string* line) {
-  line->clear();
-  int c;
-  while ((c = std::fgetc(file)) != EOF) {
-    if (c == '\r') continue;
-    line->push_back(static_cast<char>(c));
-    if (c == '\n') break;
-  }
-  return !line->empty();
-}
-
-// The text before the first comma, leading commas skipped; a line without a
-// comma is taken whole, line end included. False for a line that holds no
-// value at all (empty, or commas only), whose field then keeps its value.
+// The value of a line: the text before the first comma, leading commas
+// skipped; a line without a comma is taken whole. False for a line that
+// holds no value at all (empty, or commas only), whose field then keeps its
+// value.
 bool FirstToken(const std::string& line, std::string* token) {
   std::size_t start = line.find_first_not_of(',');
   if (start == std::string::npos) return false;
   std::size_t end = line.find(',', start);
   *token = line.substr(start, end == std::string::npos ? std::string::npos : end - start);
-  return *token != "\n";
+  return true;
 }
 
+// Text into a field of size bytes, its end included. A value that does not
+// fit is cut before the character that would not fit whole, so a UTF-8 name
+// never ends in half a character.
 void CopyText(char* field, std::size_t size, const std::string& text) {
-  std::snprintf(field, size, "%s", text.c_str());
+  std::size_t length = std::strlen(text.c_str());
+  if (length > size - 1) {
+    length = size - 1;
+    auto continuation = [&](std::size_t i) { return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; };
+    if (continuation(length)) {
+      std::size_t start = length;
+      while (start > 0 && continuation(start)) --start;
+      if (static_cast<unsigned char>(text[start]) >= 0xC0) length = start;
+    }
+  }
+  std::memcpy(field, text.data(), length);
+  field[length] = '\0';
+}
+
+// The first kReadLimit bytes of the file; false when there is no regular
+// file to read.
+bool ReadSettingsFile(std::string* bytes) {
+  std::string path = DosToHostPath(kSettingsFile);
+  int fd = OpenRegularFile(path.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  bytes->resize(kReadLimit);
+  std::size_t done = 0;
+  while (done < kReadLimit) {
+    ssize_t n = ::read(fd, bytes->data() + done, kReadLimit - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  bytes->resize(done);
+  return true;
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Replaces the settings file by bytes, whole or not at all (see the head of
+// the file). The new file has the permissions of the regular file it
+// replaces, else those that the user's umask gives.
+bool ReplaceSettingsFile(const std::string& bytes) {
+  const std::string target = DosToHostPath(kSettingsFile);
+  if (target.empty()) return false;
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  std::string temporary;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    temporary = folder + ".KORVELT.SET." + std::to_string(::getpid()) + "." + std::to_string(attempt);
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
+  if (fd < 0) return false;
+  struct stat old {};
+  bool written = true;
+  if (::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+    written = ::fchmod(fd, old.st_mode & 07777) == 0;
+  written = written && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  written = ::close(fd) == 0 && written;
+  if (!written || ::rename(temporary.c_str(), target.c_str()) != 0) {
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
 
 int SaveSettings(HWND owner) {
-  std::FILE* file = DosFileOpen(kSettingsFile, "wb");
-  if (file == nullptr) {
-    MessageBox(owner, "Can not open outputfile", "Korvelt ZQH 09/94", MB_ICONQUESTION | MB_OK);
-    return 1;
-  }
+  std::string content;
   char line[128];
   std::snprintf(line, sizeof line, "%s,Editor\r\n", App.EditorName);
-  WriteTextModeLine(file, line);
+  AppendTextModeLine(&content, line);
   std::snprintf(line, sizeof line, "%d,lfHeight\r\n", App.GraphFont.lfHeight);
-  WriteTextModeLine(file, line);
+  AppendTextModeLine(&content, line);
   // The weight is always saved as bold: a lighter font chosen in the dialog
   // lasts for one run only.
   std::snprintf(line, sizeof line, "%d,lfWeight\r\n", 700);
-  WriteTextModeLine(file, line);
+  AppendTextModeLine(&content, line);
   std::snprintf(line, sizeof line, "%s,lfFaceName\r\n", App.GraphFont.lfFaceName);
-  WriteTextModeLine(file, line);
+  AppendTextModeLine(&content, line);
   std::snprintf(line, sizeof line, "%d,LINETHICKNESS\r\n", App.LineChoice);
-  WriteTextModeLine(file, line);
-  std::fclose(file);
+  AppendTextModeLine(&content, line);
+  // Whatever step fails, the file was not written, and the user hears it
+  // in the program's one message for that.
+  if (!ReplaceSettingsFile(content)) {
+    MessageBox(owner, "Can not open outputfile", "Korvelt ZQH 09/94", MB_ICONQUESTION | MB_OK);
+  }
   return 1;
 }
 
 int LoadSettings(HWND owner) {
-  std::FILE* file = DosFileOpen(kSettingsFile, "rb");
-  if (file == nullptr) {
+  std::string bytes;
+  if (!ReadSettingsFile(&bytes)) {
     // First start here: the file is made from the values in force.
     SaveSettings(owner);
     return 1;
   }
-  // A missing line, or one with nothing before its comma, leaves its value
-  // as it was; the lines that are there are still taken.
-  std::string line;
+  // A line is the bytes up to its LF, the CR bytes dropped, as the
+  // text-mode read gave it. A missing line, or one with nothing before its
+  // comma, leaves its value as it was; the lines that are there are still
+  // taken.
+  std::size_t position = 0;
   std::string token;
-  for (int index = 0; index < 5 && ReadSettingsLine(file, &line); ++index) {
+  for (int index = 0; index < 5 && position < bytes.size(); ++index) {
+    std::size_t end = bytes.find('\n', position);
+    if (end == std::string::npos) end = bytes.size();
+    std::string line;
+    for (std::size_t i = position; i < end; ++i) {
+      if (bytes[i] != '\r') line.push_back(bytes[i]);
+    }
+    position = end + 1;
     if (!FirstToken(line, &token)) continue;
     switch (index) {
       case 0:
@@ -128,6 +219,5 @@ int LoadSettings(HWND owner) {
         break;
     }
   }
-  std::fclose(file);
   return 1;
 }

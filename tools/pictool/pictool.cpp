@@ -8,6 +8,8 @@
 
 #include "app/app_state.h"
 #include "app/pic_messages.h"
+#include "pic/pic_format.h"
+#include "platform/kernel.h"
 
 namespace {
 
@@ -72,9 +74,7 @@ int main(int argc, char** argv) {
       }
       return argv[++i];
     };
-    auto bad = [&](const std::string& what) {
-      std::exit(PictoolUsage("bad value for " + what));
-    };
+    auto bad = [&](const std::string& what) { std::exit(PictoolUsage("bad value for " + what)); };
     if (arg == "--size") {
       if (!ParseSize(value("--size"), &options.viewWidth, &options.viewHeight)) bad(arg);
     } else if (arg == "--client") {
@@ -110,6 +110,9 @@ int main(int argc, char** argv) {
 
   ResetAppState();
   PicMessageBox = ShowPicMessage;
+  // pictool's names are host paths, and what it reads must be a regular
+  // file, as in the program: a named pipe is never waited on.
+  PicOpenFile = HostFileOpen;
   ApplyPictoolOptions(options);
   if (command == "dump") return PictoolDump(positional, options);
   if (command == "compile") return PictoolCompile(positional, options);
