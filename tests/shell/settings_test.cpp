@@ -152,9 +152,10 @@ TEST_F(SettingsTest, OnlyTheFirstKilobytesAreRead) {
 }
 
 // A named pipe, a device or a folder under the name is no settings file:
-// nothing waits on it (a blocked test would hang, not fail), the values in
-// force stand, and the file made from them replaces whatever stood there.
+// nothing waits on it (an alarm ends the test if anything does), the values
+// in force stand, and the file made from them replaces whatever stood there.
 TEST_F(SettingsTest, ANameThatIsNoRegularFileCountsAsNoFile) {
+  alarm(30);
   const std::filesystem::path file = directory_ / "KORVELT.SET";
   for (const char* kind : {"fifo", "link to /dev/zero", "link to a fifo elsewhere"}) {
     ResetAppState();
@@ -178,6 +179,7 @@ TEST_F(SettingsTest, ANameThatIsNoRegularFileCountsAsNoFile) {
       std::filesystem::remove(elsewhere);
     }
   }
+  alarm(0);
 }
 
 // The file is replaced, never written through: a link planted under the
