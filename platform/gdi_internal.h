@@ -152,9 +152,10 @@ class Driver {
   // for the current position; false when the text cannot be drawn.
   virtual bool TextOut(const DcState& state, int x, int y, const char* text, int length, int* advance) = 0;
   // StretchDIBits with its decoded bitmap: the source rectangle in bitmap
-  // coordinates, bottom row first.
+  // coordinates, bottom row first, of a picture of the size given; image
+  // holds that picture, made smaller than it where it is drawn smaller.
   virtual void StretchDIBits(const DcState& state, int x, int y, int w, int h, int sx, int sy, int sw, int sh,
-                             const QImage& image) = 0;
+                             QSize picture, const QImage& image) = 0;
   // StretchBlt: the source between the corners (sx1, sy1) and (sx2, sy2) in
   // the image's own pixels, top row first.
   virtual void StretchBlt(const DcState& state, int x, int y, int w, int h, int sx1, int sy1, int sx2,
@@ -239,7 +240,7 @@ class PaintingDriver : public Driver {
   void Rectangle(const DcState& state, int left, int top, int right, int bottom) override;
   bool TextOut(const DcState& state, int x, int y, const char* text, int length, int* advance) override;
   void StretchDIBits(const DcState& state, int x, int y, int w, int h, int sx, int sy, int sw, int sh,
-                     const QImage& image) override;
+                     QSize picture, const QImage& image) override;
   void StretchBlt(const DcState& state, int x, int y, int w, int h, int sx1, int sy1, int sx2, int sy2,
                   const QImage& image) override;
   int Escape(int, const std::string&) override { return 0; }
