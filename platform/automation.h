@@ -88,8 +88,10 @@ struct Record {
 
 // Runs WinMain with the resources under the script; returns its exit code.
 // The layer's own state (classes, windows, queue) starts afresh; the
-// program's state is the caller's to reset.
-int RunProgram(const ResourceTable& resources, const Script& script);
+// program's state is the caller's to reset. The arguments are the command
+// line after the program's name (__argv[1] on).
+int RunProgram(const ResourceTable& resources, const Script& script,
+               const std::vector<std::string>& arguments = {});
 const Record& LastRecord();
 
 // Used by pictool: answers the standard dialogs without a user, outside a

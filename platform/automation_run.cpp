@@ -2,17 +2,31 @@
 // so that the rest of the layer links without WinMain.
 #include "platform/automation.h"
 #include "platform/automation_internal.h"
+#include "platform/kernel.h"
 #include "platform/user_internal.h"
 
 namespace automation {
 
-int RunProgram(const ResourceTable& resources, const Script& script) {
+int RunProgram(const ResourceTable& resources, const Script& script,
+               const std::vector<std::string>& arguments) {
   EnsureApplication();
   ResetUserState();
   BeginRun(script);
   HINSTANCE instance = MakeInstance(resources);
-  static char empty[] = "";
-  int code = WinMain(instance, nullptr, empty, SW_SHOWNORMAL);
+  std::vector<std::string> words{"korvelt"};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  std::string commandLine;
+  for (const std::string& argument : arguments) commandLine += (commandLine.empty() ? "" : " ") + argument;
+  int previousArgc = __argc;
+  char** previousArgv = __argv;
+  __argc = static_cast<int>(words.size());
+  __argv = argv.data();
+  int code = WinMain(instance, nullptr, commandLine.data(), SW_SHOWNORMAL);
+  __argc = previousArgc;
+  __argv = previousArgv;
   EndRun();
   ResetUserState(true);
   return code;

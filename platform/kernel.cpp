@@ -251,3 +251,11 @@ LPSTR lstrcat(LPSTR dest, LPCSTR source) {
   if (source) std::memmove(dest + std::strlen(dest), source, std::strlen(source) + 1);
   return dest;
 }
+
+namespace {
+char programName[] = "korvelt";
+char* noArguments[] = {programName, nullptr};
+}  // namespace
+
+int __argc = 1;
+char** __argv = noArguments;

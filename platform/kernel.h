@@ -60,6 +60,13 @@ int OpenRegularFile(const char* hostPath, int accessFlags);
 // OpenRegularFile; the modes that create or append are fopen's own.
 FILE* HostFileOpen(const char* hostPath, const char* mode);
 
+// The program's command line as the C runtime hands it to a Windows program
+// beside WinMain's lpCmdLine: __argv[0] names the program, the arguments
+// follow, each whole (a file name with blanks stays one argument), and
+// __argv[__argc] is null. Set before WinMain runs.
+extern int __argc;
+extern char** __argv;
+
 LPSTR lstrcpy(LPSTR dest, LPCSTR source);
 LPSTR lstrcpyn(LPSTR dest, LPCSTR source, int maxCount);
 int lstrlen(LPCSTR text);

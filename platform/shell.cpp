@@ -5,10 +5,15 @@
 // arguments, so an editor name or a volume label typed by the user is only
 // ever data to the program, whatever characters it holds.
 //
-// Finding the program. A bare name is looked for, as Windows does, first in
-// the directory of our own executable (where the accessories that stand for
-// WRITE.EXE, NOTEPAD.EXE and LABEL.EXE are built), then in every directory
-// of PATH. In each directory the name is tried as written and with its
+// Finding the program. A bare name is looked for first in the folder of
+// the accessories that stand for WRITE.EXE, NOTEPAD.EXE and LABEL.EXE where
+// the program is installed (KORVELT_ACCESSORY_DIR, relative to the folder of
+// our own executable, so that a moved installation still finds them), then,
+// as Windows does, in the directory of our own executable (where the build
+// puts them), then in every directory of PATH. The installed accessories
+// come before our own directory because that may be /usr/bin, where
+// /usr/bin/write is the system's command that writes to other users'
+// terminals, and no editor. In each directory the name is tried as written and with its
 // ".EXE" ending taken off (or put on), each first exactly and then without
 // regard to case, so that "WRITE.EXE" finds "write" and "Gedit" finds
 // "gedit". A name with a directory part is a DOS path (or a host path) and
@@ -129,6 +134,21 @@ std::string OwnDirectory() {
   return slash == std::string::npos ? "" : own.substr(0, slash == 0 ? 1 : slash);
 }
 
+// The installed accessories' folder, or "" when there is none. The build
+// names it relative to our own folder, or as an absolute path when it was
+// configured so.
+std::string AccessoryDirectory(const std::string& own) {
+#ifdef KORVELT_ACCESSORY_DIR
+  const std::string configured = KORVELT_ACCESSORY_DIR;
+  if (configured.empty() || (configured[0] != '/' && own.empty())) return "";
+  std::string directory = configured[0] == '/' ? configured : own + "/" + configured;
+  return IsDirectory(directory) ? directory : "";
+#else
+  (void)own;
+  return "";
+#endif
+}
+
 Found FindProgram(const std::string& file) {
   Found found;
   bool hasDirectory = file.find_first_of("/\\:") != std::string::npos;
@@ -144,7 +164,8 @@ Found FindProgram(const std::string& file) {
     FindIn(directory, Spellings(name), &found);
     return found;
   }
-  std::vector<std::string> directories{OwnDirectory()};
+  std::string own = OwnDirectory();
+  std::vector<std::string> directories{AccessoryDirectory(own), own};
   const char* path = std::getenv("PATH");
   std::string list = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
   std::size_t start = 0;

@@ -5,9 +5,10 @@
 
 // Starts file as a separate process with parameters split into separate
 // arguments (never through a command shell), in directory when it exists,
-// and does not wait for it. The program is looked for in the directory of our
-// own executable first, then on PATH, with and without an ".EXE" ending and
-// without regard to case. Returns 33 or more on success, and Windows' error
+// and does not wait for it. The program is looked for in the installed
+// accessories' folder first (../lib/korvelt beside our own executable), then
+// in the directory of our own executable, then on PATH, with and without an
+// ".EXE" ending and without regard to case. Returns 33 or more on success, and Windows' error
 // numbers below 32 on failure: 2 when the program is not found, 3 when the
 // directory is not found, 5 when it may not be run, 8 when the process cannot
 // be made, 11 when the file is no program, 31 for an operation other than

@@ -6,9 +6,12 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev libgl-dev libfontconfig-dev fonts-liberation libblkid-dev
-          libgtest-dev libbenchmark-dev)
+          libgtest-dev libbenchmark-dev dpkg-dev file)
 if [ "${1:-}" = "test" ]; then
-  packages+=(xvfb xdotool imagemagick)
+  # The install's checks (desktop entry, MIME type, manual pages, completion)
+  # and a print to a real CUPS queue that writes PDF files.
+  packages+=(xvfb xdotool imagemagick desktop-file-utils shared-mime-info libglib2.0-bin man-db bash-completion
+             cups printer-driver-cups-pdf poppler-utils)
 fi
 
 missing=()

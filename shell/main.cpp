@@ -5,6 +5,7 @@
 
 #include "platform/user.h"
 #include "resources/resources.h"
+#include "shell/command_line.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ bool HaveDisplay() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (AnswerHelpOrVersion(argc, argv) == 0) return 0;
   // Without a display Qt would abort with a screenful of plugin notes.
   if (!HaveDisplay()) {
     std::fputs("korvelt: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); use pictool for work without a window\n",

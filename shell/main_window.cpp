@@ -15,6 +15,7 @@
 #include "graph/viewer.h"
 #include "pic/pic_format.h"
 #include "print/print_job.h"
+#include "shell/command_line.h"
 #include "shell/shell.h"
 
 namespace {
@@ -65,7 +66,8 @@ LRESULT OnCreate(HWND hwnd, LPARAM lParam) {
     if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
   }
   std::snprintf(App.StartDirectory, sizeof App.StartDirectory, "%s", WholeStartDirectory);
-  PostMessage(hwnd, WM_SHOWPANEL, 0, 0);
+  // Files named on the command line come first (WinMain); the panel then.
+  if (!HaveCommandLineFiles()) PostMessage(hwnd, WM_SHOWPANEL, 0, 0);
   return 0;
 }
 
@@ -178,6 +180,7 @@ BOOL OnPanelCommand(HWND hDlg, int id) {
 }  // namespace
 
 int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR, int) {
+  if (!ReadCommandLine()) return 2;
   // Every bare name of the program is a DOS name in the current directory,
   // and the format library's messages are message boxes.
   PicOpenFile = DosFileOpen;
@@ -200,6 +203,16 @@ int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR, int) {
   SetWindowText(hwnd, "KORVELT");
   ShowWindow(hwnd, SW_SHOWMAXIMIZED);
   UpdateWindow(hwnd);
+  // Files named on the command line (a double click in the file manager)
+  // are selected and shown at once, as View shows them; the panel follows
+  // as after any command.
+  if (HaveCommandLineFiles()) {
+    if (SelectCommandLineFiles(hwnd) == 1) {
+      PostMessage(hwnd, WM_COMMAND, CMD_VIEW, 0);
+    } else {
+      PostMessage(hwnd, WM_SHOWPANEL, 0, 0);
+    }
+  }
 
   MSG msg{};
   while (GetMessage(&msg, nullptr, 0, 0)) {

@@ -25,21 +25,64 @@
 // renamed over it only when every byte is written and on the disk: a full
 // disk leaves the old file as it was, and whatever stood under the name (a
 // link planted there included) is replaced, never written through.
+//
+// The file lives in the start directory. Started from the desktop
+// (--desktop), whose start directory is wherever the desktop likes, it
+// lives in the user's configuration folder instead:
+// $XDG_CONFIG_HOME/korvelt/KORVELT.SET, by default ~/.config/korvelt.
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "app/app_state.h"
+#include "shell/command_line.h"
 #include "shell/shell.h"
 
 namespace {
 
 const char kSettingsFile[] = "KORVELT.SET";
+
+// The program's folder in the user's configuration folder; "" when there
+// is no home to find it in.
+std::string ConfigurationFolder() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (config != nullptr && config[0] == '/') return std::string(config) + "/korvelt";
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || home[0] != '/') {
+    const passwd* user = getpwuid(getuid());
+    home = user != nullptr ? user->pw_dir : nullptr;
+  }
+  if (home == nullptr || home[0] != '/') return "";
+  return std::string(home) + "/.config/korvelt";
+}
+
+// Makes the folder and the missing ones above it, private to the user as
+// the configuration folder should be.
+bool MakeFolders(const std::string& folder) {
+  for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+    std::string part = folder.substr(0, slash);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (slash == std::string::npos) break;
+  }
+  struct stat info {};
+  return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The host path of the settings file, "" when there is none to be had; for
+// writing, the folder that holds it is made where it is missing.
+std::string SettingsPath(bool writing) {
+  if (!StartedFromDesktop()) return DosToHostPath(kSettingsFile);
+  std::string folder = ConfigurationFolder();
+  if (folder.empty() || (writing && !MakeFolders(folder))) return "";
+  return folder + "/" + kSettingsFile;
+}
 
 // Five lines of the longest values the program writes take about 180 bytes.
 constexpr std::size_t kReadLimit = 4096;
@@ -98,7 +141,7 @@ void CopyText(char* field, std::size_t size, const std::string& text) {
 // The first kReadLimit bytes of the file; false when there is no regular
 // file to read.
 bool ReadSettingsFile(std::string* bytes) {
-  std::string path = DosToHostPath(kSettingsFile);
+  std::string path = SettingsPath(false);
   int fd = OpenRegularFile(path.c_str(), O_RDONLY);
   if (fd < 0) return false;
   bytes->resize(kReadLimit);
@@ -129,7 +172,7 @@ bool WriteAll(int fd, const std::string& bytes) {
 // the file). The new file has the permissions of the regular file it
 // replaces, else those that the user's umask gives.
 bool ReplaceSettingsFile(const std::string& bytes) {
-  const std::string target = DosToHostPath(kSettingsFile);
+  const std::string target = SettingsPath(true);
   if (target.empty()) return false;
   const std::size_t slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);

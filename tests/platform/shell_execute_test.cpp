@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -161,6 +162,50 @@ TEST_F(ShellExecuteTest, BundledEditorStandsForWriteAndNotepad) {
     EXPECT_TRUE(exe == "write" || exe == "notepad") << name << " " << exe;
     kill(static_cast<pid_t>(pid), SIGTERM);
   }
+}
+
+// Installed, the program sits in PREFIX/bin beside the system's commands
+// (/usr/bin/write is no editor) and its accessories in PREFIX/lib/korvelt.
+// The probe stands for the program: a copy of ShellProbe in PREFIX/bin.
+TEST_F(ShellExecuteTest, InstalledAccessoriesComeBeforeTheProgramsOwnFolder) {
+  fs::path prefix = directory_ / "some" / "prefix";
+  fs::create_directories(prefix / "bin");
+  fs::copy_file(fs::path(KORVELT_BIN_DIR) / "ShellProbe", prefix / "bin" / "korvelt");
+  // The system's "write" beside the program: it only says it ran.
+  std::ofstream(prefix / "bin" / "write") << "#!/bin/sh\necho other-write > \"$KORVELT_ARGV_RECORD\"\n";
+  fs::permissions(prefix / "bin" / "write", fs::perms::owner_all);
+  InstallOnPath("MyEdit");
+
+  auto probe = [&](const char* name) {
+    std::string command = (prefix / "bin" / "korvelt").string() + " " + name + " PIC.PRN";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    char line[32] = "";
+    if (pipe == nullptr || std::fgets(line, sizeof line, pipe) == nullptr) line[0] = '\0';
+    if (pipe != nullptr) pclose(pipe);
+    return std::string(line);
+  };
+  std::vector<std::string> accessory{(directory_ / "work").string(), "PIC.PRN"};
+
+  // Without the accessories' folder the program's own folder serves.
+  EXPECT_EQ(probe("WRITE.EXE"), "33\n");
+  EXPECT_EQ(Recorded(), std::vector<std::string>{"other-write"});
+
+  fs::create_directories(prefix / "lib" / "korvelt");
+  fs::copy_file(fs::path(KORVELT_BIN_DIR) / "ArgvRecorder", prefix / "lib" / "korvelt" / "write");
+  for (const char* name : {"WRITE.EXE", "write", "Write"}) {
+    EXPECT_EQ(probe(name), "33\n") << name;
+    EXPECT_EQ(Recorded(), accessory) << name;
+  }
+  // A program of the user's own is still found on PATH.
+  EXPECT_EQ(probe("MYEDIT.EXE"), "33\n");
+  EXPECT_EQ(Recorded(), accessory);
+
+  // The installation moved elsewhere as a whole still finds its own.
+  fs::path moved = directory_ / "moved";
+  fs::rename(prefix, moved);
+  prefix = moved;
+  EXPECT_EQ(probe("WRITE.EXE"), "33\n");
+  EXPECT_EQ(Recorded(), accessory);
 }
 
 TEST_F(ShellExecuteTest, FinishedProgramsLeaveNoZombie) {

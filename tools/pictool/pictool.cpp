@@ -2,6 +2,7 @@
 // options shared by every command.
 #include "tools/pictool/pictool.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,8 +21,46 @@ const char kUsage[] =
     "       pictool trace IN [options]\n"
     "       pictool sheet OUT.pdf FILE... [options]\n"
     "       pictool sheet --trace FILE... [options]\n"
-    "options: --size WxH  --client WxH  --line ID  --font-height N  --font-weight N\n"
-    "         --font-face NAME  --per-page N  --landscape  --page WxH  --label TEXT\n";
+    "options: --size WxH  --fit N  --format png|svg|pdf  --client WxH  --line ID\n"
+    "         --font-height N  --font-weight N  --font-face NAME  --per-page N  --landscape\n"
+    "         --page WxH  --label TEXT\n"
+    "         pictool --help | --version\n";
+
+// What --help prints: the usage, and what each command and option does.
+const char kHelp[] =
+    "pictool: the dump, compiler, renderer and print job of Korvelt, without a window\n"
+    "\n"
+    "usage: pictool dump IN OUT            the text listing of a PIC graph, as Pic2Prn writes it\n"
+    "       pictool compile IN OUT         a listing compiled into a PIC graph, as Prn2Pic does\n"
+    "       pictool render IN OUT [options]\n"
+    "                                      the graph drawn as the viewer draws it, into a PNG,\n"
+    "                                      SVG or PDF file (by OUT's ending, or --format)\n"
+    "       pictool trace IN [options]     the log of the calls that one viewer paint makes\n"
+    "       pictool sheet OUT.pdf FILE... [options]\n"
+    "                                      the graphs printed as the Print command prints them\n"
+    "       pictool sheet --trace FILE... [options]\n"
+    "                                      the log of that print job\n"
+    "\n"
+    "options:\n"
+    "  --size WxH          viewer client size in pixels (render, trace; default 1600x1150)\n"
+    "  --fit N             render: the largest size within N x N pixels that keeps the graph's\n"
+    "                      world of 3200 x 2300 undistorted (128 gives 128x92), for thumbnails\n"
+    "  --format png|svg|pdf\n"
+    "                      render: the kind of picture written, whatever OUT ends in\n"
+    "  --client WxH        main window client size, by which graph text is scaled (1024x768)\n"
+    "  --line ID           line thickness id: 201, 202, 204, 206 or any number (202)\n"
+    "  --font-height N     lfHeight of the graph font (21)\n"
+    "  --font-weight N     lfWeight of the graph font (700)\n"
+    "  --font-face NAME    face name of the graph font (Times New Roman)\n"
+    "  --per-page N        sheet: graphs per page, 1, 2, 6, 8, 9 or 12 (6)\n"
+    "  --landscape         sheet: landscape pages\n"
+    "  --page WxH          sheet: printable page in device units (the PDF printer's A4 page)\n"
+    "  --label TEXT        sheet: the volume label on the disk line (the current drive's)\n"
+    "  --help              this text\n"
+    "  --version           the version of Korvelt that pictool belongs to\n"
+    "\n"
+    "Messages go to standard error as CAPTION: TEXT. Exit status: 0 done, 1 failed (the\n"
+    "reason on standard error), 2 a wrong command line.\n";
 
 bool ParseNumber(const char* text, int* value) {
   char* end = nullptr;
@@ -62,9 +101,21 @@ void ApplyPictoolOptions(const PictoolOptions& options) {
 int main(int argc, char** argv) {
   if (argc < 2) return PictoolUsage("");
   std::string command = argv[1];
+  if (command == "--version" && argc == 2) {
+    std::printf("pictool (Korvelt) %s\n", KORVELT_VERSION);
+    return PICTOOL_OK;
+  }
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || (i == 1 && std::strcmp(argv[i], "-h") == 0)) {
+      std::fputs(kHelp, stdout);
+      return PICTOOL_OK;
+    }
+  }
   std::vector<std::string> positional;
   PictoolOptions options;
   bool trace = false;
+  bool sized = false;
+  int fit = 0;
   for (int i = 2; i < argc; ++i) {
     std::string arg = argv[i];
     auto value = [&](const char* name) -> const char* {
@@ -77,6 +128,12 @@ int main(int argc, char** argv) {
     auto bad = [&](const std::string& what) { std::exit(PictoolUsage("bad value for " + what)); };
     if (arg == "--size") {
       if (!ParseSize(value("--size"), &options.viewWidth, &options.viewHeight)) bad(arg);
+      sized = true;
+    } else if (arg == "--fit") {
+      if (!ParseNumber(value("--fit"), &fit) || fit <= 0) bad(arg);
+    } else if (arg == "--format") {
+      options.format = value("--format");
+      if (options.format != "png" && options.format != "svg" && options.format != "pdf") bad(arg);
     } else if (arg == "--client") {
       if (!ParseSize(value("--client"), &options.clientWidth, &options.clientHeight)) bad(arg);
     } else if (arg == "--line") {
@@ -106,6 +163,14 @@ int main(int argc, char** argv) {
     } else {
       positional.push_back(arg);
     }
+  }
+
+  if (fit > 0) {
+    if (sized) return PictoolUsage("--fit and --size exclude each other");
+    // The viewer stretches the world over its client area; a picture of the
+    // world's own shape shows the graph undistorted.
+    options.viewWidth = fit;
+    options.viewHeight = std::max(1, fit * 2300 / 3200);
   }
 
   ResetAppState();

@@ -6,7 +6,7 @@
 #include <vector>
 
 struct PictoolOptions {
-  int viewWidth = 1600;  // --size
+  int viewWidth = 1600;  // --size (or as --fit gives it)
   int viewHeight = 1150;
   int clientWidth = 1024;  // --client
   int clientHeight = 768;
@@ -20,6 +20,8 @@ struct PictoolOptions {
   int pageHeight = 0;
   bool haveLabel = false;  // --label
   std::string label;
+  // --format: png, svg or pdf whatever OUT ends in; "" lets the ending say.
+  std::string format;
 };
 
 // Exit codes.

@@ -79,15 +79,16 @@ int PictoolRender(const std::vector<std::string>& args, const PictoolOptions& op
   if (args.size() != 2) return PictoolUsage("render takes IN and OUT");
   const std::string& in = args[0];
   const std::string& out = args[1];
+  // A thumbnailer names its output as it likes; --format says what to write.
   enum class Kind { Png, Svg, Pdf } kind;
-  if (EndsWith(out, ".png")) {
+  if (options.format == "png" || (options.format.empty() && EndsWith(out, ".png"))) {
     kind = Kind::Png;
-  } else if (EndsWith(out, ".svg")) {
+  } else if (options.format == "svg" || (options.format.empty() && EndsWith(out, ".svg"))) {
     kind = Kind::Svg;
-  } else if (EndsWith(out, ".pdf")) {
+  } else if (options.format == "pdf" || (options.format.empty() && EndsWith(out, ".pdf"))) {
     kind = Kind::Pdf;
   } else {
-    return PictoolUsage("render: OUT must end in .png, .svg or .pdf");
+    return PictoolUsage("render: OUT must end in .png, .svg or .pdf, or --format name the kind");
   }
   if (!CheckPicFile(in) || !CanWrite(out)) return PICTOOL_FAILED;
   EnsureGuiApplication();

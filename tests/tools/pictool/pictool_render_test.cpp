@@ -151,4 +151,78 @@ TEST_F(PictoolRenderTest, FailuresSayWhyAndWriteNothing) {
   EXPECT_EQ(Pictool({"trace"}).exitCode, 2);
 }
 
+// A thumbnailer asks for a picture that fits N x N and names the output as
+// it likes: the picture keeps the world's shape (3200 x 2300) and is the
+// viewer's at that size.
+TEST_F(PictoolRenderTest, FitKeepsTheWorldsShapeAndFormatNamesTheKind) {
+  struct Case {
+    int fit;
+    QSize size;
+  } cases[] = {{128, {128, 92}}, {256, {256, 184}}, {100, {100, 71}}, {1, {1, 1}}};
+  for (const Case& c : cases) {
+    std::string out = TempPath("thumbnail-" + std::to_string(c.fit) + ".tmp");
+    std::filesystem::remove(out);
+    ToolRun run = Pictool({"render", QString::fromStdString(RealPic("DISK0588_DEMI.PIC")),
+                           QString::fromStdString(out), "--fit", QString::number(c.fit), "--format", "png"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    QImage thumbnail(QString::fromStdString(out), "PNG");
+    EXPECT_EQ(thumbnail.size(), c.size) << c.fit;
+  }
+  std::string out = TempPath("thumbnail-viewer.tmp");
+  ASSERT_EQ(Pictool({"render", QString::fromStdString(RealPic("DISK1988_LINEAR.PIC")),
+                     QString::fromStdString(out), "--fit", "256", "--format", "png"})
+                .exitCode,
+            0);
+  PrepareGraphState(256, 184);
+  HDC hdc = CreateImageDC(256, 184);
+  PaintGraphArea(hdc, 256, 184, RealPic("DISK1988_LINEAR.PIC").c_str());
+  QImage viewer = ImageOfDC(hdc)->convertToFormat(QImage::Format_RGB32);
+  DeleteDC(hdc);
+  EXPECT_EQ(QImage(QString::fromStdString(out), "PNG").convertToFormat(QImage::Format_RGB32), viewer);
+
+  // --format wins over the ending; without it the ending decides as before.
+  std::string svg = TempPath("named-png.png");
+  ASSERT_EQ(Pictool({"render", QString::fromStdString(RealPic("DISK0588_DEMI.PIC")),
+                     QString::fromStdString(svg), "--format", "svg"})
+                .exitCode,
+            0);
+  std::ifstream svgFile(svg);
+  std::stringstream svgText;
+  svgText << svgFile.rdbuf();
+  EXPECT_NE(svgText.str().find("<svg"), std::string::npos);
+
+  for (const QStringList& wrong :
+       {QStringList{"--fit", "0"}, QStringList{"--fit", "x"}, QStringList{"--fit", "64", "--size", "64x64"},
+        QStringList{"--format", "gif"}, QStringList{"--format"}}) {
+    ToolRun run = Pictool(QStringList{"render", QString::fromStdString(RealPic("DISK0588_DEMI.PIC")),
+                                      QString::fromStdString(TempPath("never.tmp"))} +
+                          wrong);
+    EXPECT_EQ(run.exitCode, 2) << wrong.join(' ').toStdString();
+    EXPECT_NE(run.err.find("usage: pictool"), std::string::npos);
+  }
+  EXPECT_EQ(Pictool({"render", QString::fromStdString(RealPic("DISK0588_DEMI.PIC")), "out.tmp"}).exitCode, 2);
+}
+
+// Help and version as users expect them: on standard output, exit 0.
+TEST_F(PictoolRenderTest, HelpAndVersionGoToStandardOutput) {
+  for (const QStringList& arguments :
+       {QStringList{"--help"}, QStringList{"-h"}, QStringList{"render", "a.pic", "--help"}}) {
+    ToolRun help = Pictool(arguments);
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out.find("pictool:"), 0u) << help.out;
+    for (const char* word :
+         {"usage: pictool dump", "sheet --trace", "--fit N", "--format png|svg|pdf", "--label"})
+      EXPECT_NE(help.out.find(word), std::string::npos) << word;
+  }
+  ToolRun version = Pictool({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out, "pictool (Korvelt) " KORVELT_VERSION "\n");
+  EXPECT_EQ(version.err, "");
+  // No command at all is still a wrong command line.
+  ToolRun none = Pictool({});
+  EXPECT_EQ(none.exitCode, 2);
+  EXPECT_EQ(none.out, "");
+}
+
 }  // namespace

@@ -1,0 +1,141 @@
+// The command line. Started from a terminal, "korvelt FILE..." shows the
+// files at once; the file manager starts it so on a double click. The
+// desktop entry adds --desktop, so that the settings file goes to the
+// user's configuration folder and not into whatever folder the desktop
+// starts the program in.
+#include "shell/command_line.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "app/app_state.h"
+#include "shell/shell.h"
+
+const char KORVELT_USAGE[] =
+    "usage: korvelt [--desktop] [--] [FILE...]\n"
+    "       korvelt --help | --version\n"
+    "  FILE...    start with these PIC, BMP or RLE files selected and show them at once\n"
+    "  --desktop  keep the settings file in $XDG_CONFIG_HOME/korvelt (~/.config/korvelt)\n"
+    "             rather than in the start directory; the desktop entry starts it so\n";
+
+namespace {
+
+CommandLine Given;
+
+std::string Upper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+void ReportUnopenable(HWND mainWindow, const std::string& file) {
+  std::string text = "Unable to open file '" + file + "'";
+  MessageBox(mainWindow, text.c_str(), "Open error", MB_ICONERROR);
+}
+
+// Only a regular file: opening a FIFO given by mistake would hang the start.
+bool CanBeRead(const std::filesystem::path& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  std::fclose(file);
+  return true;
+}
+
+}  // namespace
+
+bool ParseCommandLine(int argc, char** argv, CommandLine* line, std::string* complaint) {
+  *line = CommandLine{};
+  bool options = true;
+  for (int i = 1; i < argc; ++i) {
+    std::string argument = argv[i];
+    if (options && argument == "--") {
+      options = false;
+    } else if (options && argument == "--desktop") {
+      line->desktop = true;
+    } else if (options && (argument == "--help" || argument == "-h")) {
+      line->help = true;
+    } else if (options && argument == "--version") {
+      line->version = true;
+    } else if (options && argument.size() > 1 && argument[0] == '-') {
+      *complaint = "unknown option " + argument;
+      return false;
+    } else if (!argument.empty()) {
+      line->files.push_back(argument);
+    }
+  }
+  return true;
+}
+
+int AnswerHelpOrVersion(int argc, char** argv) {
+  for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(KORVELT_USAGE, stdout);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("korvelt %s\n", KORVELT_VERSION);
+      return 0;
+    }
+  }
+  return -1;
+}
+
+bool ReadCommandLine() {
+  std::string complaint;
+  if (ParseCommandLine(__argc, __argv, &Given, &complaint)) return true;
+  std::fprintf(stderr, "korvelt: %s\n%s", complaint.c_str(), KORVELT_USAGE);
+  Given = CommandLine{};
+  return false;
+}
+
+bool StartedFromDesktop() { return Given.desktop; }
+
+bool HaveCommandLineFiles() { return !Given.files.empty(); }
+
+int SelectCommandLineFiles(HWND mainWindow) {
+  namespace fs = std::filesystem;
+  ClearSelection();
+  fs::path folder;
+  int count = 0;
+  for (const std::string& file : Given.files) {
+    std::error_code error;
+    fs::path path = fs::absolute(file, error).lexically_normal();
+    std::string name = Upper(path.filename().string());
+    // A name is kept whole or not at all: one cut to fit the table would
+    // name another file.
+    if (error || name.empty() || name.size() >= sizeof App.FileTable[0] || !CanBeRead(path)) {
+      ReportUnopenable(mainWindow, file);
+      continue;
+    }
+    fs::path parent = fs::weakly_canonical(path.parent_path(), error);
+    if (folder.empty()) {
+      folder = parent;
+    } else if (parent != folder) {
+      std::fprintf(stderr, "korvelt: %s: not in %s, the folder of the first file; left out\n", file.c_str(),
+                   folder.c_str());
+      continue;
+    }
+    if (count == FILE_TABLE_LIMIT) {
+      std::fprintf(stderr, "korvelt: more than %d files; the rest are left out\n", FILE_TABLE_LIMIT);
+      break;
+    }
+    std::snprintf(App.FileTable[count], sizeof App.FileTable[count], "%s", name.c_str());
+    App.Selection[count] = static_cast<std::int16_t>(count);
+    ++count;
+  }
+  if (count == 0 || _chdir(folder.c_str()) != 0) {
+    ClearSelection();
+    return 0;
+  }
+  App.SelectedCount = static_cast<std::int16_t>(count);
+  ApplySelectionDefaults();
+  lstrcpy(App.CaptionName, App.FileTable[0]);
+  UpdateCaption(mainWindow, App.CaptionName);
+  return 1;
+}

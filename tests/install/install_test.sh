@@ -1,0 +1,226 @@
+#!/usr/bin/env bash
+# The install as a user and the desktop meet it: "cmake --install" into a
+# prefix of its own lays the files out as a Debian system expects them, the
+# installed programs run from there, the desktop entry is valid, the
+# thumbnailer's own Exec line makes a thumbnail of a real graph, the MIME
+# type knows a graph by its content, the manual pages render cleanly,
+# pictool's completion completes, and "cpack -G DEB" makes a package that
+# depends on what the programs link.
+#
+# usage: install_test.sh BUILD_DIR SOURCE_DIR VERSION
+set -euo pipefail
+
+build=$(cd "$1" && pwd)
+source=$(cd "$2" && pwd)
+version=$3
+data=$source/tests/data
+
+missing=()
+for tool in desktop-file-validate update-mime-database gio man groff file cpack dpkg-deb dpkg-shlibdeps; do
+  command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
+done
+[ -f /usr/share/bash-completion/bash_completion ] || missing+=(bash-completion)
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "install_test: ${missing[*]} missing (scripts/setup.sh test installs them)" >&2
+  # Where the tests must run, a missing tool is a failure, not a skip.
+  [ -n "${CI:-}" ] && exit 1
+  exit 77
+fi
+
+work=$(mktemp -d /tmp/korvelt-install-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/some/prefix
+status=0
+fail() {
+  echo "install_test: $*" >&2
+  status=1
+}
+
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" || {
+  cat "$work/install.log" >&2
+  exit 1
+}
+
+# ---- Layout ----------------------------------------------------------------
+expected="bin/korvelt
+bin/pictool
+lib/korvelt/label
+lib/korvelt/notepad
+lib/korvelt/write
+share/applications/korvelt.desktop
+share/bash-completion/completions/pictool
+share/icons/hicolor/128x128/apps/korvelt.png
+share/icons/hicolor/128x128/mimetypes/application-x-korvelt-pic.png
+share/icons/hicolor/32x32/apps/korvelt.png
+share/icons/hicolor/32x32/mimetypes/application-x-korvelt-pic.png
+share/icons/hicolor/64x64/apps/korvelt.png
+share/icons/hicolor/64x64/mimetypes/application-x-korvelt-pic.png
+share/man/man1/korvelt.1
+share/man/man1/pictool.1
+share/mime/packages/korvelt.xml
+share/thumbnailers/korvelt.thumbnailer"
+actual=$(cd "$prefix" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+# Everything expected, and nothing else: no test, benchmark or fuzz target,
+# and none of the accessories on PATH, where "write" is another program.
+if [ "$actual" != "$expected" ]; then
+  fail "installed files differ from the layout:"
+  diff <(echo "$expected") <(echo "$actual") >&2 || true
+fi
+for program in bin/korvelt bin/pictool lib/korvelt/write lib/korvelt/notepad lib/korvelt/label; do
+  [ -x "$prefix/$program" ] || fail "$program is not executable"
+done
+for size in 32 64 128; do
+  file -b "$prefix/share/icons/hicolor/${size}x${size}/apps/korvelt.png" | grep -q "PNG image data, $size x $size" ||
+    fail "the ${size}x${size} icon is not a PNG of that size"
+done
+
+# ---- The installed programs run from there ----------------------------------
+export PATH=$prefix/bin:$PATH
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+[ "$(pictool --version)" = "pictool (Korvelt) $version" ] || fail "pictool --version: $(pictool --version)"
+[ "$(korvelt --version)" = "korvelt $version" ] || fail "korvelt --version: $(korvelt --version)"
+pictool --help | grep -q -- "--fit N" || fail "pictool --help does not tell of --fit"
+korvelt --help | grep -q -- "--desktop" || fail "korvelt --help does not tell of --desktop"
+code=0
+korvelt --no-such-option >/dev/null 2>&1 || code=$?
+# Without a display the program says so before it reads its arguments.
+[ $code -ne 0 ] || fail "korvelt without a display ran"
+
+# ---- Desktop entry -------------------------------------------------------------
+entry=$prefix/share/applications/korvelt.desktop
+desktop-file-validate "$entry" >"$work/validate.log" 2>&1 || {
+  cat "$work/validate.log" >&2
+  fail "desktop-file-validate refuses the entry"
+}
+[ -s "$work/validate.log" ] && { cat "$work/validate.log" >&2; fail "desktop-file-validate has remarks"; }
+grep -qx 'Exec=korvelt --desktop %F' "$entry" || fail "the entry does not start korvelt --desktop %F"
+grep -qx 'MimeType=application/x-korvelt-pic;' "$entry" || fail "the entry does not name the PIC type"
+grep -qx 'Icon=korvelt' "$entry" || fail "the entry's icon is not the installed one"
+
+# ---- MIME type by content -------------------------------------------------------
+export XDG_DATA_HOME=$work/data
+export XDG_DATA_DIRS=/usr/share
+mkdir -p "$XDG_DATA_HOME/mime/packages"
+cp "$prefix/share/mime/packages/korvelt.xml" "$XDG_DATA_HOME/mime/packages/"
+update-mime-database "$XDG_DATA_HOME/mime" 2>"$work/mime.log" || {
+  cat "$work/mime.log" >&2
+  fail "update-mime-database refuses korvelt.xml"
+}
+grep -v -e "is not in the search path" -e "set by the XDG_DATA_HOME" -e "environment variables" \
+  -e "be able to find it" -e "directories currently searched" -e "^- " -e "^$" "$work/mime.log" >&2 &&
+  fail "update-mime-database has remarks on korvelt.xml"
+mkdir -p "$work/files"
+cp "$data/realpic/DISK0588_DEMI.PIC" "$work/files/graph.dat"
+cp "$data/realpic/DISK1988_LINEAR.PIC" "$work/files/LINEAR.PIC"
+cp "$source/samples/BARS.PRN" "$work/files/PIC.PRN"
+printf 'no graph at all\n' >"$work/files/notes.dat"
+content_type() { gio info -a standard::content-type "$1" | sed -n 's/^ *standard::content-type: //p'; }
+for check in "graph.dat application/x-korvelt-pic" "LINEAR.PIC application/x-korvelt-pic" "PIC.PRN text/plain" \
+  "notes.dat text/plain"; do
+  name=${check% *}
+  type=${check#* }
+  got=$(content_type "$work/files/$name")
+  [ "$got" = "$type" ] || fail "$name is taken for $got, not $type"
+done
+grep -q 'type="application/x-korvelt-pic"' /usr/share/mime/packages/freedesktop.org.xml &&
+  fail "the system's MIME types hold application/x-korvelt-pic already"
+
+# ---- Thumbnailer, run as a file manager runs it -------------------------------
+thumbnailer=$prefix/share/thumbnailers/korvelt.thumbnailer
+grep -qx 'MimeType=application/x-korvelt-pic;' "$thumbnailer" || fail "the thumbnailer does not name the PIC type"
+exec_line=$(sed -n 's/^Exec=//p' "$thumbnailer")
+mkdir -p "$work/thumbnails" "$work/with blank"
+cp "$data/realpic/DISK0588_DEMO.PIC" "$work/with blank/demo graph.pic"
+for check in "128 128 92 $work/files/graph.dat" "256 256 184 $work/with blank/demo graph.pic" \
+  "48 48 34 $work/files/LINEAR.PIC"; do
+  read -r size width height input <<<"$check"
+  output=$work/thumbnails/gnome-thumbnail-$size  # no ending of its own, as the file manager names it
+  read -r -a words <<<"$exec_line"
+  arguments=()
+  for word in "${words[@]}"; do
+    case $word in
+      %i) arguments+=("$input") ;;
+      %o) arguments+=("$output") ;;
+      %s) arguments+=("$size") ;;
+      *) arguments+=("$word") ;;
+    esac
+  done
+  "${arguments[@]}" 2>"$work/thumbnailer.log" || { cat "$work/thumbnailer.log" >&2; fail "the thumbnailer failed on $input"; }
+  description=$(file -b "$output")
+  [[ $description == "PNG image data, $width x $height,"* ]] ||
+    fail "the thumbnail of size $size of $input is $description, not a PNG of $width x $height"
+done
+
+# ---- Manual pages ------------------------------------------------------------------
+for page in korvelt pictool; do
+  man=$prefix/share/man/man1/$page.1
+  warnings=$(MANWIDTH=80 man -l -Tutf8 "$man" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "man -l $page.1: $warnings"
+  warnings=$(groff -ww -man -z "$man" 2>&1)
+  [ -z "$warnings" ] || fail "groff -ww $page.1: $warnings"
+  MANWIDTH=80 man -l "$man" 2>/dev/null | grep -q "^NAME" || fail "$page.1 shows no NAME section"
+done
+# Every option that pictool's help names is in its manual page.
+for option in $(pictool --help | grep -o -e '--[a-z][a-z-]*' | sort -u); do
+  MANWIDTH=200 man -l "$prefix/share/man/man1/pictool.1" 2>/dev/null | grep -q -- "$option" ||
+    fail "pictool.1 does not tell of $option"
+done
+
+# ---- Completion ------------------------------------------------------------------
+completion=$(
+  cd "$work/files"
+  # shellcheck disable=SC1091
+  source /usr/share/bash-completion/bash_completion
+  # shellcheck disable=SC1091
+  source "$prefix/share/bash-completion/completions/pictool"
+  complete_words() {
+    COMP_WORDS=("$@")
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMP_LINE="${COMP_WORDS[*]}"
+    COMP_POINT=${#COMP_LINE}
+    COMPREPLY=()
+    _pictool pictool "${COMP_WORDS[-1]}" "${COMP_WORDS[-2]}"
+    echo "${COMPREPLY[*]}"
+  }
+  complete_words pictool re
+  complete_words pictool render LINEAR.PIC out.png --fo
+  complete_words pictool render LINEAR.PIC out.png --format ""
+  complete_words pictool sheet --l
+  complete_words pictool dump ""
+)
+expected_completion="render
+--font-height --font-weight --font-face --format
+png svg pdf
+--line --landscape --label
+LINEAR.PIC"
+[ "$completion" = "$expected_completion" ] || {
+  fail "pictool's completion:"
+  diff <(echo "$expected_completion") <(echo "$completion") >&2 || true
+}
+
+# ---- Debian package -------------------------------------------------------------
+mkdir -p "$work/deb"
+if cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/deb" >"$work/cpack.log" 2>&1; then
+  deb=$(ls "$work/deb"/korvelt_"$version"_*.deb 2>/dev/null | head -1)
+  if [ -z "$deb" ]; then
+    fail "cpack made no korvelt_${version}_ARCH.deb"
+  else
+    depends=$(dpkg-deb -f "$deb" Depends)
+    for package in fonts-liberation shared-mime-info libqt6gui6 libqt6printsupport6 libqt6widgets6 libc6; do
+      [[ ", $depends," == *", $package"[\ ,]* ]] || fail "the package does not depend on $package: $depends"
+    done
+    contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
+    for path in ./usr/bin/korvelt ./usr/bin/pictool ./usr/lib/korvelt/write ./usr/share/mime/packages/korvelt.xml \
+      ./usr/share/thumbnailers/korvelt.thumbnailer ./usr/share/applications/korvelt.desktop; do
+      grep -qx -- "$path" <<<"$contents" || fail "the package lacks $path"
+    done
+    grep -q -e '^./usr/bin/write$' -e '^./usr/bin/label$' -e '^./usr/bin/notepad$' <<<"$contents" &&
+      fail "the package puts an accessory on PATH"
+  fi
+else
+  cat "$work/cpack.log" >&2
+  fail "cpack -G DEB failed"
+fi
+
+[ $status -eq 0 ] && echo "install_test: the install, the desktop files and the package are as they should be"
+exit $status
