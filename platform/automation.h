@@ -35,7 +35,7 @@ struct PrintAnswer {
 struct Script {
   // Steps, in the order in which things open.
   Script& Dialog(std::string templateName, std::function<void(HWND dlg)> act);
-  Script& MessageBox(std::string text, int answer);  // text compared whole
+  Script& MessageBox(std::string text, int answer);               // text compared whole
   Script& ChooseFont(std::function<bool(LOGFONT& font)> choose);  // false: cancel
   // A DOS or host path as the user would pick or type it; "" cancels.
   Script& OpenFile(std::string path);
@@ -83,7 +83,7 @@ struct Record {
   std::vector<std::string> dialogs;    // template names, as opened
   std::vector<std::string> windows;    // class names of windows shown
   int beeps = 0;
-  std::vector<std::string> failures;   // unscripted waits, unmatched steps
+  std::vector<std::string> failures;  // unscripted waits, unmatched steps
 };
 
 // Runs WinMain with the resources under the script; returns its exit code.
