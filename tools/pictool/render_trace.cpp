@@ -116,7 +116,8 @@ int PictoolRender(const std::vector<std::string>& args, const PictoolOptions& op
   std::int16_t result = DrawGraphOn(hdc, width, height, in.c_str());
   bool saved = true;
   if (kind == Kind::Png) saved = SaveImageDC(hdc, out.c_str()) != 0;
-  DeleteDC(hdc);
+  // An SVG or PDF file is complete when its device context goes.
+  if (!DeleteDC(hdc)) saved = false;
   if (!saved) {
     std::fprintf(stderr, "pictool: %s: cannot be written\n", out.c_str());
     return PICTOOL_FAILED;

@@ -215,6 +215,16 @@ TEST_F(PictoolRenderTest, TwoHundredThousandRecordsDrawInLessThanAHundredMegabyt
   }
 }
 
+// A full disk is a failure of the render, whatever the kind of picture.
+TEST_F(PictoolRenderTest, AFullDiskIsAFailure) {
+  for (const char* kind : {"svg", "pdf"}) {
+    ToolRun run = Pictool(
+        {"render", QString::fromStdString(RealPic("DISK0588_DEMI.PIC")), "/dev/full", "--format", kind});
+    EXPECT_EQ(run.exitCode, 1) << kind;
+    EXPECT_EQ(run.err, "pictool: /dev/full: cannot be written\n") << kind;
+  }
+}
+
 // A named pipe under a graph's name is a file that cannot be opened: no
 // command waits on it (an alarm ends the test if one does).
 TEST_F(PictoolRenderTest, AGraphThatIsANamedPipeCannotBeOpened) {
