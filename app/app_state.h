@@ -28,6 +28,10 @@ struct AppState {
   std::int16_t Orientation;
   std::int16_t LineChoice;
   char EditorName[40];
+  // 1 once the user has typed in the editor field of the panel in this run:
+  // a name that only the settings file gave runs no program before the
+  // user has trusted it (shell/editor_trust.cpp).
+  std::int16_t EditorTyped;
 
   // Fonts.
   LOGFONT GraphFont;

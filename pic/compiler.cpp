@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "pic/atomic_file.h"
 #include "pic/dump.h"
 #include "pic/pic_format.h"
 
@@ -76,8 +77,7 @@ class LineReader {
 };
 
 // The PIC file is assembled in a buffer and written in big pieces. Bytes of
-// the record being compiled stay uncommitted until the record is whole, so
-// a failed line leaves only whole records behind it.
+// the record being compiled stay uncommitted until the record is whole.
 class PicWriter {
  public:
   explicit PicWriter(std::FILE* file)
@@ -108,7 +108,6 @@ class PicWriter {
     committed_ = used_;
     if (committed_ >= kFlushSize) Flush();
   }
-  void Drop() { used_ = committed_; }
 
   // Writes the committed bytes; false once any write has failed.
   bool Flush() {
@@ -123,12 +122,11 @@ class PicWriter {
     return !failed_;
   }
 
-  // Writes the committed bytes and closes the file; false when any write
-  // or the close failed.
-  bool Close() {
+  // Writes the committed bytes and makes sure the file has taken them;
+  // false when any write failed.
+  bool Finish() {
     Flush();
-    if (std::fclose(file_) != 0) failed_ = true;
-    file_ = nullptr;
+    if (!failed_ && std::fflush(file_) != 0) failed_ = true;
     return !failed_;
   }
 
@@ -273,13 +271,24 @@ int CompileTextToPic(PicOwner window, const char* inputPath, const char* outputP
     PicMessageBox(window, message, "Error", kErrorStyle);
     return 0;
   }
-  std::FILE* output = PicOpenFile(outputPath, "wb");
-  if (output == nullptr) {
+  // The PIC file is written as a new file and replaces the old one only
+  // when the END statement has been compiled and every byte is written: a
+  // compilation that stops halfway leaves the old file whole.
+  AtomicFile compiled;
+  if (!PicCreateFile(&compiled, outputPath)) {
     std::fclose(input);
     std::snprintf(message, sizeof message, "cannot open output file %s\n", outputPath);
     PicMessageBox(window, message, "Error", kErrorStyle);
     return 0;
   }
+  if (compiled.IsFileOf(fileno(input))) {
+    std::fclose(input);
+    compiled.Abort();
+    std::snprintf(message, sizeof message, "output file %s is the input file\n", outputPath);
+    PicMessageBox(window, message, "Error", kErrorStyle);
+    return 0;
+  }
+  std::FILE* output = compiled.Stream();
 
   PicWriter out(output);
   out.PutBytes(PicHeader, PIC_HEADER_SIZE);
@@ -288,12 +297,11 @@ int CompileTextToPic(PicOwner window, const char* inputPath, const char* outputP
   // The position shown with an unknown name: 30, then every character read.
   long position = 30;
 
-  // Closes both files, keeping the whole records compiled so far, and shows
-  // the message of a failed compilation.
+  // Closes the listing, drops the new file and shows the message of a
+  // failed compilation.
   auto fail = [&](const char* text) {
-    out.Drop();
     std::fclose(input);
-    out.Close();
+    compiled.Abort();
     PicMessageBox(window, text, "Error", kErrorStyle);
     return 0;
   };
@@ -335,7 +343,11 @@ int CompileTextToPic(PicOwner window, const char* inputPath, const char* outputP
       out.Put(PIC_END);
       out.Commit();
       std::fclose(input);
-      if (!out.Close()) return ReportWriteError(window, -1, out.Written());
+      if (!out.Finish()) {
+        compiled.Abort();
+        return ReportWriteError(window, -1, out.Written());
+      }
+      if (!compiled.Commit()) return ReportCommitFailure(window, compiled, outputPath, out.Written());
       std::snprintf(message, sizeof message, "Conversie klaar\n gesaved als %s file\n", outputPath);
       PicMessageBox(window, message, "Translation", kErrorStyle);
       return 1;
@@ -355,7 +367,7 @@ int CompileTextToPic(PicOwner window, const char* inputPath, const char* outputP
     out.Commit();
     if (out.Failed()) {
       std::fclose(input);
-      out.Close();
+      compiled.Abort();
       return ReportWriteError(window, -1, out.Written());
     }
   }

@@ -15,7 +15,7 @@
 // Lines may be of any length.
 //
 // Messages, each with the caption "Error" unless said otherwise:
-//   "cannot open input file %s\n", "cannot open output file %s\n"
+//   "cannot open input file %s\n"
 //   "onbekend keyword \"%s\" in regel %4ld\n"
 //       an unknown statement or alignment name
 //   "onvolledig statement \"%s\" in regel %4ld\n"
@@ -23,19 +23,25 @@
 //       name is shown)
 //   "%s eindigt zonder END\n"
 //       the listing (its name is shown) ends before an END statement
+//   "cannot open output file %s\n"
+//   "output file %s is the input file\n"
+//       the PIC file named is the listing itself, under any name
 //   "write error %d at bytecount %ld\n"
 //       the PIC file could not be written (the bytes written before)
+//   "cannot replace %s: %s\n"
+//       the new PIC file could not take the old one's place (the system's
+//       reason)
 //   "Conversie klaar\n gesaved als %s file\n", caption "Translation"
 //       success
 // "regel" is 30 plus the number of characters read up to the end of the
-// offending line. After a failure the PIC file keeps the header and the
-// whole records of the lines before the offending one.
+// offending line. The PIC file is replaced only by a whole compilation:
+// after a failure it is as it was (or still missing).
 #pragma once
 
 #include "pic/pic_format.h"
 
-// Compiles inputPath into outputPath (replaced). Returns 1 after the END
-// statement, when both files are closed and the success message has been
-// shown; 0 after an error that has been shown in a message box owned by
-// window.
+// Compiles inputPath into outputPath. Returns 1 after the END statement,
+// when both files are closed, outputPath has been replaced and the success
+// message has been shown; 0 after an error that has been shown in a message
+// box owned by window.
 int CompileTextToPic(PicOwner window, const char* inputPath, const char* outputPath);

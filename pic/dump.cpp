@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "pic/atomic_file.h"
 #include "pic/pic_format.h"
 
 namespace {
@@ -21,9 +22,10 @@ void ShowError(PicOwner window, const char* format, const char* path) {
   PicMessageBox(window, message, "Error", kErrorStyle);
 }
 
-// The listing is assembled in a large buffer and written in big pieces. A
-// write that fails is reported with the byte count of that moment and the
-// dump goes on, as it does for every failed piece of the listing.
+// The listing is assembled in a large buffer and written in big pieces. The
+// first write that fails is reported with the byte count of that moment and
+// ends the dump: a listing that cannot be written whole is not written at
+// all, and one message says so.
 class ListingWriter {
  public:
   ListingWriter(PicOwner window, std::FILE* file, const long* byteCount)
@@ -41,16 +43,23 @@ class ListingWriter {
   void Commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
 
   void Flush() {
-    if (used_ != 0 && std::fwrite(buffer_.get(), 1, used_, file_) != used_)
+    if (used_ != 0 && !failed_ && std::fwrite(buffer_.get(), 1, used_, file_) != used_) {
+      failed_ = true;
       ReportWriteError(window_, -1, *byteCount_);
+    }
     used_ = 0;
   }
 
   // Writes what is left and makes sure the file has taken it.
   void Finish() {
     Flush();
-    if (std::fflush(file_) != 0) ReportWriteError(window_, -1, *byteCount_);
+    if (!failed_ && std::fflush(file_) != 0) {
+      failed_ = true;
+      ReportWriteError(window_, -1, *byteCount_);
+    }
   }
+
+  bool Failed() const { return failed_; }
 
   // Larger than any piece: a TEXT line of 1024 characters and its words.
   static constexpr std::size_t kCapacity = 256 * 1024;
@@ -61,6 +70,7 @@ class ListingWriter {
   const long* byteCount_;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
+  bool failed_ = false;
 };
 
 char* Append(char* out, const char* text) {
@@ -98,23 +108,41 @@ int ReportWriteError(PicOwner window, int code, long byteCount) {
   return 0;
 }
 
+int ReportCommitFailure(PicOwner window, const AtomicFile& file, const char* name, long byteCount) {
+  if (file.FailedStep() != AtomicStep::Rename) return ReportWriteError(window, -1, byteCount);
+  char message[1024];
+  std::snprintf(message, sizeof message, "cannot replace %s: %s\n", name, std::strerror(file.Error()));
+  PicMessageBox(window, message, "Error", kErrorStyle);
+  return 0;
+}
+
 int DumpPicToText(PicOwner window, const char* inputPath, const char* outputPath) {
   std::FILE* input = PicOpenFile(inputPath, "rb");
   if (input == nullptr) {
     ShowError(window, "cannot open input file %s\n", inputPath);
     return 0;
   }
-  std::FILE* output = PicOpenFile(outputPath, "wb");
-  if (output == nullptr) {
+  // The listing is written as a new file and replaces the old one only when
+  // it is complete: whatever stops the dump leaves the old listing as it
+  // was.
+  AtomicFile listing;
+  if (!PicCreateFile(&listing, outputPath)) {
     std::fclose(input);
     ShowError(window, "cannot open output file %s\n", outputPath);
     return 0;
   }
+  if (listing.IsFileOf(fileno(input))) {
+    std::fclose(input);
+    listing.Abort();
+    ShowError(window, "output file %s is the input file\n", outputPath);
+    return 0;
+  }
+  std::FILE* output = listing.Stream();
 
   PicReader reader(input);
   if (!reader.CheckHeader()) {
     std::fclose(input);
-    std::fclose(output);
+    listing.Abort();
     ShowError(window, "%s is geen PIC-file\n", inputPath);
     return 0;
   }
@@ -129,7 +157,7 @@ int DumpPicToText(PicOwner window, const char* inputPath, const char* outputPath
   auto record = std::make_unique<PicRecord>();
 
   ReadPicRecord(reader, record.get());
-  while (record->code != PIC_END && unrecognised < kUnrecognisedLimit) {
+  while (record->code != PIC_END && unrecognised < kUnrecognisedLimit && !writer.Failed()) {
     const int code = record->code;
     const char* name = StatementName(code);
     if (name == nullptr) {
@@ -198,10 +226,13 @@ int DumpPicToText(PicOwner window, const char* inputPath, const char* outputPath
     byteCount += 1;
   }
 
-  char* out = writer.Reserve(kShortPiece);
-  writer.Commit(Append(out, "END;\r\n"));
-  writer.Finish();
+  if (!writer.Failed()) {
+    char* out = writer.Reserve(kShortPiece);
+    writer.Commit(Append(out, "END;\r\n"));
+    writer.Finish();
+  }
   std::fclose(input);
-  std::fclose(output);
+  if (writer.Failed()) return 0;  // reported; the unfinished new file is dropped with listing
+  if (!listing.Commit()) return ReportCommitFailure(window, listing, outputPath, byteCount);
   return 1;
 }

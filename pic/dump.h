@@ -15,10 +15,23 @@
 
 #include "pic/pic_format.h"
 
-// Dumps inputPath to outputPath (replaced). Returns 1 when the listing has
-// been written to its end, 0 after an error that has been shown in a message
-// box owned by window.
+// Dumps inputPath to outputPath. Returns 1 when the listing has been written
+// to its end and has replaced outputPath, 0 after an error that has been
+// shown in a message box owned by window; outputPath is then as it was.
+//
+// Messages, each with the caption "Error":
+//   "cannot open input file %s\n", "cannot open output file %s\n"
+//   "output file %s is the input file\n"  (the same file, under any name)
+//   "%s is geen PIC-file\n"
+//   "write error %d at bytecount %ld\n"   (once; the dump stops there)
+//   "cannot replace %s: %s\n"             (the system's reason)
 int DumpPicToText(PicOwner window, const char* inputPath, const char* outputPath);
 
 // Shows "write error %d at bytecount %ld\n" (caption "Error") and returns 0.
 int ReportWriteError(PicOwner window, int code, long byteCount);
+
+// Shows why a file (pic/atomic_file.h) named name could not be committed:
+// the write error with byteCount for a failed write, sync or close, and
+// "cannot replace %s: %s\n" for a failed rename. Returns 0.
+class AtomicFile;
+int ReportCommitFailure(PicOwner window, const AtomicFile& file, const char* name, long byteCount);

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "pic/atomic_file.h"
+
 const unsigned char PicHeader[PIC_HEADER_SIZE] = {0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x08, 0x00, 0x44,
                                                   0x00, 0x00, 0x00, 0x00, 0x0C, 0x7F, 0x09, 0x06};
 
@@ -14,9 +16,14 @@ int WriteToStandardError(PicOwner, const char* text, const char* caption, unsign
   return 1;
 }
 
+// Without the DOS layer a name is one that the user gave, on pictool's
+// command line or a test's.
+bool CreateByName(AtomicFile* file, const char* path) { return file->Open(path, AtomicNaming::User); }
+
 }  // namespace
 
 PicOpenFunction PicOpenFile = std::fopen;
+PicCreateFunction PicCreateFile = CreateByName;
 PicMessageFunction PicMessageBox = WriteToStandardError;
 
 const Keyword KeywordTable[KEYWORD_COUNT] = {

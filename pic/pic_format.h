@@ -49,6 +49,14 @@ constexpr int PIC_EOF = -1;
 using PicOpenFunction = std::FILE* (*)(const char* path, const char* mode);
 extern PicOpenFunction PicOpenFile;
 
+// Files that the program writes are begun through this, as a new file that
+// replaces path when it is committed (pic/atomic_file.h); false, with errno
+// set, when it cannot be made. The desktop program points it at the DOS
+// layer, so that PIC.PRN replaces a pic.prn that the folder already has.
+class AtomicFile;
+using PicCreateFunction = bool (*)(AtomicFile* file, const char* path);
+extern PicCreateFunction PicCreateFile;
+
 // The window that owns a message, as the program names it; the library only
 // hands it on to PicMessageBox.
 using PicOwner = void*;

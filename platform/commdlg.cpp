@@ -478,6 +478,9 @@ BOOL GetOpenFileName(OPENFILENAME* request) {
   OpenDialog dialog(OwnerWidget(request->hwndOwner), QString::fromLocal8Bit(title.c_str()), request);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setOption(QFileDialog::HideNameFilterDetails);
+  // A link to a graph is picked as itself, under its own name in its own
+  // folder, not as the file it leads to.
+  dialog.setOption(QFileDialog::DontResolveSymlinks);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode((request->Flags & OFN_FILEMUSTEXIST) != 0 ? QFileDialog::ExistingFile
                                                                : QFileDialog::AnyFile);

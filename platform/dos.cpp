@@ -59,6 +59,7 @@
 #include <sstream>
 #include <vector>
 
+#include "pic/atomic_file.h"
 #include "platform/kernel.h"
 
 namespace {
@@ -694,7 +695,12 @@ std::string DosToHostPath(const char* dosPath) {
 std::string HostToDosPath(const std::string& hostPath) {
   std::string path = hostPath;
   if (path.empty() || path[0] != '/') path = Join(WorkingDirectory(), path);
-  if (Exists(path)) {
+  // A link to a file keeps its own name in its own folder: the file that
+  // the user picked is the link, and it is opened there by that name.
+  struct stat standing {};
+  const bool fileLink =
+      ::lstat(path.c_str(), &standing) == 0 && S_ISLNK(standing.st_mode) && !IsDirectory(path);
+  if (Exists(path) && !fileLink) {
     path = Canonical(path);
   } else {
     size_t slash = path.rfind('/');
@@ -721,6 +727,15 @@ FILE* DosFileOpen(const char* dosPath, const char* mode) {
     return nullptr;
   }
   return HostFileOpen(host.c_str(), mode);
+}
+
+bool DosFileCreate(AtomicFile* file, const char* dosPath) {
+  std::string host = DosToHostPath(dosPath);
+  if (host.empty()) {
+    errno = ENOENT;
+    return false;
+  }
+  return file->Open(host.c_str());
 }
 
 // ---- Current drive and directory ----------------------------------------

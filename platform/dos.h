@@ -34,6 +34,12 @@ std::string HostToDosPath(const std::string& hostPath);
 // fopen through DosToHostPath; a file opened for reading must be a regular
 // file (HostFileOpen, platform/kernel.h).
 FILE* DosFileOpen(const char* dosPath, const char* mode);
+// Begins a file that replaces the one a DOS path names (pic/atomic_file.h):
+// an existing spelling of the name in the folder ("pic.prn" for PIC.PRN) is
+// the entry replaced, so a folder never ends up with both. False, with
+// errno set, when the file cannot be made.
+class AtomicFile;
+bool DosFileCreate(AtomicFile* file, const char* dosPath);
 
 // ---- Current drive and directory ----------------------------------------
 

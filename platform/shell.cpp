@@ -216,6 +216,30 @@ UINT SpawnFailure(int error) {
 
 }  // namespace
 
+std::string ShellFindProgram(LPCSTR file) {
+  if (file == nullptr || file[0] == '\0') return "";
+  return FindProgram(file).path;
+}
+
+bool ShellIsBundledEditor(const std::string& programPath) {
+  char* program = realpath(programPath.c_str(), nullptr);
+  if (program == nullptr) return false;
+  const std::string real = program;
+  std::free(program);
+  const std::string own = OwnDirectory();
+  for (const std::string& directory : {AccessoryDirectory(own), own}) {
+    for (const char* editor : {"WRITE.EXE", "NOTEPAD.EXE"}) {
+      Found found;
+      if (!FindIn(directory, Spellings(editor), &found)) continue;
+      char* bundled = realpath(found.path.c_str(), nullptr);
+      const bool same = bundled != nullptr && real == bundled;
+      std::free(bundled);
+      if (same) return true;
+    }
+  }
+  return false;
+}
+
 UINT ShellExecute(HWND, LPCSTR operation, LPCSTR file, LPCSTR parameters, LPCSTR directory, int) {
   if (operation != nullptr && operation[0] != '\0' && strcasecmp(operation, "open") != 0)
     return kNoAssociation;

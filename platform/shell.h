@@ -1,6 +1,8 @@
 // SHELL: starting other programs.
 #pragma once
 
+#include <string>
+
 #include "platform/windef.h"
 
 // Starts file as a separate process with parameters split into separate
@@ -15,6 +17,13 @@
 // "open".
 UINT ShellExecute(HWND owner, LPCSTR operation, LPCSTR file, LPCSTR parameters, LPCSTR directory,
                   int showCommand);
+
+// The program that ShellExecute would start for file, as a host path, or ""
+// when it would find none.
+std::string ShellFindProgram(LPCSTR file);
+// Whether a program (a host path) is the bundled editor, the accessory that
+// stands for WRITE.EXE and NOTEPAD.EXE where ShellExecute looks first.
+bool ShellIsBundledEditor(const std::string& programPath);
 
 // The id of the last process started, for the tests: 0 when none.
 long LastShellExecuteProcess();

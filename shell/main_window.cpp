@@ -5,6 +5,8 @@
 // button ends the panel with its command number, which comes back to the main
 // window as a posted WM_COMMAND; after the command the window asks for the
 // panel anew with WM_SHOWPANEL.
+#include <strings.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -159,7 +161,12 @@ BOOL OnPanelCommand(HWND hDlg, int id) {
   }
   if (id == 122) {
     // Every notification of the field, so the name follows each keystroke.
-    GetDlgItemText(hDlg, 122, App.EditorName, sizeof App.EditorName);
+    // Only a change is the user's typing: the panel's own filling of the
+    // field gives the name it already holds, in the field's upper case.
+    char typed[sizeof App.EditorName];
+    GetDlgItemText(hDlg, 122, typed, sizeof typed);
+    if (strcasecmp(typed, App.EditorName) != 0) App.EditorTyped = 1;
+    std::strcpy(App.EditorName, typed);
     return FALSE;
   }
   if (IsThicknessId(id)) {
@@ -184,6 +191,7 @@ int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR, int) {
   // Every bare name of the program is a DOS name in the current directory,
   // and the format library's messages are message boxes.
   PicOpenFile = DosFileOpen;
+  PicCreateFile = DosFileCreate;
   PicMessageBox = ShowPicMessage;
 
   App.BwccLibrary = LoadLibrary("BWCC.DLL");

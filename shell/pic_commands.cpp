@@ -10,7 +10,9 @@
 
 void Pic2PrnCommand(HWND mainWindow) {
   HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
-  if (DumpPicToText(mainWindow, CurrentFile(), "PIC.PRN") == 1) {
+  // No editor is started on a listing that was not written whole, nor one
+  // that the user has not trusted.
+  if (DumpPicToText(mainWindow, CurrentFile(), "PIC.PRN") == 1 && EditorMayStart(mainWindow) == 1) {
     // The started editor's window comes up on top of ours by itself.
     UINT result = ShellExecute(mainWindow, "open", App.EditorName, "PIC.PRN", nullptr, SW_SHOWMAXIMIZED);
     if (result < 32) {

@@ -22,6 +22,12 @@ int ConfirmQuit(HWND window);
 int LoadSettings(HWND owner);
 int SaveSettings(HWND owner);
 
+// shell/editor_trust.cpp
+// 1 when Pic2Prn may start the editor that App.EditorName names: typed on
+// the panel in this run, the bundled editor, one the user has trusted
+// before, or one the user trusts now when asked; 0 when the user said no.
+int EditorMayStart(HWND mainWindow);
+
 // shell/pic_commands.cpp
 void Pic2PrnCommand(HWND mainWindow);
 void Prn2PicCommand(HWND mainWindow);

@@ -319,6 +319,38 @@ TEST_F(FilesTest, DriveDirPicksAFileInAnotherDirectory) {
   EXPECT_EQ(fs::current_path(), directory_);
 }
 
+// A link to a graph in another folder is picked as the link: its name and
+// its folder, where the commands then find it.
+TEST_F(FilesTest, DriveDirKeepsTheNameOfAPickedLink) {
+  fs::create_directories(directory_ / "ARCHIVE");
+  WriteFile(directory_ / "ARCHIVE" / "REAL.PIC", ReadFile(std::string(KORVELT_SAMPLES) + "/BARS.PIC"));
+  fs::create_directories(directory_ / "DATA");
+  fs::create_symlink("../ARCHIVE/REAL.PIC", directory_ / "DATA" / "LINK.PIC");
+  std::string cwdOnPanel;
+  Script script;
+  Panel(script, CMD_DRIVEDIR);
+  script.OpenFile("C:\\DATA\\LINK.PIC");
+  script.Dialog("KNOPPEN", [&](HWND dlg) {
+    char cwd[80];
+    cwdOnPanel = _getcwd(cwd, sizeof cwd) != nullptr ? cwd : "";
+    // An editor that cannot start: the listing is all that is looked at.
+    automation::Type(dlg, 122, "NO_SUCH_EDITOR.EXE");
+    automation::Press(dlg, CMD_PIC2PRN);
+  });
+  script.MessageBox("Exec failed; error code = 2", IDOK);
+  script.AlwaysDialog("KNOPPEN", [](HWND dlg) { automation::Press(dlg, CMD_QUIT); });
+  script.AlwaysMessageBox("Quit Korvelt ?", IDYES);
+  EXPECT_EQ(Run(script), 0);
+  ExpectNoFailures();
+  EXPECT_STREQ(App.FileTable[0], "LINK.PIC");
+  EXPECT_STREQ(App.CaptionName, "LINK.PIC");
+  EXPECT_EQ(cwdOnPanel, "C:\\DATA");
+  EXPECT_STREQ(DriveDir.OpenFileBuffer, "C:\\DATA\\LINK.PIC");
+  // Pic2Prn found the graph through the link and listed it there.
+  EXPECT_NE(ReadFile(directory_ / "DATA" / "PIC.PRN").find("END;\r\n"), std::string::npos);
+  EXPECT_TRUE(fs::is_symlink(directory_ / "DATA" / "LINK.PIC"));
+}
+
 TEST_F(FilesTest, TypedNameWithoutExtensionGetsPic) {
   Touch(directory_ / "GRAPH2.PIC");
   Script script;

@@ -97,53 +97,52 @@ struct FailureCase {
   const char* what;
   std::string listing;
   std::string message;  // PathOf("IN.PRN") stands for @
-  std::string records;  // what the PIC file holds after the header
 };
 
 TEST_F(CompilerTest, StopsAtTheFirstFaultyLineWithItsMessage) {
   std::string longText(5000, 'x');
   const FailureCase cases[] = {
-      {"unknown name", "XYZ;\r\n", "onbekend keyword \"XYZ\" in regel   36\n", ""},
-      {"blank line", "COLOR1;\r\n\r\nEND;\r\n", "onbekend keyword \"\r\n\" in regel   41\n", Bytes({0xB1})},
-      {"lower case", "move 1 2;\r\nEND;\r\n", "onbekend keyword \"move\" in regel   41\n", ""},
-      {"END without semicolon", "END\r\n", "onbekend keyword \"END\r\n\" in regel   35\n", ""},
-      {"tab after the name", "MOVE\t100 200;\r\nEND;\r\n", "onbekend keyword \"MOVE\t100\" in regel   45\n",
-       ""},
+      {"unknown name", "XYZ;\r\n", "onbekend keyword \"XYZ\" in regel   36\n"},
+      {"blank line", "COLOR1;\r\n\r\nEND;\r\n", "onbekend keyword \"\r\n\" in regel   41\n"},
+      {"lower case", "move 1 2;\r\nEND;\r\n", "onbekend keyword \"move\" in regel   41\n"},
+      {"END without semicolon", "END\r\n", "onbekend keyword \"END\r\n\" in regel   35\n"},
+      {"tab after the name", "MOVE\t100 200;\r\nEND;\r\n", "onbekend keyword \"MOVE\t100\" in regel   45\n"},
       {"unknown alignment", "MOVE 1 2;\r\nTEXT 0 CENTRE \"x\";\r\nEND;\r\n",
-       "onbekend keyword \"CENTRE\" in regel   61\n", Bytes({0xA0, 0, 1, 0, 2})},
+       "onbekend keyword \"CENTRE\" in regel   61\n"},
       {"statement as alignment", "TEXT 0 TEXT \"x\";\r\nEND;\r\n",
-       "onbekend keyword \"TEXT\" in regel   48\n", ""},
+       "onbekend keyword \"TEXT\" in regel   48\n"},
       {"alignment before the line end", "TEXT 0 CENTER\r\nEND;\r\n",
-       "onbekend keyword \"CENTER\r\n\" in regel   45\n", ""},
-      {"alignment as statement", "CENTER;\r\n", "onbekend keyword \"CENTER\" in regel   39\n", ""},
+       "onbekend keyword \"CENTER\r\n\" in regel   45\n"},
+      {"alignment as statement", "CENTER;\r\n", "onbekend keyword \"CENTER\" in regel   39\n"},
       {"position counts characters", std::string(2000, ' ') + "\r\nEND;\r\n",
-       "onbekend keyword \"\r\n\" in regel 2032\n", ""},
+       "onbekend keyword \"\r\n\" in regel 2032\n"},
       {"name in a long line", "COLOR3;\r\n" + longText + "\r\n",
-       "onbekend keyword \"" + longText.substr(0, 990), Bytes({0xB3})},
+       "onbekend keyword \"" + longText.substr(0, 990)},
       {"NUL at the start of a line", Literal("\0MOVE 1 2;\r\nEND;\r\n"),
-       "onbekend keyword \"\" in regel   42\n", ""},
-      {"move without y", "MOVE 1\r\nEND;\r\n", "onvolledig statement \"MOVE\" in regel   38\n", ""},
+       "onbekend keyword \"\" in regel   42\n"},
+      {"move without y", "MOVE 1\r\nEND;\r\n", "onvolledig statement \"MOVE\" in regel   38\n"},
       {"move without numbers", "COLOR1;\r\nMOVE;\r\nEND;\r\n",
-       "onvolledig statement \"MOVE\" in regel   46\n", Bytes({0xB1})},
-      {"size with one number", "SIZE 80;\r\nEND;\r\n", "onvolledig statement \"SIZE\" in regel   40\n", ""},
-      {"font without number", "FONT;", "onvolledig statement \"FONT\" in regel   35\n", ""},
-      {"fill without count", "FILL;\r\nEND;\r\n", "onvolledig statement \"FILL\" in regel   37\n", ""},
-      {"fill short of points", "FILL 2 1 2 3 4;\r\nEND;\r\n", "onvolledig statement \"FILL\" in regel   47\n",
-       ""},
-      {"fillo short of a y", "FILLO 0 1\r\nEND;\r\n", "onvolledig statement \"FILLO\" in regel   41\n", ""},
-      {"text without alignment", "TEXT 0\r\nEND;\r\n", "onvolledig statement \"TEXT\" in regel   38\n", ""},
-      {"text without text", "COLOR1;\r\nTEXT 0 CENTER \"\"", "onvolledig statement \"TEXT\" in regel   55\n",
-       Bytes({0xB1})},
-      {"empty listing", "", "@ eindigt zonder END\n", ""},
-      {"no END", "MOVE 1 2;\r\nCOLOR4;\r\n", "@ eindigt zonder END\n", Bytes({0xA0, 0, 1, 0, 2, 0xB4})},
-      {"last line of separators", "COLOR4;\r\n , ;", "@ eindigt zonder END\n", Bytes({0xB4})},
+       "onvolledig statement \"MOVE\" in regel   46\n"},
+      {"size with one number", "SIZE 80;\r\nEND;\r\n", "onvolledig statement \"SIZE\" in regel   40\n"},
+      {"font without number", "FONT;", "onvolledig statement \"FONT\" in regel   35\n"},
+      {"fill without count", "FILL;\r\nEND;\r\n", "onvolledig statement \"FILL\" in regel   37\n"},
+      {"fill short of points", "FILL 2 1 2 3 4;\r\nEND;\r\n",
+       "onvolledig statement \"FILL\" in regel   47\n"},
+      {"fillo short of a y", "FILLO 0 1\r\nEND;\r\n", "onvolledig statement \"FILLO\" in regel   41\n"},
+      {"text without alignment", "TEXT 0\r\nEND;\r\n", "onvolledig statement \"TEXT\" in regel   38\n"},
+      {"text without text", "COLOR1;\r\nTEXT 0 CENTER \"\"", "onvolledig statement \"TEXT\" in regel   55\n"},
+      {"empty listing", "", "@ eindigt zonder END\n"},
+      {"no END", "MOVE 1 2;\r\nCOLOR4;\r\n", "@ eindigt zonder END\n"},
+      {"last line of separators", "COLOR4;\r\n , ;", "@ eindigt zonder END\n"},
   };
   for (const FailureCase& c : cases) {
     ClearShownMessages();
+    // The PIC file of an earlier compilation stays as it was.
+    pictest::WriteFile(directory_ / "OUT.PIC", "the old graph");
     int result = -1;
     std::string compiled = Compile(c.listing, &result);
     EXPECT_EQ(result, 0) << c.what;
-    EXPECT_EQ(compiled, Header() + c.records) << c.what;
+    EXPECT_EQ(compiled, "the old graph") << c.what;
     ASSERT_EQ(ShownMessages().size(), 1u) << c.what;
     std::string expected = c.message;
     if (expected[0] == '@') expected = PathOf("IN.PRN") + expected.substr(1);
@@ -198,12 +197,15 @@ TEST_F(CompilerTest, ListingOfRandomBytesEndsWithAMessage) {
     // first token is looked at.
     if (round % 2 == 1) listing = (round % 4 == 1 ? "FILL 255 " : "TEXT 0 CENTER \"") + listing;
     ClearShownMessages();
+    std::filesystem::remove(directory_ / "OUT.PIC");
     int result = -1;
     std::string compiled = Compile(listing, &result);
     ASSERT_EQ(ShownMessages().size(), 1u) << round;
-    EXPECT_EQ(compiled.substr(0, PIC_HEADER_SIZE), Header()) << round;
     if (result == 0) {
       EXPECT_EQ(ShownMessages()[0].caption, "Error") << round;
+      EXPECT_FALSE(std::filesystem::exists(directory_ / "OUT.PIC")) << round;
+    } else {
+      EXPECT_EQ(compiled.substr(0, PIC_HEADER_SIZE), Header()) << round;
     }
   }
 }

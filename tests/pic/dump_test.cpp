@@ -112,21 +112,24 @@ TEST_F(DumpTest, RecordsCutShortAreStillListed) {
   EXPECT_TRUE(ShownMessages().empty());
 }
 
-TEST_F(DumpTest, FileThatIsNoPicFileLeavesTheListingEmpty) {
+TEST_F(DumpTest, FileThatIsNoPicFileLeavesTheOldListingWhole) {
   pictest::WriteFile(directory_ / "OUT.PRN", "an old listing\r\n");
   std::string wrongLast = Header();
   wrongLast[16] = 0x07;
   for (const std::string& bytes : {wrongLast, Header().substr(0, 16), std::string()}) {
     ClearShownMessages();
     int result = -1;
-    EXPECT_EQ(Dump(bytes + "\xBF\x60", &result).size(), 0u);
+    EXPECT_EQ(Dump(bytes + "\xBF\x60", &result), "an old listing\r\n");
     EXPECT_EQ(result, 0);
     ASSERT_EQ(ShownMessages().size(), 1u);
     EXPECT_EQ(ShownMessages()[0].text, PathOf("IN.PIC") + " is geen PIC-file\n");
     EXPECT_EQ(ShownMessages()[0].caption, "Error");
     EXPECT_EQ(ShownMessages()[0].style, PIC_MB_OK | PIC_MB_ICONERROR);
   }
-  EXPECT_EQ(Dump(Header().substr(0, 16)).size(), 0u);
+  EXPECT_EQ(Dump(Header().substr(0, 16)), "an old listing\r\n");
+  std::filesystem::remove(directory_ / "OUT.PRN");
+  Dump(Header().substr(0, 16));
+  EXPECT_FALSE(std::filesystem::exists(directory_ / "OUT.PRN"));
 }
 
 TEST_F(DumpTest, MissingInputLeavesAnExistingListingAlone) {
@@ -150,11 +153,11 @@ TEST_F(DumpTest, ListingThatCannotBeCreatedIsReported) {
   EXPECT_EQ(ShownMessages()[0].caption, "Error");
 }
 
-TEST_F(DumpTest, FullDiskIsReportedAndTheDumpGoesOnToItsEnd) {
+TEST_F(DumpTest, FullDiskIsReportedOnceAndFailsTheDump) {
   // /dev/full takes the listing and fails every write of it.
   pictest::WriteFile(directory_ / "IN.PIC", PicBuilder().Move(1, 2).Color(3).Text(0, "ab").End().bytes());
-  EXPECT_EQ(DumpPicToText(nullptr, PathOf("IN.PIC").c_str(), "/dev/full"), 1);
-  ASSERT_GE(ShownMessages().size(), 1u);
+  EXPECT_EQ(DumpPicToText(nullptr, PathOf("IN.PIC").c_str(), "/dev/full"), 0);
+  ASSERT_EQ(ShownMessages().size(), 1u);
   // 35 at the first code, 4 for the move, 1 for each of the three codes
   // after it, 1 for the attribute and 3 for the text and its NUL.
   EXPECT_EQ(ShownMessages()[0].text, "write error -1 at bytecount 46\n");

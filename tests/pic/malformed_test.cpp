@@ -12,7 +12,7 @@ struct MalformedCase {
   const char* file;
   int result;
   const char* message;  // after the file's path for a PIC file; "" for none
-  std::string output;   // the listing, or the PIC file's bytes after its header
+  std::string output;   // the listing written (a failure leaves the old one)
 };
 
 std::string Repeat(const std::string& text, int count) {
@@ -38,11 +38,13 @@ const MalformedCase kGraphs[] = {
     {"random_after_header.pic", 1, "", "COLOR15;\r\nEND;\r\n"},
 };
 
+// Every malformed listing fails its compilation, so none of them replaces
+// the PIC file of an earlier one.
 const MalformedCase kListings[] = {
     {"listing_empty.prn", 0, "@ eindigt zonder END\n", ""},
-    {"listing_without_end.prn", 0, "@ eindigt zonder END\n", std::string("\xA0\x00\x64\x00\xC8\xB3", 6)},
-    {"listing_blank_line.prn", 0, "onbekend keyword \"\r\n\" in regel   41\n", "\xB1"},
-    {"listing_move_without_y.prn", 0, "onvolledig statement \"MOVE\" in regel   55\n", "\xB1"},
+    {"listing_without_end.prn", 0, "@ eindigt zonder END\n", ""},
+    {"listing_blank_line.prn", 0, "onbekend keyword \"\r\n\" in regel   41\n", ""},
+    {"listing_move_without_y.prn", 0, "onvolledig statement \"MOVE\" in regel   55\n", ""},
     {"listing_fill_short_of_points.prn", 0, "onvolledig statement \"FILL\" in regel   61\n", ""},
     {"listing_text_without_text.prn", 0, "onvolledig statement \"TEXT\" in regel   45\n", ""},
     {"listing_unknown_alignment.prn", 0, "onbekend keyword \"CENTRE\" in regel   52\n", ""},
@@ -68,7 +70,8 @@ TEST_F(MalformedTest, GraphsEndInTheirListingOrTheirMessage) {
     pictest::WriteFile(directory_ / "OUT.PRN", "an old listing");
     const std::string input = kFolder + c.file;
     EXPECT_EQ(DumpPicToText(nullptr, input.c_str(), PathOf("OUT.PRN").c_str()), c.result) << c.file;
-    EXPECT_EQ(pictest::ReadFile(directory_ / "OUT.PRN"), c.output) << c.file;
+    EXPECT_EQ(pictest::ReadFile(directory_ / "OUT.PRN"), c.result == 1 ? c.output : "an old listing")
+        << c.file;
     if (c.message[0] == '\0') {
       EXPECT_TRUE(ShownMessages().empty()) << c.file;
     } else {
@@ -79,12 +82,13 @@ TEST_F(MalformedTest, GraphsEndInTheirListingOrTheirMessage) {
   }
 }
 
-TEST_F(MalformedTest, ListingsEndWithTheirMessageAndKeepWholeRecords) {
+TEST_F(MalformedTest, ListingsEndWithTheirMessageAndLeaveTheOldGraph) {
   for (const MalformedCase& c : kListings) {
     ClearShownMessages();
+    pictest::WriteFile(directory_ / "OUT.PIC", "an old graph");
     const std::string input = kFolder + c.file;
     EXPECT_EQ(CompileTextToPic(nullptr, input.c_str(), PathOf("OUT.PIC").c_str()), c.result) << c.file;
-    EXPECT_EQ(pictest::ReadFile(directory_ / "OUT.PIC"), pictest::Header() + c.output) << c.file;
+    EXPECT_EQ(pictest::ReadFile(directory_ / "OUT.PIC"), "an old graph") << c.file;
     ASSERT_EQ(ShownMessages().size(), 1u) << c.file;
     std::string expected = c.message;
     if (expected[0] == '@') expected = input + expected.substr(1);

@@ -164,6 +164,31 @@ TEST_F(ShellExecuteTest, BundledEditorStandsForWriteAndNotepad) {
   }
 }
 
+// What ShellExecute would start, found without starting it, and whether it
+// is the bundled editor: only the accessories that stand for WRITE.EXE and
+// NOTEPAD.EXE are, whatever else bears their names.
+TEST_F(ShellExecuteTest, FindsTheProgramItWouldStartAndKnowsTheBundledEditor) {
+  InstallOnPath("notepad.exe");
+  const struct {
+    const char* name;
+    bool found;
+    bool bundled;
+  } cases[] = {
+      {"WRITE.EXE", true, true},     {"write", true, true},    {"NOTEPAD.EXE", true, true},
+      {"ArgvRecorder", true, false}, {"/bin/sh", true, false}, {"NO_SUCH_EDITOR.EXE", false, false},
+  };
+  for (const auto& c : cases) {
+    const std::string program = ShellFindProgram(c.name);
+    EXPECT_EQ(!program.empty(), c.found) << c.name;
+    if (program.empty()) continue;
+    EXPECT_EQ(program[0], '/') << c.name;
+    EXPECT_EQ(ShellIsBundledEditor(program), c.bundled) << c.name << " " << program;
+  }
+  // The copy on PATH under the editor's name is no bundled editor.
+  EXPECT_FALSE(ShellIsBundledEditor((directory_ / "bin" / "notepad.exe").string()));
+  EXPECT_EQ(ShellFindProgram(""), "");
+}
+
 // Installed, the program sits in PREFIX/bin beside the system's commands
 // (/usr/bin/write is no editor) and its accessories in PREFIX/lib/korvelt.
 // The probe stands for the program: a copy of ShellProbe in PREFIX/bin.

@@ -1,7 +1,10 @@
 // Pic2Prn and Prn2Pic as a user works them from the control panel: the
 // listing opened in the editor, the messages, and the compiled file becoming
 // the current one.
+#include <sys/resource.h>
+
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <thread>
 
@@ -60,6 +63,21 @@ class PicCommandsTest : public ProgramTest {
     return ReadFile(std::string(KORVELT_TEST_DATA) + "/realpic/" + name);
   }
 
+  // The names in the working folder, so that a file left behind shows.
+  std::vector<std::string> Names() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  void ExpectNoEditorStarted() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(std::filesystem::exists(record_));
+  }
+
   std::filesystem::path record_;
 };
 
@@ -112,7 +130,7 @@ TEST_F(PicCommandsTest, Pic2PrnOnAFileThatIsNoGraphStartsNoEditor) {
   EXPECT_TRUE(Shown().failures.empty()) << Shown().failures.front();
   EXPECT_EQ(Shown().messageBoxes.at(0).caption, "Error");
   EXPECT_EQ(Shown().messageBoxes.at(0).style, MB_OK | MB_ICONERROR);
-  EXPECT_EQ(ReadFile(directory_ / "PIC.PRN"), "");
+  EXPECT_EQ(ReadFile(directory_ / "PIC.PRN"), "an old listing");
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_FALSE(std::filesystem::exists(record_));
 }
@@ -157,6 +175,122 @@ TEST_F(PicCommandsTest, Prn2PicThatFailsLeavesTheCurrentFile) {
   EXPECT_TRUE(Shown().failures.empty()) << Shown().failures.front();
   EXPECT_EQ(Shown().messageBoxes.at(0).caption, "Error");
   EXPECT_STREQ(CurrentFile(), "BARS.PIC");
+}
+
+// A folder with a planted link where the listing goes, spelled in lower
+// case as a FAT folder may hold it, to a file outside the folder: the
+// listing replaces the link under the spelling the folder has, the file
+// outside is untouched, and the editor opens the listing.
+TEST_F(PicCommandsTest, Pic2PrnReplacesAPlantedLinkAndLeavesItsTargetAlone) {
+  const std::filesystem::path outside = directory_.string() + "-profile";
+  WriteFile(outside, "# the user's start-up lines\n");
+  WriteFile(directory_ / "HOSTILE.PIC",
+            ReadFile(std::string(KORVELT_TEST_DATA) + "/hostile/shell_lines.pic"));
+  std::filesystem::create_symlink(outside, directory_ / "pic.prn");
+  SelectOne("HOSTILE.PIC");
+  Script script;
+  PressWithEditor(script, "ARGVRECORDER.EXE", CMD_PIC2PRN);
+  QuitWheneverAsked(script);
+  EXPECT_EQ(Run(script), 0);
+  EXPECT_TRUE(Shown().failures.empty()) << Shown().failures.front();
+  EXPECT_EQ(ReadFile(outside), "# the user's start-up lines\n");
+  std::filesystem::remove(outside);
+  EXPECT_FALSE(std::filesystem::is_symlink(directory_ / "pic.prn"));
+  EXPECT_NE(ReadFile(directory_ / "pic.prn").find("\ntouch SHELL_RAN #"), std::string::npos);
+  EXPECT_EQ(EditorStartedWith(), (std::vector<std::string>{directory_.string(), "PIC.PRN"}));
+  EXPECT_EQ(Names(),
+            (std::vector<std::string>{"HOSTILE.PIC", "KORVELT.SET", "editor-record.txt", "pic.prn"}));
+}
+
+TEST_F(PicCommandsTest, Prn2PicReplacesAPlantedLinkAndLeavesItsTargetAlone) {
+  const std::filesystem::path outside = directory_.string() + "-graph";
+  WriteFile(outside, "the user's own graph");
+  WriteFile(directory_ / "PIC.PRN", ReadFile(std::string(KORVELT_SAMPLES) + "/BARS.PRN"));
+  std::filesystem::create_symlink(outside, directory_ / "PIC.PIC");
+  SelectOne("BARS.PIC");
+  Script script;
+  Press(script, CMD_PRN2PIC);
+  script.MessageBox("Conversie klaar\n gesaved als PIC.PIC file\n", IDOK);
+  QuitWheneverAsked(script);
+  EXPECT_EQ(Run(script), 0);
+  EXPECT_TRUE(Shown().failures.empty()) << Shown().failures.front();
+  EXPECT_EQ(ReadFile(outside), "the user's own graph");
+  std::filesystem::remove(outside);
+  EXPECT_FALSE(std::filesystem::is_symlink(directory_ / "PIC.PIC"));
+  EXPECT_EQ(ReadFile(directory_ / "PIC.PIC"), ReadFile(std::string(KORVELT_SAMPLES) + "/BARS.PIC"));
+  EXPECT_STREQ(CurrentFile(), "PIC.PIC");
+}
+
+// A full disk, as the system's limit on a file's size makes it: the dump
+// says so once, the old listing stays whole, nothing is left beside it, and
+// no editor is started on a listing that was not written.
+TEST_F(PicCommandsTest, Pic2PrnOnAFullDiskKeepsTheOldListingAndStartsNoEditor) {
+  WriteFile(directory_ / "DEMO.PIC", RealGraph("DISK0588_DEMO.PIC"));
+  WriteFile(directory_ / "PIC.PRN", "an old listing");
+  WriteFile(directory_ / "KORVELT.SET", "WRITE.EXE,Editor\r\r\n21,lfHeight\r\r\n");
+  SelectOne("DEMO.PIC");
+  Script script;
+  PressWithEditor(script, "ARGVRECORDER.EXE", CMD_PIC2PRN);
+  // The whole graph read: the listing goes to the disk at its end.
+  script.MessageBox("write error -1 at bytecount 932\n", IDOK);
+  QuitWheneverAsked(script);
+  struct rlimit previous {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+  auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = previous;
+  small.rlim_cur = 1000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  int exitCode = Run(script);
+  setrlimit(RLIMIT_FSIZE, &previous);
+  std::signal(SIGXFSZ, previousHandler);
+  EXPECT_EQ(exitCode, 0);
+  const automation::Record& shown = Shown();
+  EXPECT_TRUE(shown.failures.empty()) << shown.failures.front();
+  ASSERT_EQ(shown.messageBoxes.size(), 2u);
+  EXPECT_EQ(shown.messageBoxes[0].caption, "Error");
+  EXPECT_EQ(shown.messageBoxes[0].style, MB_OK | MB_ICONERROR);
+  EXPECT_EQ(shown.messageBoxes[1].text, "Quit Korvelt ?");
+  EXPECT_EQ(ReadFile(directory_ / "PIC.PRN"), "an old listing");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"DEMO.PIC", "KORVELT.SET", "PIC.PRN"}));
+  ExpectNoEditorStarted();
+}
+
+TEST_F(PicCommandsTest, Prn2PicThatFailsHalfwayKeepsTheOldPicPicWhole) {
+  const std::string oldGraph = ReadFile(std::string(KORVELT_SAMPLES) + "/PIE.PIC");
+  WriteFile(directory_ / "PIC.PIC", oldGraph);
+  std::string listing = ReadFile(std::string(KORVELT_SAMPLES) + "/BARS.PRN");
+  // A faulty line after the first half of the records.
+  const std::size_t at = listing.find('\n', listing.size() / 2) + 1;
+  listing.insert(at, "CENTRE;\r\n");
+  WriteFile(directory_ / "PIC.PRN", listing);
+  SelectOne("BARS.PIC");
+  char message[128];
+  std::snprintf(message, sizeof message, "onbekend keyword \"CENTRE\" in regel %4zu\n", 30 + at + 9);
+  Script script;
+  Press(script, CMD_PRN2PIC);
+  script.MessageBox(message, IDOK);
+  QuitWheneverAsked(script);
+  EXPECT_EQ(Run(script), 0);
+  EXPECT_TRUE(Shown().failures.empty()) << Shown().failures.front();
+  EXPECT_EQ(ReadFile(directory_ / "PIC.PIC"), oldGraph);
+  EXPECT_STREQ(CurrentFile(), "BARS.PIC");
+}
+
+// Drive/Dir can pick the listing itself; a dump of it into itself would
+// lose it.
+TEST_F(PicCommandsTest, Pic2PrnOfTheListingItselfIsRefused) {
+  const std::string graph = RealGraph("DISK0588_DEMO.PIC");
+  WriteFile(directory_ / "PIC.PRN", graph);
+  SelectOne("PIC.PRN");
+  Script script;
+  PressWithEditor(script, "ARGVRECORDER.EXE", CMD_PIC2PRN);
+  script.MessageBox("output file PIC.PRN is the input file\n", IDOK);
+  QuitWheneverAsked(script);
+  EXPECT_EQ(Run(script), 0);
+  EXPECT_TRUE(Shown().failures.empty()) << Shown().failures.front();
+  EXPECT_EQ(Shown().messageBoxes.at(0).caption, "Error");
+  EXPECT_EQ(ReadFile(directory_ / "PIC.PRN"), graph);
+  ExpectNoEditorStarted();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "tools/pictool/pictool.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,7 +43,8 @@ const char kHelp[] =
     "                                      the log of that print job\n"
     "\n"
     "options:\n"
-    "  --size WxH          viewer client size in pixels (render, trace; default 1600x1150)\n"
+    "  --size WxH          viewer client size in pixels (render, trace; default 1600x1150),\n"
+    "                      at most 16384 on a side and 8192x8192 pixels in all\n"
     "  --fit N             render: the largest size within N x N pixels that keeps the graph's\n"
     "                      world of 3200 x 2300 undistorted (128 gives 128x92), for thumbnails\n"
     "  --format png|svg|pdf\n"
@@ -99,6 +101,9 @@ void ApplyPictoolOptions(const PictoolOptions& options) {
 }
 
 int main(int argc, char** argv) {
+  // A file that outgrows the size limit of the session is a failed write,
+  // reported and cleaned up like a full disk, not the end of the process.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (argc < 2) return PictoolUsage("");
   std::string command = argv[1];
   if (command == "--version" && argc == 2) {
@@ -171,6 +176,11 @@ int main(int argc, char** argv) {
     // world's own shape shows the graph undistorted.
     options.viewWidth = fit;
     options.viewHeight = std::max(1, fit * 2300 / 3200);
+  }
+
+  if (options.viewWidth > PICTOOL_MAX_SIDE || options.viewHeight > PICTOOL_MAX_SIDE ||
+      static_cast<long>(options.viewWidth) * options.viewHeight > PICTOOL_MAX_PIXELS) {
+    return PictoolUsage("--size and --fit are at most 16384 pixels on a side and 8192x8192 pixels in all");
   }
 
   ResetAppState();

@@ -10,13 +10,13 @@ struct PictoolOptions {
   int viewHeight = 1150;
   int clientWidth = 1024;  // --client
   int clientHeight = 768;
-  int lineChoice = 202;  // --line
-  int fontHeight = 21;   // --font-height
-  int fontWeight = 700;  // --font-weight
+  int lineChoice = 202;                      // --line
+  int fontHeight = 21;                       // --font-height
+  int fontWeight = 700;                      // --font-weight
   std::string fontFace = "Times New Roman";  // --font-face
-  int perPage = 6;         // --per-page
-  bool landscape = false;  // --landscape
-  int pageWidth = 0;       // --page (0: the PDF printer's page)
+  int perPage = 6;                           // --per-page
+  bool landscape = false;                    // --landscape
+  int pageWidth = 0;                         // --page (0: the PDF printer's page)
   int pageHeight = 0;
   bool haveLabel = false;  // --label
   std::string label;
@@ -28,6 +28,23 @@ struct PictoolOptions {
 constexpr int PICTOOL_OK = 0;
 constexpr int PICTOOL_FAILED = 1;
 constexpr int PICTOOL_USAGE = 2;
+
+// The largest picture that --size may ask for: 16384 pixels on a side and
+// 8192 x 8192 pixels in all (256 MB of image), so that a mistyped size is a
+// wrong command line rather than gigabytes of memory.
+constexpr int PICTOOL_MAX_SIDE = 16384;
+constexpr long PICTOOL_MAX_PIXELS = 8192L * 8192L;
+
+// The output of a command (output.cpp). OpenPictoolOutput begins OUT as a
+// new file (pic/atomic_file.h) and CommitPictoolOutput makes it replace OUT
+// once the file ends as a picture of its kind ends; each says why it failed
+// on standard error. IsPictoolInput refuses, with its message, an OUT that
+// is one of the inputs (the same file under any name).
+enum class PictoolPicture { Png, Svg, Pdf };
+class AtomicFile;
+bool OpenPictoolOutput(AtomicFile* file, const std::string& path);
+bool CommitPictoolOutput(AtomicFile* file, const std::string& path, PictoolPicture kind);
+bool IsPictoolInput(const std::string& output, const std::vector<std::string>& inputs);
 
 // Each command takes its positional arguments (after the command word) and
 // the options; it returns the exit code.

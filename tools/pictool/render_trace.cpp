@@ -9,6 +9,7 @@
 
 #include "app/app_state.h"
 #include "graph/graph_target.h"
+#include "pic/atomic_file.h"
 #include "pic/pic_format.h"
 #include "tools/pictool/pictool.h"
 
@@ -63,16 +64,6 @@ bool EndsWith(const std::string& text, const char* ending) {
   return true;
 }
 
-bool CanWrite(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "ab");
-  if (file == nullptr) {
-    std::fprintf(stderr, "pictool: %s: cannot be written\n", path.c_str());
-    return false;
-  }
-  std::fclose(file);
-  return true;
-}
-
 }  // namespace
 
 int PictoolRender(const std::vector<std::string>& args, const PictoolOptions& options) {
@@ -80,30 +71,41 @@ int PictoolRender(const std::vector<std::string>& args, const PictoolOptions& op
   const std::string& in = args[0];
   const std::string& out = args[1];
   // A thumbnailer names its output as it likes; --format says what to write.
-  enum class Kind { Png, Svg, Pdf } kind;
+  PictoolPicture kind;
   if (options.format == "png" || (options.format.empty() && EndsWith(out, ".png"))) {
-    kind = Kind::Png;
+    kind = PictoolPicture::Png;
   } else if (options.format == "svg" || (options.format.empty() && EndsWith(out, ".svg"))) {
-    kind = Kind::Svg;
+    kind = PictoolPicture::Svg;
   } else if (options.format == "pdf" || (options.format.empty() && EndsWith(out, ".pdf"))) {
-    kind = Kind::Pdf;
+    kind = PictoolPicture::Pdf;
   } else {
     return PictoolUsage("render: OUT must end in .png, .svg or .pdf, or --format name the kind");
   }
-  if (!CheckPicFile(in) || !CanWrite(out)) return PICTOOL_FAILED;
+  if (!CheckPicFile(in) || IsPictoolInput(out, {in})) return PICTOOL_FAILED;
+  // The picture is drawn into a new file that replaces OUT only when it is
+  // whole: nothing of OUT changes when the drawing or the writing fails.
+  AtomicFile output;
+  if (!OpenPictoolOutput(&output, out)) return PICTOOL_FAILED;
   EnsureGuiApplication();
   PrepareViewerState();
   const int width = options.viewWidth, height = options.viewHeight;
   HDC hdc = nullptr;
   switch (kind) {
-    case Kind::Png:
+    case PictoolPicture::Png:
       hdc = CreateImageDC(width, height);
+      // A fresh image is white; one that could not be made has no pixels.
+      if (GetImagePixel(hdc, 0, 0) == 0xFFFFFFFF) {
+        DeleteDC(hdc);
+        std::fprintf(stderr, "pictool: %s: a picture of %dx%d pixels cannot be made\n", out.c_str(), width,
+                     height);
+        return PICTOOL_FAILED;
+      }
       break;
-    case Kind::Svg:
-      hdc = CreateSvgDC(out.c_str(), width, height);
+    case PictoolPicture::Svg:
+      hdc = CreateSvgDC(output.WriterPath(), width, height);
       break;
-    case Kind::Pdf:
-      hdc = CreatePdfDC(out.c_str(), width, height);
+    case PictoolPicture::Pdf:
+      hdc = CreatePdfDC(output.WriterPath(), width, height);
       break;
   }
   // The window's white background, as its erase would paint it.
@@ -115,14 +117,23 @@ int PictoolRender(const std::vector<std::string>& args, const PictoolOptions& op
 
   std::int16_t result = DrawGraphOn(hdc, width, height, in.c_str());
   bool saved = true;
-  if (kind == Kind::Png) saved = SaveImageDC(hdc, out.c_str()) != 0;
-  // An SVG or PDF file is complete when its device context goes.
-  if (!DeleteDC(hdc)) saved = false;
+  if (kind == PictoolPicture::Png) saved = SaveImageDC(hdc, output.WriterPath()) != 0;
+  // An SVG or PDF file is complete when its device context goes, and says
+  // then whether every byte of it was written.
+  const bool whole = DeleteDC(hdc) != 0;
   if (!saved) {
     std::fprintf(stderr, "pictool: %s: cannot be written\n", out.c_str());
     return PICTOOL_FAILED;
   }
-  return result == 1 ? PICTOOL_OK : PICTOOL_FAILED;
+  if (!whole) {
+    output.Abort();
+    std::fprintf(stderr, "pictool: %s: cannot be written: the file was cut short\n", out.c_str());
+    return PICTOOL_FAILED;
+  }
+  // A graph that could not be drawn after all (it changed since its check)
+  // leaves OUT as it was.
+  if (result != 1 || !CommitPictoolOutput(&output, out, kind)) return PICTOOL_FAILED;
+  return PICTOOL_OK;
 }
 
 int PictoolTrace(const std::vector<std::string>& args, const PictoolOptions& options) {

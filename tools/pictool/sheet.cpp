@@ -9,21 +9,26 @@
 // name: its own, upper case, when it fits the 8.3 form, otherwise a short
 // alias as DOS makes them (DISK19~1.PIC). The header lines show these names
 // with the files' own dates and times.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QSet>
 #include <QTemporaryDir>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/app_state.h"
 #include "files/files.h"
+#include "pic/atomic_file.h"
 #include "platform/automation.h"
 #include "platform/windows.h"
 #include "print/print_job.h"
@@ -107,7 +112,7 @@ int PictoolSheet(const std::vector<std::string>& args, const PictoolOptions& opt
     if (files.empty()) return PictoolUsage("sheet needs OUT.pdf");
     out = files.front();
     files.erase(files.begin());
-    if (!QString::fromStdString(out).endsWith(".pdf", Qt::CaseInsensitive)) {
+    if (out.size() < 4 || QString::fromLatin1(out.substr(out.size() - 4).c_str()).toLower() != ".pdf") {
       return PictoolUsage("sheet: OUT must end in .pdf");
     }
   }
@@ -118,10 +123,17 @@ int PictoolSheet(const std::vector<std::string>& args, const PictoolOptions& opt
   if (options.haveLabel && options.label.size() > static_cast<std::size_t>(kLabelLength)) {
     return PictoolUsage("--label holds at most 11 characters");
   }
+  // File names are bytes: they are looked at and linked as they stand,
+  // whatever their encoding.
   for (const std::string& file : files) {
-    QFileInfo info(QString::fromStdString(file));
-    if (!info.isFile()) return PictoolUsage("no such file " + file);
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+      return PictoolUsage("no such file " + file);
   }
+  // The sheet is written into a new file that replaces OUT only when the
+  // job has ended and the file is whole.
+  AtomicFile output;
+  if (!trace && (IsPictoolInput(out, files) || !OpenPictoolOutput(&output, out))) return PICTOOL_FAILED;
 
   std::unique_ptr<QGuiApplication> application = EnsureGuiApplication();
 
@@ -141,11 +153,20 @@ int PictoolSheet(const std::vector<std::string>& args, const PictoolOptions& opt
     return PICTOOL_FAILED;
   }
   QSet<QString> taken;
+  const std::string jobPath = QFile::encodeName(jobDirectory.path()).toStdString();
   for (std::size_t i = 0; i < files.size(); ++i) {
-    QFileInfo info(QString::fromStdString(files[i]));
-    const QString name = ShortName(info.fileName(), &taken);
-    if (!QFile::link(info.absoluteFilePath(), jobDirectory.filePath(name))) {
-      std::fprintf(stderr, "pictool: cannot place %s in the job's directory\n", files[i].c_str());
+    // Each byte of the name as one character: the bytes that are no DOS
+    // name characters drop out of the short name, whatever they encode.
+    const std::string& file = files[i];
+    const std::size_t slash = file.rfind('/');
+    const std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
+    const QString name =
+        ShortName(QString::fromLatin1(base.data(), static_cast<qsizetype>(base.size())), &taken);
+    char* real = ::realpath(file.c_str(), nullptr);
+    const bool placed = real != nullptr && ::symlink(real, (jobPath + "/" + name.toStdString()).c_str()) == 0;
+    std::free(real);
+    if (!placed) {
+      std::fprintf(stderr, "pictool: cannot place %s in the job's directory\n", file.c_str());
       return PICTOOL_FAILED;
     }
     std::snprintf(App.FileTable[i], FILE_NAME_SIZE, "%s", name.toLatin1().constData());
@@ -162,7 +183,7 @@ int PictoolSheet(const std::vector<std::string>& args, const PictoolOptions& opt
     answer.device = automation::PrintAnswer::Device::Recording;
   } else {
     answer.device = automation::PrintAnswer::Device::Pdf;
-    answer.path = QFileInfo(QString::fromStdString(out)).absoluteFilePath().toStdString();
+    answer.path = output.WriterPath();
   }
   answer.pageWidth = options.pageWidth;
   answer.pageHeight = options.pageHeight;
@@ -184,9 +205,5 @@ int PictoolSheet(const std::vector<std::string>& args, const PictoolOptions& opt
     std::fflush(stdout);
     return PICTOOL_OK;
   }
-  if (QFileInfo(QString::fromStdString(answer.path)).size() <= 0) {
-    std::fprintf(stderr, "pictool: %s was not written\n", out.c_str());
-    return PICTOOL_FAILED;
-  }
-  return PICTOOL_OK;
+  return CommitPictoolOutput(&output, out, PictoolPicture::Pdf) ? PICTOOL_OK : PICTOOL_FAILED;
 }

@@ -165,7 +165,8 @@ TEST_F(PictoolRenderTest, FailuresSayWhyAndWriteNothing) {
   ToolRun unwritable = Pictool(
       {"render", QString::fromStdString(RealPic("DISK1988_LINEAR.PIC")), "/nonexistent/korvelt/out.png"});
   EXPECT_EQ(unwritable.exitCode, 1);
-  EXPECT_EQ(unwritable.err, "pictool: /nonexistent/korvelt/out.png: cannot be written\n");
+  EXPECT_EQ(unwritable.err,
+            "pictool: /nonexistent/korvelt/out.png: cannot be written: No such file or directory\n");
 
   EXPECT_EQ(Pictool({"render", QString::fromStdString(RealPic("DISK1988_LINEAR.PIC")), "out.bmp"}).exitCode,
             2);
@@ -221,7 +222,7 @@ TEST_F(PictoolRenderTest, AFullDiskIsAFailure) {
     ToolRun run = Pictool(
         {"render", QString::fromStdString(RealPic("DISK0588_DEMI.PIC")), "/dev/full", "--format", kind});
     EXPECT_EQ(run.exitCode, 1) << kind;
-    EXPECT_EQ(run.err, "pictool: /dev/full: cannot be written\n") << kind;
+    EXPECT_EQ(run.err, "pictool: /dev/full: cannot be written: the file was cut short\n") << kind;
   }
 }
 

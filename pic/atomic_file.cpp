@@ -1,0 +1,293 @@
+// Files written whole or not at all: a new file beside the target, renamed
+// over it when complete.
+#include "pic/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+
+int (*AtomicFileFault)(AtomicStep step) = nullptr;
+
+namespace {
+
+int Injected(AtomicStep step) { return AtomicFileFault != nullptr ? AtomicFileFault(step) : 0; }
+
+// The folder part of a path ("." for a bare name) and its last component.
+void SplitPath(const std::string& path, std::string* folder, std::string* name) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    *folder = ".";
+    *name = path;
+  } else {
+    *folder = slash == 0 ? "/" : path.substr(0, slash);
+    *name = path.substr(slash + 1);
+  }
+}
+
+// Six letters or digits that differ from call to call and from process to
+// process; O_EXCL makes sure the name is new.
+std::string UniqueSuffix() {
+  static std::atomic<std::uint64_t> counter{0};
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::uint64_t seed =
+      static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 20) ^
+      (static_cast<std::uint64_t>(getpid()) << 40) ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
+  // A round of splitmix64, so that neighbouring seeds give unlike names.
+  seed = (seed ^ (seed >> 30)) * 0xBF58476D1CE4E5B9ull;
+  seed = (seed ^ (seed >> 27)) * 0x94D049BB133111EBull;
+  seed ^= seed >> 31;
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string suffix;
+  for (int i = 0; i < 6; ++i) {
+    suffix += kLetters[seed % 36];
+    seed /= 36;
+  }
+  return suffix;
+}
+
+// Whether a link that the user named leads to something that is no file of
+// a folder: a device, a pipe or a socket, or an open descriptor of the
+// process (/dev/stdout is a link to /proc/self/fd/1, and the entries of
+// /proc/self/fd are links of their own).
+bool LeadsToNoFile(const std::string& path, const std::string& folder) {
+  struct stat target {};
+  if (::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)) return true;
+  char leads[4096];
+  ssize_t length = ::readlink(path.c_str(), leads, sizeof leads - 1);
+  if (length > 0 && std::string(leads, static_cast<std::size_t>(length)).rfind("/proc/", 0) == 0) return true;
+  char* real = ::realpath(folder.c_str(), nullptr);
+  bool inProc = real != nullptr && std::string(real).rfind("/proc/", 0) == 0;
+  std::free(real);
+  return inProc;
+}
+
+// The stream's functions: every write goes straight to the file's own
+// check, the stream's close only ends the stream (the file closes its
+// descriptor itself, so that the close can be checked). A stream of this
+// kind takes 0, never a negative count, for a write that failed.
+ssize_t StreamWrite(void* cookie, const char* data, std::size_t size) {
+  long written = static_cast<AtomicFile*>(cookie)->WriteBytes(data, size);
+  return written < 0 ? 0 : static_cast<ssize_t>(written);
+}
+int StreamClose(void*) { return 0; }
+
+}  // namespace
+
+AtomicFile::~AtomicFile() { Abort(); }
+
+bool AtomicFile::Open(const char* path, AtomicNaming naming) {
+  Abort();
+  error_ = 0;
+  failedStep_ = AtomicStep::None;
+  direct_ = false;
+  path_ = path != nullptr ? path : "";
+  std::string folder, name;
+  SplitPath(path_, &folder, &name);
+  if (name.empty() || name == "." || name == "..") return Fail(AtomicStep::Create, EISDIR);
+
+  // What stands under the name now. For the program's own names only
+  // lstat: a link there is replaced, and where it leads is never looked at.
+  struct stat standing {};
+  mode_t permissions = 0666;
+  bool keepPermissions = false;
+  replaces_ = false;
+  if (::lstat(path_.c_str(), &standing) == 0) {
+    if (S_ISDIR(standing.st_mode)) return Fail(AtomicStep::Create, EISDIR);
+    replaces_ = true;
+    if (S_ISREG(standing.st_mode)) {
+      permissions = standing.st_mode & 0777;
+      keepPermissions = true;
+    }
+    if (S_ISLNK(standing.st_mode) && naming == AtomicNaming::User && LeadsToNoFile(path_, folder)) {
+      return OpenDirect();
+    }
+    if (!S_ISREG(standing.st_mode) && !S_ISLNK(standing.st_mode)) return OpenDirect();
+  } else if (errno != ENOENT) {
+    return Fail(AtomicStep::Create, errno);
+  }
+
+  if (int error = Injected(AtomicStep::Create)) return Fail(AtomicStep::Create, error);
+  // A hidden name, so that neither the directory search nor the user's
+  // listing shows the file while it is written. Long names are shortened to
+  // leave room for the rest within the system's limit on a name.
+  const std::string stem = "." + name.substr(0, 200) + ".";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string candidate = (folder == "/" ? "/" : folder + "/") + stem + UniqueSuffix() + ".tmp";
+    // Open for reading too, so that a caller can check what a writer by
+    // name has put there before committing it.
+    int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return Fail(AtomicStep::Create, errno);
+    }
+    descriptor_ = fd;
+    temporary_ = candidate;
+    break;
+  }
+  if (descriptor_ < 0) return Fail(AtomicStep::Create, EEXIST);
+  // The replaced file's permissions, which the umask may not take away.
+  if (keepPermissions && ::fchmod(descriptor_, permissions) != 0) {
+    const int error = errno;
+    RemoveTemporary();
+    return Fail(AtomicStep::Create, error);
+  }
+
+  std::string proc = "/proc/self/fd/" + std::to_string(descriptor_);
+  writerPath_ = ::access(proc.c_str(), F_OK) == 0 ? proc : temporary_;
+  return true;
+}
+
+bool AtomicFile::OpenDirect() {
+  if (int error = Injected(AtomicStep::Create)) return Fail(AtomicStep::Create, error);
+  // Without waiting: a pipe that nobody reads refuses at once (ENXIO).
+  int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return Fail(AtomicStep::Create, errno);
+  // The writes themselves wait for a slow reader, as any writer's would. A
+  // regular file at the end of a descriptor link (standard output sent to a
+  // file) is added to, so that what the shell opened it for, emptied or
+  // appended to, stays true.
+  struct stat opened {};
+  const bool regular = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, (flags & ~O_NONBLOCK) | (regular ? O_APPEND : 0));
+  descriptor_ = fd;
+  direct_ = true;
+  replaces_ = false;
+  std::string proc = "/proc/self/fd/" + std::to_string(descriptor_);
+  writerPath_ = ::access(proc.c_str(), F_OK) == 0 ? proc : path_;
+  return true;
+}
+
+std::FILE* AtomicFile::Stream() {
+  if (stream_ == nullptr && descriptor_ >= 0) {
+    cookie_io_functions_t functions{};
+    functions.write = StreamWrite;
+    functions.close = StreamClose;
+    stream_ = fopencookie(this, "w", functions);
+  }
+  return stream_;
+}
+
+long AtomicFile::WriteBytes(const char* data, std::size_t size) {
+  if (failedStep_ != AtomicStep::None) {
+    errno = error_;
+    return -1;
+  }
+  if (int error = Injected(AtomicStep::Write)) {
+    Fail(AtomicStep::Write, error);
+    errno = error;
+    return -1;
+  }
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t put = ::write(descriptor_, data + done, size - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      Fail(AtomicStep::Write, error);
+      errno = error;
+      return -1;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  return static_cast<long>(size);
+}
+
+bool AtomicFile::IsFileOf(int descriptor) const {
+  struct stat target {};
+  struct stat open {};
+  if (::stat(path_.c_str(), &target) != 0 || ::fstat(descriptor, &open) != 0) return false;
+  return target.st_dev == open.st_dev && target.st_ino == open.st_ino;
+}
+
+bool AtomicFile::Commit() {
+  if (descriptor_ < 0) {
+    if (failedStep_ == AtomicStep::None) Fail(AtomicStep::Create, EBADF);
+    errno = error_;
+    return false;
+  }
+  if (stream_ != nullptr) {
+    // The stream's own record of a failure counts too (a write that the
+    // stream refused before it reached the file).
+    bool flushed = std::fflush(stream_) == 0 && !std::ferror(stream_);
+    std::fclose(stream_);
+    stream_ = nullptr;
+    if (!flushed && failedStep_ == AtomicStep::None) Fail(AtomicStep::Write, errno != 0 ? errno : EIO);
+  }
+  auto abandon = [this](AtomicStep step, int error) {
+    if (step != AtomicStep::None) Fail(step, error);
+    const int kept = error_;
+    RemoveTemporary();
+    errno = kept;
+    return false;
+  };
+  if (failedStep_ != AtomicStep::None) return abandon(AtomicStep::None, 0);
+
+  if (replaces_) {
+    if (int error = Injected(AtomicStep::Sync)) return abandon(AtomicStep::Sync, error);
+    if (::fdatasync(descriptor_) != 0) return abandon(AtomicStep::Sync, errno);
+  }
+  int closeError = Injected(AtomicStep::Close);
+  if (::close(descriptor_) != 0 && closeError == 0) closeError = errno;
+  descriptor_ = -1;
+  if (closeError != 0) return abandon(AtomicStep::Close, closeError);
+
+  if (direct_) {
+    direct_ = false;
+    writerPath_.clear();
+    return true;
+  }
+  if (int error = Injected(AtomicStep::Rename)) return abandon(AtomicStep::Rename, error);
+  if (::rename(temporary_.c_str(), path_.c_str()) != 0) return abandon(AtomicStep::Rename, errno);
+  temporary_.clear();
+  writerPath_.clear();
+  return true;
+}
+
+void AtomicFile::Abort() {
+  if (stream_ != nullptr) {
+    std::fclose(stream_);
+    stream_ = nullptr;
+  }
+  RemoveTemporary();
+}
+
+bool AtomicFile::Fail(AtomicStep step, int error) {
+  if (failedStep_ == AtomicStep::None) {
+    failedStep_ = step;
+    error_ = error;
+  }
+  errno = error;
+  return false;
+}
+
+void AtomicFile::RemoveTemporary() {
+  if (stream_ != nullptr) {
+    std::fclose(stream_);
+    stream_ = nullptr;
+  }
+  if (descriptor_ >= 0) {
+    ::close(descriptor_);
+    descriptor_ = -1;
+  }
+  if (!temporary_.empty()) {
+    ::unlink(temporary_.c_str());
+    temporary_.clear();
+  }
+  writerPath_.clear();
+}
+
+bool IsSameFile(const char* first, const char* second) {
+  struct stat a {};
+  struct stat b {};
+  if (first == nullptr || second == nullptr || ::stat(first, &a) != 0 || ::stat(second, &b) != 0)
+    return false;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}

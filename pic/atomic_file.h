@@ -1,0 +1,131 @@
+// Files written whole or not at all.
+//
+// Every file that the program and pictool write (the listing, the compiled
+// graph, pictures, sheets, the settings) is written as a new file beside its
+// target, in the target's own folder, and renamed over the target only when
+// every write, the flush and the close have succeeded. Until that rename the
+// target stays as it was: an old file is never left cut short or empty by a
+// full disk or a failed compilation, and whatever stands under the target's
+// name, a symbolic link included, is replaced by the rename and never
+// opened, so a link planted in a folder cannot lead a write into another
+// file.
+//
+// Only files are replaced. A folder under the name is refused. A device, a
+// pipe or a socket under the name is no file to replace: it is written into
+// directly (opened without waiting, so a pipe that nobody reads fails at
+// once instead of hanging), and its commit is the checked flush and close.
+// A link is never followed for a name the program makes up itself; for a
+// name that the user typed (AtomicNaming::User), a link that leads to a
+// device, a pipe or a socket, or into the process's own descriptors in
+// /proc, is written through, so that /dev/stdout, /dev/null and /dev/fd/N
+// take the output as they do from any tool.
+//
+// A folder that takes no new file (write-protected, even where the old file
+// in it could be written) takes no write at all: the writer never falls
+// back to writing over the old file in place, which is what would cut it.
+//
+// The new file gets the permission bits of the regular file it replaces, or
+// 0666 less the umask when there is none. When it replaces a file, its bytes
+// are synced to the disk before the rename, so that a crash leaves the old
+// file or the new one, not an empty one; a file with nothing before it is
+// not synced (a batch of new pictures pays nothing for it).
+//
+// Use:
+//
+//   AtomicFile out;
+//   if (!out.Open(path)) ...                 errno says why (nothing exists yet)
+//   std::fprintf(out.Stream(), ...);         every write is checked by the file
+//   if (!out.Commit()) ...                   out.Error() and out.FailedStep() say why
+//
+// Writers that open a file by its name (Qt's image, SVG and PDF writers) are
+// given WriterPath() and the caller commits when they are done; one that
+// fails is abandoned with Abort(). An AtomicFile that is destroyed without a
+// commit is abandoned: the new file is removed.
+//
+// The class uses POSIX calls only (it serves the format library, which
+// knows no platform) and is not for use by two threads at once; separate
+// AtomicFiles may be used by separate threads.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// The steps of writing a file, as FailedStep names the one that failed.
+enum class AtomicStep { None, Create, Write, Sync, Close, Rename };
+
+// Who chose the name: the program (PIC.PRN in the working folder, the names
+// of a batch's outputs), or the user on a command line.
+enum class AtomicNaming { Program, User };
+
+class AtomicFile {
+ public:
+  AtomicFile() = default;
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  // Begins a file that is to replace path. False, with errno set, when path
+  // names a folder (EISDIR), the new file cannot be made in its folder, or
+  // a device or pipe under the name cannot be opened (ENXIO: nobody reads
+  // the pipe).
+  bool Open(const char* path, AtomicNaming naming = AtomicNaming::Program);
+  bool IsOpen() const { return descriptor_ >= 0; }
+
+  // The buffered stream to write to. Its writes are checked by the file:
+  // the first failure is kept and fails the commit, whether or not the
+  // writer looked at the result of its call.
+  std::FILE* Stream();
+  // The new file's descriptor, for writers of their own; it is open for
+  // reading too, except where the file is written in place.
+  int Descriptor() const { return descriptor_; }
+  // Whether the writes go straight into a device or a pipe (see above):
+  // they cannot be read back or taken back.
+  bool WritesInPlace() const { return direct_; }
+  // A name under which a writer can open the new file by name: the
+  // descriptor's entry in /proc/self/fd, which holds no byte of the folder's
+  // name (a writer that takes names as text cannot spoil one that is not
+  // UTF-8), or the new file's own path where the system has no /proc.
+  const char* WriterPath() const { return writerPath_.c_str(); }
+
+  // Whether the target, links followed, is the file that descriptor has
+  // open (the same device and inode): an output must not replace its input.
+  bool IsFileOf(int descriptor) const;
+
+  // Flushes the stream, syncs, closes and renames the new file over the
+  // target. False when any write or one of these steps failed: the new file
+  // is removed and the target is as it was; Error() and FailedStep() tell
+  // what went wrong.
+  bool Commit();
+  // Closes and removes the new file; the target is as it was.
+  void Abort();
+
+  const std::string& Path() const { return path_; }
+  int Error() const { return error_; }
+  AtomicStep FailedStep() const { return failedStep_; }
+
+  // Called by the stream for each of its writes.
+  long WriteBytes(const char* data, std::size_t size);
+
+ private:
+  bool Fail(AtomicStep step, int error);
+  bool OpenDirect();
+  void RemoveTemporary();
+
+  std::string path_;       // the target, as given
+  std::string temporary_;  // the new file beside it
+  std::string writerPath_;
+  int descriptor_ = -1;
+  std::FILE* stream_ = nullptr;
+  bool replaces_ = false;  // a file stands at the target
+  bool direct_ = false;    // written into a device or pipe, not replaced
+  int error_ = 0;
+  AtomicStep failedStep_ = AtomicStep::None;
+};
+
+// Whether two names, links followed, are the same existing file.
+bool IsSameFile(const char* first, const char* second);
+
+// For tests: called before every step of every AtomicFile (for Write, before
+// each write of the stream); a result other than 0 makes the step fail with
+// that errno. Null in the program.
+extern int (*AtomicFileFault)(AtomicStep step);
