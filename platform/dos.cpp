@@ -524,11 +524,11 @@ unsigned TakeNext(find_t* result) {
 //      the device by libblkid where it may be read), cut at 11 characters.
 //   3. Otherwise the disk has no label.
 // A new label is written to the label file, which then rules over the file
-// system's label. The file is written beside and renamed into place, so a
-// reader never sees half a label and a link put in its place is replaced,
-// never followed. A root that is not writable keeps its label, as a
-// write-protected disk does. The label's text reaches the disk only as the
-// file's content.
+// system's label. The file is written beside and renamed into place
+// (pic/atomic_file.h), so a reader never sees half a label and a link put in
+// its place is replaced, never followed. A root that is not writable keeps
+// its label, as a write-protected disk does. The label's text reaches the
+// disk only as the file's content.
 
 constexpr size_t kLabelLength = 11;
 
@@ -988,26 +988,10 @@ int DosSetVolumeLabel(int drive, const char* label) {
   for (char c : text) {
     if (!IsLabelCharacter(static_cast<unsigned char>(c))) return -1;
   }
-  std::string temporary = Join(root, std::string(DOS_LABEL_FILE) + ".XXXXXX");
-  std::vector<char> name(temporary.begin(), temporary.end());
-  name.push_back('\0');
-  int fd = ::mkstemp(name.data());
-  if (fd < 0) return -1;
-  std::string content = text + "\n";
-  bool written = true;
-  for (size_t done = 0; written && done < content.size();) {
-    ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    written = n > 0;
-    if (written) done += static_cast<size_t>(n);
-  }
-  written = written && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
-  written = (::close(fd) == 0) && written;
-  if (!written || ::rename(name.data(), Join(root, DOS_LABEL_FILE).c_str()) != 0) {
-    ::unlink(name.data());
-    return -1;
-  }
-  return 0;
+  AtomicFile file;
+  if (!file.Open(Join(root, DOS_LABEL_FILE).c_str())) return -1;
+  std::fputs((text + "\n").c_str(), file.Stream());
+  return file.Commit() ? 0 : -1;
 }
 
 // ---- Volume label through file control blocks ---------------------------

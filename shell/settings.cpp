@@ -22,9 +22,9 @@
 // comma is written back as the one line it was.
 //
 // Writing. The five lines go to a new file beside the old one, which is
-// renamed over it only when every byte is written and on the disk: a full
-// disk leaves the old file as it was, and whatever stood under the name (a
-// link planted there included) is replaced, never written through.
+// renamed over it only when every byte is written and on the disk
+// (pic/atomic_file.h): a full disk leaves the old file as it was, and a link
+// planted under the name is replaced, never written through.
 //
 // The file lives in the start directory. Started from the desktop
 // (--desktop), whose start directory is wherever the desktop likes, it
@@ -42,6 +42,7 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "pic/atomic_file.h"
 #include "shell/command_line.h"
 #include "shell/shell.h"
 
@@ -157,46 +158,6 @@ bool ReadSettingsFile(std::string* bytes) {
   return true;
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// Replaces the settings file by bytes, whole or not at all (see the head of
-// the file). The new file has the permissions of the regular file it
-// replaces, else those that the user's umask gives.
-bool ReplaceSettingsFile(const std::string& bytes) {
-  const std::string target = SettingsPath(true);
-  if (target.empty()) return false;
-  const std::size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  std::string temporary;
-  int fd = -1;
-  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    temporary = folder + ".KORVELT.SET." + std::to_string(::getpid()) + "." + std::to_string(attempt);
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return false;
-  }
-  if (fd < 0) return false;
-  struct stat old {};
-  bool written = true;
-  if (::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-    written = ::fchmod(fd, old.st_mode & 07777) == 0;
-  written = written && WriteAll(fd, bytes) && ::fsync(fd) == 0;
-  written = ::close(fd) == 0 && written;
-  if (!written || ::rename(temporary.c_str(), target.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 int SaveSettings(HWND owner) {
@@ -216,7 +177,14 @@ int SaveSettings(HWND owner) {
   AppendTextModeLine(&content, line);
   // Whatever step fails, the file was not written, and the user hears it
   // in the program's one message for that.
-  if (!ReplaceSettingsFile(content)) {
+  const std::string path = SettingsPath(true);
+  AtomicFile file;
+  bool written = !path.empty() && file.Open(path.c_str());
+  if (written) {
+    std::fwrite(content.data(), 1, content.size(), file.Stream());
+    written = file.Commit();
+  }
+  if (!written) {
     MessageBox(owner, "Can not open outputfile", "Korvelt ZQH 09/94", MB_ICONQUESTION | MB_OK);
   }
   return 1;

@@ -151,34 +151,43 @@ TEST_F(SettingsTest, OnlyTheFirstKilobytesAreRead) {
   EXPECT_EQ(App.GraphFont.lfWeight, 700);  // its line starts past the limit
 }
 
-// A named pipe, a device or a folder under the name is no settings file:
-// nothing waits on it (an alarm ends the test if anything does), the values
-// in force stand, and the file made from them replaces whatever stood there.
+// A named pipe, a device or a folder under the name is no settings file to
+// read: nothing waits on it (an alarm ends the test if anything does) and
+// the values in force stand. A link is replaced by the file made from them,
+// as any link under the name.
 TEST_F(SettingsTest, ANameThatIsNoRegularFileCountsAsNoFile) {
   alarm(30);
   const std::filesystem::path file = directory_ / "KORVELT.SET";
-  for (const char* kind : {"fifo", "link to /dev/zero", "link to a fifo elsewhere"}) {
+  const std::filesystem::path elsewhere = directory_.string() + "-fifo";
+  ASSERT_EQ(mkfifo(elsewhere.c_str(), 0600), 0);
+  for (const std::filesystem::path& target : {std::filesystem::path("/dev/zero"), elsewhere}) {
     ResetAppState();
     SetFontDefaults();
     std::filesystem::remove(file);
-    const std::filesystem::path elsewhere = directory_.string() + "-fifo";
-    if (std::string(kind) == "fifo") {
-      ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
-    } else if (std::string(kind) == "link to /dev/zero") {
-      std::filesystem::create_symlink("/dev/zero", file);
-    } else {
-      ASSERT_EQ(mkfifo(elsewhere.c_str(), 0600), 0);
-      std::filesystem::create_symlink(elsewhere, file);
-    }
-    EXPECT_EQ(LoadSettings(nullptr), 1) << kind;
-    EXPECT_STREQ(App.EditorName, "WRITE.EXE") << kind;
-    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file))) << kind;
-    EXPECT_EQ(ReadFile(file).substr(0, 19), "WRITE.EXE,Editor\r\r\n") << kind;
-    if (std::filesystem::exists(std::filesystem::symlink_status(elsewhere))) {
-      EXPECT_TRUE(std::filesystem::is_fifo(elsewhere)) << kind;
-      std::filesystem::remove(elsewhere);
-    }
+    std::filesystem::create_symlink(target, file);
+    EXPECT_EQ(LoadSettings(nullptr), 1) << target;
+    EXPECT_STREQ(App.EditorName, "WRITE.EXE") << target;
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file))) << target;
+    EXPECT_EQ(ReadFile(file).substr(0, 19), "WRITE.EXE,Editor\r\r\n") << target;
   }
+  EXPECT_TRUE(std::filesystem::is_fifo(elsewhere));
+  std::filesystem::remove(elsewhere);
+  alarm(0);
+}
+
+// A pipe itself under the name is neither read nor replaced: the settings
+// go into it only while something reads it, so here the program says at
+// its start and at its end that it cannot write them, and the pipe stays.
+TEST_F(SettingsTest, APipeUnderTheNameIsNeverWaitedOn) {
+  alarm(60);
+  ASSERT_EQ(mkfifo((directory_ / "KORVELT.SET").c_str(), 0600), 0);
+  automation::Script script;
+  script.MessageBox("Can not open outputfile", IDOK);
+  QuitWithYes(script);
+  script.MessageBox("Can not open outputfile", IDOK);
+  EXPECT_EQ(Run(script), 0);
+  EXPECT_EQ(Shown().failures, std::vector<std::string>{});
+  EXPECT_TRUE(std::filesystem::is_fifo(directory_ / "KORVELT.SET"));
   alarm(0);
 }
 
