@@ -65,6 +65,24 @@ press() {
   xdotool key "$2"
 }
 
+# Presses a key in the window named by the first pattern until a window
+# named by the second shows: a window that has only just appeared may not
+# take its first key yet.
+press_until() {
+  local id
+  for _ in $(seq 5); do
+    id=$(wait_window "$1")
+    xdotool windowfocus --sync "$id" 2>/dev/null || true
+    sleep 0.3
+    xdotool key "$2"
+    for _ in $(seq 50); do
+      xdotool search --onlyvisible --name "$3" >/dev/null 2>&1 && return 0
+      sleep 0.1
+    done
+  done
+  fail "no window named '$3' after $2"
+}
+
 cd "$folder"
 QT_QPA_PLATFORM=xcb "$bin/korvelt" >"$work/korvelt.log" 2>&1 &
 program=$!
@@ -72,7 +90,7 @@ program=$!
 # The first start cannot write its settings into a pipe that nobody reads.
 press '^Korvelt ZQH 09/94$' Return
 
-press '^Korvelt$' alt+s
+press_until '^Korvelt$' alt+s 'Select two or more PIC files'
 list=$(wait_window 'Select two or more PIC files')
 xdotool windowfocus --sync "$list" 2>/dev/null || true
 sleep 0.3
@@ -80,7 +98,7 @@ xdotool mousemove --window "$list" 40 22 click 1
 sleep 0.2
 xdotool key Return
 
-press '^Korvelt$' alt+i
+press_until '^Korvelt$' alt+i 'PIC.PRN'
 window=$(wait_window 'PIC.PRN')
 editor=$(xdotool getwindowpid "$window" 2>/dev/null || true)
 [ ! -L "$folder/PIC.PRN" ] || fail "PIC.PRN is still the planted link"
@@ -92,10 +110,21 @@ if [ -n "$editor" ]; then
   editor=""
 fi
 
-press '^Korvelt$' alt+q
+press_until '^Korvelt$' alt+q '^Korvelt ZQH 09/94$'
+question=$(wait_window '^Korvelt ZQH 09/94$')
 press '^Korvelt ZQH 09/94$' alt+y
-# At its end the program again cannot write its settings.
-press '^Korvelt ZQH 09/94$' Return
+# At its end the program again cannot write its settings: a box of the same
+# caption once the question has gone.
+message=""
+for _ in $(seq 100); do
+  message=$(xdotool search --onlyvisible --name '^Korvelt ZQH 09/94$' 2>/dev/null | grep -vx "$question" | tail -n 1 || true)
+  [ -n "$message" ] && break
+  sleep 0.1
+done
+[ -n "$message" ] || fail "no message that the settings cannot be written at the end"
+xdotool windowfocus --sync "$message" 2>/dev/null || true
+sleep 0.3
+xdotool key Return
 
 for _ in $(seq 100); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$program" 2>/dev/null; then fail "the program did not end after Quit, Yes"; fi
