@@ -11,7 +11,10 @@
 
 constexpr int FILE_TABLE_SIZE = 256;
 constexpr int FILE_TABLE_LIMIT = 255;  // names ever held at once
-constexpr int FILE_NAME_SIZE = 14;
+// A file name whole, as the host keeps it: up to 255 bytes and the NUL. An
+// 8.3 name of DOS takes at most 12 of them. No file of the program stores a
+// name at this width.
+constexpr int FILE_NAME_SIZE = 256;
 
 struct AppState {
   // Files and selection.
@@ -52,7 +55,7 @@ struct AppState {
   char StartDirectory[80];
   std::int16_t EditorLaunched;
   std::int16_t ViewStopped;
-  char ViewName[14];
+  char ViewName[FILE_NAME_SIZE];
   char VolumeLabel[14];
   PAINTSTRUCT PaintRecord;
 };

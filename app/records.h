@@ -63,13 +63,17 @@ extern PrintJobState PrintJob;
 
 // ---- Drive/Dir (files/drive_dir.cpp) -------------------------------------
 
+// Room for the path of a file in today's folders, whose names are whole
+// and long: 256 bytes, as the path of an 8.3 world had, would refuse many.
+constexpr int PICKED_PATH_SIZE = 1024;
+
 struct DriveDirState {
   // The open dialog's name buffer, never cleared: each dialog opens with
   // the path chosen last.
-  char OpenFileBuffer[256];
+  char OpenFileBuffer[PICKED_PATH_SIZE];
   // The copy of the picked path taken after each dialog, cut down to the
   // name and extension when the pick is taken.
-  char PickedPath[256];
+  char PickedPath[PICKED_PATH_SIZE];
 };
 
 extern DriveDirState DriveDir;

@@ -224,7 +224,7 @@ int DrawBitmapFile(HWND window, HDC hdc, const char* fileName, int x, int y, int
   ReleaseBitmap();
   HFILE file = _lopen(fileName, OF_READ);
   if (file == HFILE_ERROR) {
-    char text[96];
+    char text[FILE_NAME_SIZE + 32];
     wsprintf(text, "Unable to open file '%s'", fileName);
     MessageBox(window, text, "Open error", MB_ICONERROR);
     return 0;
@@ -273,7 +273,7 @@ void DrawBitmapTiles(HWND window) {
 }
 
 bool IsBitmapName(const char* fileName) {
-  char extension[MAXEXT] = "";
-  fnsplit(fileName, nullptr, nullptr, nullptr, extension);
-  return std::strcmp(extension, ".BMP") == 0 || std::strcmp(extension, ".RLE") == 0;
+  char extension[_MAX_EXT] = "";
+  _splitpath(fileName, nullptr, nullptr, nullptr, extension);
+  return lstrcmpi(extension, ".BMP") == 0 || lstrcmpi(extension, ".RLE") == 0;
 }

@@ -4,7 +4,8 @@
 #include "platform/windows.h"
 
 // Whether View and Print treat the selection as bitmaps: the extension of
-// the name is ".BMP" or ".RLE", exactly and in upper case.
+// the name is ".BMP" or ".RLE", without regard to case (a long name keeps
+// the case its owner gave it: "Scan of May.bmp" is a bitmap).
 bool IsBitmapName(const char* fileName);
 
 // Draws the selected bitmaps tiled on App.PaintRecord.hdc; window owns the

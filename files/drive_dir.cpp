@@ -63,9 +63,12 @@ int ChooseDriveDirFile(HWND window) {
 void DriveDirCommand(HWND mainWindow) {
   ClearSelection();
   if (ChooseDriveDirFile(mainWindow) == 1 && DriveDir.PickedPath[0] != '\0') {
-    char drive[MAXDRIVE], dir[MAXDIR], name[MAXFILE], ext[MAXEXT];
-    fnsplit(DriveDir.PickedPath, drive, dir, name, ext);
-    std::snprintf(DriveDir.PickedPath, sizeof DriveDir.PickedPath, "%s%s", name, ext);
+    // The name and extension whole, a long name too.
+    char drive[_MAX_DRIVE], dir[_MAX_DIR], name[_MAX_FNAME], ext[_MAX_EXT];
+    _splitpath(DriveDir.PickedPath, drive, dir, name, ext);
+    char picked[_MAX_FNAME + _MAX_EXT];
+    std::snprintf(picked, sizeof picked, "%s%s", name, ext);
+    lstrcpyn(DriveDir.PickedPath, picked, sizeof DriveDir.PickedPath);
     lstrcpy(App.CaptionName, DriveDir.PickedPath);
     lstrcpyn(App.FileTable[0], DriveDir.PickedPath, FILE_NAME_SIZE);
     SendMessage(mainWindow, WM_UPDATECAPTION, 0, reinterpret_cast<LPARAM>(App.CaptionName));

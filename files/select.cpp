@@ -1,6 +1,8 @@
 // The Select command: the PIC, BMP and RLE files of the current directory,
-// sorted, in a multiple-selection list; the rows marked on OK become the
-// selection.
+// sorted without regard to case, in a multiple-selection list; the rows
+// marked on OK become the selection. Every such file is listed whatever its
+// name: 8.3 names in upper case as DOS gives them, long names whole, and
+// the extension is matched without regard to case.
 //
 // The dialog is not owned by the main window itself: a hidden host window
 // of the class "Select" runs it from its WM_CREATE and closes itself at
@@ -27,14 +29,14 @@ bool HostQuitPosted = false;
 void ListCandidates() {
   for (const char* pattern : kPatterns) {
     if (App.FileCount >= FILE_TABLE_LIMIT) break;
-    find_t found{};
-    unsigned rc = _dos_findfirst(pattern, _A_NORMAL, &found);
+    DosLongFind found{};
+    unsigned rc = DosLongFindFirst(pattern, _A_NORMAL, &found);
     while (rc == 0 && App.FileCount < FILE_TABLE_LIMIT) {
       lstrcpyn(App.FileTable[App.FileCount], found.name, FILE_NAME_SIZE);
       ++App.FileCount;
-      rc = _dos_findnext(&found);
+      rc = DosLongFindNext(&found);
     }
-    _dos_findclose(&found);
+    DosLongFindClose(&found);
   }
 }
 
@@ -150,8 +152,6 @@ BOOL SELECTLISTDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
     case WM_INITDIALOG:
       ListCandidates();
-      // DOS gives the names in upper case, so byte order is name order:
-      // A.PIC before AB.PIC, X.BMP before X.PIC.
       std::qsort(App.FileTable, static_cast<size_t>(App.FileCount), FILE_NAME_SIZE, CompareFileNames);
       FillFileList(hDlg);
       return TRUE;
@@ -179,6 +179,19 @@ void FillFileList(HWND hDlg) {
   }
 }
 
+// Name order without regard to case: the letters compare as capitals, so
+// the 8.3 names, which come in upper case, keep their byte order (A.PIC
+// before AB.PIC, X.BMP before X.PIC, A_B.PIC after AB.PIC), and a long name
+// in small letters stands among them by its letters. Two names that differ
+// only in case keep byte order between them.
 int CompareFileNames(const void* first, const void* second) {
+  const auto* a = static_cast<const unsigned char*>(first);
+  const auto* b = static_cast<const unsigned char*>(second);
+  for (std::size_t i = 0;; ++i) {
+    int upperA = (a[i] >= 'a' && a[i] <= 'z') ? a[i] - 'a' + 'A' : a[i];
+    int upperB = (b[i] >= 'a' && b[i] <= 'z') ? b[i] - 'a' + 'A' : b[i];
+    if (upperA != upperB) return upperA - upperB;
+    if (a[i] == '\0') break;
+  }
   return std::strcmp(static_cast<const char*>(first), static_cast<const char*>(second));
 }

@@ -12,11 +12,12 @@ namespace {
 const char kGraphClass[] = "Graph";
 
 // Only the extension of the first selected file decides between graphs and
-// bitmaps, exactly and in upper case.
+// bitmaps: the whole extension, without regard to case, so that a long name
+// such as "Demo graph.pic" is a graph as DEMO.PIC is.
 bool IsPicFile(const char* name) {
-  char extension[MAXEXT] = "";
-  fnsplit(name, nullptr, nullptr, nullptr, extension);
-  return std::strcmp(extension, ".PIC") == 0;
+  char extension[_MAX_EXT] = "";
+  _splitpath(name, nullptr, nullptr, nullptr, extension);
+  return lstrcmpi(extension, ".PIC") == 0;
 }
 
 }  // namespace
@@ -29,8 +30,7 @@ void ViewCommand(HWND mainWindow) {
   }
   if (!IsPicFile(CurrentFile())) return;
   for (int i = 0; i < App.SelectedCount; ++i) {
-    std::strncpy(App.ViewName, App.FileTable[App.Selection[i]], sizeof App.ViewName - 1);
-    App.ViewName[sizeof App.ViewName - 1] = '\0';
+    lstrcpyn(App.ViewName, App.FileTable[App.Selection[i]], sizeof App.ViewName);
     ShowGraphWindow(App.AppInstance, mainWindow);
     if (App.ViewStopped) break;
   }

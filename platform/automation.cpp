@@ -162,6 +162,19 @@ Script& Script::ChooseFont(std::function<bool(LOGFONT&)> choose) {
   return *this;
 }
 
+Script& Script::PickFont(std::function<bool(FontChoice&)> pick) {
+  Step s;
+  s.kind = Step::Kind::ChooseFont;
+  s.name = "";
+  s.pick = std::move(pick);
+  steps.push_back(std::move(s));
+  return *this;
+}
+
+Script& Script::PickFontUnchanged() {
+  return PickFont([](FontChoice&) { return true; });
+}
+
 Script& Script::OpenFile(std::string path) {
   Step s;
   s.kind = Step::Kind::OpenFile;

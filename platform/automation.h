@@ -32,11 +32,29 @@ struct PrintAnswer {
   bool landscape = false;
 };
 
+// What the font dialog shows, and what its user picks there: one of the
+// machine's font families, the weight (400 regular, 700 bold), the effects
+// and the size in points.
+struct FontChoice {
+  std::string family;
+  int weight = 400;
+  bool italic = false;
+  bool underline = false;
+  bool strikeOut = false;
+  int pointSize = 12;
+  bool operator==(const FontChoice&) const = default;
+};
+
 struct Script {
   // Steps, in the order in which things open.
   Script& Dialog(std::string templateName, std::function<void(HWND dlg)> act);
   Script& MessageBox(std::string text, int answer);               // text compared whole
   Script& ChooseFont(std::function<bool(LOGFONT& font)> choose);  // false: cancel
+  // The font dialog as its user sees it: pick is given what the dialog
+  // shows when it opens and changes what the user changes; true presses OK,
+  // false cancels. The dialog then writes the LOGFONT as it would for a user.
+  Script& PickFont(std::function<bool(FontChoice& shown)> pick);
+  Script& PickFontUnchanged();  // OK, nothing touched
   // A DOS or host path as the user would pick or type it; "" cancels.
   Script& OpenFile(std::string path);
   Script& Print(PrintAnswer answer);  // cancel with PrintCancel
@@ -55,6 +73,7 @@ struct Script {
     int answer = 0;
     std::function<void(HWND)> act;
     std::function<bool(LOGFONT&)> choose;
+    std::function<bool(FontChoice&)> pick;
     std::string path;
     PrintAnswer print;
     bool cancel = false;

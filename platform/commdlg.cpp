@@ -7,18 +7,20 @@
 // common dialogs of Windows did.
 #include "platform/commdlg.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QFontDialog>
-#include <QFontInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPageLayout>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QScreen>
+#include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <algorithm>
 #include <cmath>
@@ -29,6 +31,7 @@
 
 #include "platform/automation_internal.h"
 #include "platform/dos.h"
+#include "platform/font_mapper.h"
 #include "platform/gdi_internal.h"
 #include "platform/kernel.h"
 #include "platform/user_internal.h"
@@ -57,43 +60,94 @@ void CopyText(char* dest, size_t room, const std::string& text) {
 }
 
 // ---- Font -------------------------------------------------------------
+//
+// The dialog opens on the font that the LOGFONT describes as the GDI would
+// draw it: the family that the font mapper finds for its face, its weight,
+// and the point size of the characters that its height gives (a positive
+// lfHeight is a cell height, a negative one the character height itself).
+// OK without a change leaves the LOGFONT exactly as it was, face name
+// included, although the dialog shows the family that stands in for it.
+// A changed choice is written as Windows' dialog writes it: the character
+// height of the point size at the screen's resolution as a negative
+// lfHeight, no width, no escapement, the weight, the effects, and the face
+// (the LOGFONT's own face name when the family stayed the one it maps to).
 
-int ScreenDpi() {
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    int dpi = static_cast<int>(std::lround(screen->logicalDotsPerInchY()));
-    if (dpi > 0) return dpi;
-  }
-  return 96;
+using automation::FontChoice;
+
+// The resolution at which the screen's device contexts measure, their
+// LOGPIXELSY: point sizes become pixel heights at it.
+constexpr int kScreenDpi = 96;
+
+// A face name as UTF-8, cut to the LOGFONT's 31 bytes without splitting a
+// character.
+void CopyFaceName(char* dest, const std::string& face) {
+  std::size_t length = static_cast<std::size_t>(TextCutLength(face.c_str(), LF_FACESIZE - 1));
+  std::memcpy(dest, face.data(), length);
+  std::memset(dest + length, 0, LF_FACESIZE - length);
 }
 
-QFont FontOfLogFont(const LOGFONT& lf) {
-  QFont font(QString::fromLatin1(lf.lfFaceName));
-  if (lf.lfHeight != 0) font.setPixelSize(std::abs(lf.lfHeight));
-  if (lf.lfWeight > 0) font.setWeight(static_cast<QFont::Weight>(std::clamp<int>(lf.lfWeight, 1, 1000)));
-  font.setItalic(lf.lfItalic != 0);
-  font.setUnderline(lf.lfUnderline != 0);
-  font.setStrikeOut(lf.lfStrikeOut != 0);
+std::string FaceOf(const LOGFONT& lf) {
+  return std::string(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE));
+}
+
+// What the dialog shows when it opens.
+FontChoice InitialChoice(const CHOOSEFONT& request) {
+  FontChoice choice;
+  if ((request.Flags & CF_INITTOLOGFONTSTRUCT) == 0) {
+    choice.family = MapFontFace(QString()).toStdString();
+    return choice;
+  }
+  const LOGFONT& lf = *request.lpLogFont;
+  choice.family = MapFontFace(QString::fromUtf8(FaceOf(lf).c_str()), lf.lfPitchAndFamily).toStdString();
+  choice.weight = lf.lfWeight <= 0 ? FW_NORMAL : std::clamp<int>(lf.lfWeight, 1, 1000);
+  choice.italic = lf.lfItalic != 0;
+  choice.underline = lf.lfUnderline != 0;
+  choice.strikeOut = lf.lfStrikeOut != 0;
+  const int pixels = gdi::RealizeFont(lf, 1.0, 1.0, kScreenDpi).pixelSize();
+  choice.pointSize = std::max(1, static_cast<int>(std::lround(pixels * 72.0 / kScreenDpi)));
+  return choice;
+}
+
+void WriteChoice(const FontChoice& chosen, const FontChoice& shown, CHOOSEFONT* request) {
+  request->iPointSize = chosen.pointSize * 10;
+  if (chosen == shown) return;
+  LOGFONT* lf = request->lpLogFont;
+  const bool sameFamily = chosen.family == shown.family && (request->Flags & CF_INITTOLOGFONTSTRUCT) != 0;
+  const std::string face = sameFamily ? FaceOf(*lf) : chosen.family;
+  if (face != FaceOf(*lf)) lf->lfPitchAndFamily = 0;
+  lf->lfHeight = static_cast<std::int16_t>(-std::clamp(MulDiv(chosen.pointSize, kScreenDpi, 72), 1, 32767));
+  lf->lfWidth = 0;
+  lf->lfEscapement = 0;
+  lf->lfOrientation = 0;
+  lf->lfWeight = static_cast<std::int16_t>(chosen.weight);
+  lf->lfItalic = chosen.italic ? 1 : 0;
+  lf->lfUnderline = chosen.underline ? 1 : 0;
+  lf->lfStrikeOut = chosen.strikeOut ? 1 : 0;
+  CopyFaceName(lf->lfFaceName, face);
+}
+
+QFont FontOfChoice(const FontChoice& choice) {
+  QFont font(QString::fromStdString(choice.family));
+  font.setPointSize(choice.pointSize);
+  font.setWeight(static_cast<QFont::Weight>(choice.weight));
+  font.setItalic(choice.italic);
+  font.setUnderline(choice.underline);
+  font.setStrikeOut(choice.strikeOut);
   return font;
 }
 
-// As Windows' font dialog writes its choice: the character height in pixels
-// as a negative lfHeight, the face's own width, the weight on the same 100
-// to 900 scale, the effects and the face name.
-void WriteLogFont(const QFont& font, LOGFONT* lf, int* pointSizeTenths) {
-  int pixels = font.pixelSize();
-  double points = font.pointSizeF();
-  if (pixels <= 0) pixels = static_cast<int>(std::lround(points * ScreenDpi() / 72.0));
-  if (points <= 0) points = pixels * 72.0 / ScreenDpi();
-  std::string face = font.family().toLatin1().toStdString();
-  if (face != lf->lfFaceName) lf->lfPitchAndFamily = 0;
-  lf->lfHeight = static_cast<std::int16_t>(-std::clamp(pixels, 1, 32767));
-  lf->lfWidth = 0;
-  lf->lfWeight = static_cast<std::int16_t>(font.weight());
-  lf->lfItalic = font.italic() ? 1 : 0;
-  lf->lfUnderline = font.underline() ? 1 : 0;
-  lf->lfStrikeOut = font.strikeOut() ? 1 : 0;
-  CopyText(lf->lfFaceName, LF_FACESIZE, face);
-  if (pointSizeTenths != nullptr) *pointSizeTenths = static_cast<int>(std::lround(points * 10));
+FontChoice ChoiceOfFont(const QFont& font) {
+  FontChoice choice;
+  choice.family = font.family().toStdString();
+  choice.weight = font.weight();
+  choice.italic = font.italic();
+  choice.underline = font.underline();
+  choice.strikeOut = font.strikeOut();
+  int points = font.pointSize();
+  if (points <= 0 && font.pixelSize() > 0)
+    points = static_cast<int>(std::lround(font.pixelSize() * 72.0 / kScreenDpi));
+  choice.pointSize = std::max(1, points);
+  return choice;
 }
 
 // ---- Open file --------------------------------------------------------
@@ -131,9 +185,9 @@ std::vector<FilterPair> ParseFilter(const char* filter) {
   return pairs;
 }
 
-// Shows directories and the files that have a DOS name and fit one of the
-// patterns of the chosen filter, by DOS's rules: without regard to case,
-// "*.*" for every name.
+// Shows directories and the files that the long-name search lists and that
+// fit one of the patterns of the chosen filter, by its rules: without regard
+// to case, "*.*" for every name.
 class DosFilterModel : public QSortFilterProxyModel {
  public:
   void SetPatterns(const std::vector<std::string>& patterns) {
@@ -148,9 +202,9 @@ class DosFilterModel : public QSortFilterProxyModel {
     QModelIndex index = files->index(row, 0, parent);
     if (files->isDir(index)) return true;
     QByteArray name = files->fileName(index).toLocal8Bit();
-    if (!DosFitsName(name.constData())) return false;
+    if (!DosLongNameListed(name.constData())) return false;
     for (const std::string& pattern : patterns_) {
-      if (DosNameMatches(pattern.c_str(), name.constData())) return true;
+      if (DosLongNameMatches(pattern.c_str(), name.constData())) return true;
     }
     return false;
   }
@@ -181,11 +235,12 @@ std::string ParentOf(const std::string& hostPath) {
 }
 
 // Why the dialog would refuse a chosen file, in the words of Windows' own
-// dialog; "" when it takes it.
+// dialog; "" when it takes it. A long name is taken whole; a name that a
+// DOS path cannot carry is not valid.
 std::string RefusalOf(const std::string& hostPath, DWORD flags) {
   QFileInfo info(QString::fromLocal8Bit(hostPath.c_str()));
-  std::string name = LastComponent(hostPath);
-  if (!DosFitsName(name.c_str())) return name + "\nThis filename is not valid.";
+  std::string name = hostPath.substr(hostPath.rfind('/') + 1);
+  if (!DosCanNameHostFile(name.c_str())) return name + "\nThis filename is not valid.";
   if ((flags & (OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST)) != 0 && !QFileInfo(info.path()).isDir()) {
     return name + "\nPath does not exist.\nPlease verify the correct path was given.";
   }
@@ -422,6 +477,76 @@ BOOL AnswerPrintDlg(PRINTDLG* request, const automation::PrintAnswer& answer) {
   return TRUE;
 }
 
+QString& PrintDocumentName() {
+  static QString name;
+  return name;
+}
+
+// The PDF file that the dialog proposes: the document's name in the current
+// directory, where the program keeps its files, with any slash of the name
+// made a dash so that the name stays one file name.
+QString DefaultPdfFile() {
+  QString name = PrintDocumentName();
+  if (name.isEmpty()) name = QCoreApplication::applicationName();
+  if (name.isEmpty()) name = QStringLiteral("print");
+  name.replace(QLatin1Char('/'), QLatin1Char('-'));
+  return QDir::current().absoluteFilePath(name + QStringLiteral(".pdf"));
+}
+
+// Qt's print dialog as the program knows the print dialog of Windows 3.1:
+// page range and selection can be chosen only when the request allows them
+// (Qt's own options leave "Pages from" open), the button for the printer's
+// properties is "Setup...", which the program's landscape advice names, and
+// a PDF file is proposed in the current directory. Qt sets its widgets up
+// anew when it shows the dialog and when the printer changes, so the dialog
+// is dressed after each.
+class PrintDialog : public QPrintDialog {
+ public:
+  PrintDialog(QPrinter* printer, QWidget* parent, DWORD flags)
+      : QPrintDialog(printer, parent), flags_(flags) {
+    setWindowTitle("Print");
+    setOption(QAbstractPrintDialog::PrintSelection,
+              (flags & PD_NOSELECTION) == 0 && (flags & PD_SELECTION) != 0);
+    setOption(QAbstractPrintDialog::PrintPageRange, (flags & PD_NOPAGENUMS) == 0);
+    if (auto* printers = findChild<QComboBox*>("printers")) {
+      connect(printers, &QComboBox::currentIndexChanged, this, [this] { Dress(); });
+    }
+  }
+
+  void setVisible(bool visible) override {
+    QPrintDialog::setVisible(visible);
+    if (visible) Dress();
+  }
+
+ private:
+  void Dress() {
+    // A choice that is taken away must not stay chosen: "Print all" then is.
+    bool choiceTakenAway = false;
+    auto disable = [&](const char* name) {
+      if (auto* widget = findChild<QWidget*>(name)) {
+        widget->setEnabled(false);
+        if (auto* button = qobject_cast<QAbstractButton*>(widget); button != nullptr && button->isChecked())
+          choiceTakenAway = true;
+      }
+    };
+    if ((flags_ & PD_NOPAGENUMS) != 0) {
+      for (const char* name : {"printRange", "from", "to", "pagesRadioButton", "pagesLineEdit"})
+        disable(name);
+    }
+    if ((flags_ & PD_NOSELECTION) != 0 || (flags_ & PD_SELECTION) == 0) disable("printSelection");
+    disable("printCurrentPage");
+    if (choiceTakenAway) {
+      if (auto* all = findChild<QAbstractButton*>("printAll")) all->setChecked(true);
+    }
+    if (auto* properties = findChild<QPushButton*>("properties")) properties->setText("&Setup...");
+    if (auto* file = findChild<QLineEdit*>("filename")) {
+      if (file->text().isEmpty() || file->text().endsWith(QLatin1Char('/'))) file->setText(DefaultPdfFile());
+    }
+  }
+
+  DWORD flags_;
+};
+
 }  // namespace
 
 // ---- The calls ------------------------------------------------------------
@@ -431,22 +556,33 @@ BOOL ChooseFont(CHOOSEFONT* request) {
   if (automation::Active()) {
     const automation::Script::Step* step =
         automation::TakeStep(automation::Script::Step::Kind::ChooseFont, "");
-    if (step == nullptr || !step->choose) return Cancelled();
+    if (step == nullptr) return Cancelled();
+    if (step->pick) {
+      const FontChoice shown = InitialChoice(*request);
+      FontChoice chosen = shown;
+      if (!step->pick(chosen)) return Cancelled();
+      WriteChoice(chosen, shown, request);
+      LastError = 0;
+      return TRUE;
+    }
+    // A step that names the LOGFONT itself.
+    if (!step->choose) return Cancelled();
     LOGFONT font = *request->lpLogFont;
     if (!step->choose(font)) return Cancelled();
     *request->lpLogFont = font;
-    request->iPointSize = static_cast<int>(std::lround(std::abs(font.lfHeight) * 720.0 / ScreenDpi()));
+    request->iPointSize = MulDiv(std::abs(font.lfHeight), 720, kScreenDpi);
     LastError = 0;
     return TRUE;
   }
   if (automation::Console() || qApp == nullptr) return Cancelled();
 
-  QFont initial =
-      (request->Flags & CF_INITTOLOGFONTSTRUCT) != 0 ? FontOfLogFont(*request->lpLogFont) : QFont();
-  bool ok = false;
-  QFont chosen = QFontDialog::getFont(&ok, initial, OwnerWidget(request->hwndOwner), "Font");
-  if (!ok) return Cancelled();
-  WriteLogFont(chosen, request->lpLogFont, &request->iPointSize);
+  QFontDialog dialog(FontOfChoice(InitialChoice(*request)), OwnerWidget(request->hwndOwner));
+  dialog.setWindowTitle("Font");
+  // What the dialog made of the font it was given is what the user sees;
+  // OK with that unchanged is no change.
+  const FontChoice shown = ChoiceOfFont(dialog.currentFont());
+  if (dialog.exec() != QDialog::Accepted) return Cancelled();
+  WriteChoice(ChoiceOfFont(dialog.selectedFont()), shown, request);
   LastError = 0;
   return TRUE;
 }
@@ -544,11 +680,7 @@ BOOL PrintDlg(PRINTDLG* request) {
 
   auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
   printer->setResolution(kPrinterDpi);
-  QPrintDialog dialog(printer.get(), OwnerWidget(request->hwndOwner));
-  dialog.setWindowTitle("Print");
-  dialog.setOption(QAbstractPrintDialog::PrintSelection,
-                   (request->Flags & PD_NOSELECTION) == 0 && (request->Flags & PD_SELECTION) != 0);
-  dialog.setOption(QAbstractPrintDialog::PrintPageRange, (request->Flags & PD_NOPAGENUMS) == 0);
+  PrintDialog dialog(printer.get(), OwnerWidget(request->hwndOwner), request->Flags);
   if (dialog.exec() != QDialog::Accepted) return Cancelled();
 
   // The orientation is the one the user picked in the dialog; the program
@@ -569,3 +701,7 @@ BOOL PrintDlg(PRINTDLG* request) {
 }
 
 DWORD CommDlgExtendedError() { return LastError; }
+
+void SetPrintDocumentName(LPCSTR name) {
+  PrintDocumentName() = QString::fromUtf8(name != nullptr ? name : "");
+}

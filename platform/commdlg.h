@@ -31,8 +31,11 @@ constexpr DWORD CF_EFFECTS = 0x00000100;
 constexpr UINT SCREEN_FONTTYPE = 0x2000;
 constexpr UINT PRINTER_FONTTYPE = 0x4000;
 
-// Opens the font dialog on *lpLogFont; on OK writes the choice back into it
-// (height in pixels as lfHeight, weight, italic, face name) and returns TRUE.
+// Opens the font dialog on *lpLogFont (with CF_INITTOLOGFONTSTRUCT) as the
+// GDI would draw it; on OK returns TRUE, with a changed choice written back
+// into it as Windows writes it (the character height as a negative
+// lfHeight, weight, effects, face name) and its size in tenths of a point
+// in iPointSize. OK without a change leaves *lpLogFont as it was.
 BOOL ChooseFont(CHOOSEFONT* request);
 
 struct OPENFILENAME {
@@ -99,6 +102,13 @@ constexpr DWORD PD_RETURNDC = 0x00000100;
 // file). With PD_RETURNDC, hDC is a printer device context at 300 dots per
 // inch in the orientation the user chose.
 BOOL PrintDlg(PRINTDLG* request);
+
+// Our own: the name of the document that the next print dialogs name their
+// PDF file after, in the current directory ("KORVELT JOB" proposes
+// "KORVELT JOB.pdf"). Windows asked for the file of a job printed to a file
+// only when the job began (STARTDOC); Qt's dialog asks for it at once, so it
+// is told the name before. Without one, the program's name serves.
+void SetPrintDocumentName(LPCSTR name);
 
 // 0 after a cancel; otherwise the reason of the last failure.
 DWORD CommDlgExtendedError();

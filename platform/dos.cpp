@@ -29,10 +29,17 @@
 // ".." never climbs above a drive's root, so a typed name cannot reach
 // outside its drive.
 //
-// Directory search. Only names that fit the 8.3 form (one to eight
-// characters, optionally a dot and one to three more, from DOS's set of file
-// name characters) are listed, in upper case; other names have no DOS name
-// and are not shown. Names starting with a dot are hidden files.
+// Directory search. The search of DOS lists only names that fit the 8.3
+// form (one to eight characters, optionally a dot and one to three more,
+// from DOS's set of file name characters), in upper case; other names have
+// no DOS name there. The long-name search, as later versions of DOS and
+// Windows offer it, lists every name: the 8.3 names in upper case as
+// before, every other name whole and as it stands (long, in mixed case,
+// with blanks, in UTF-8), matched against the pattern without regard to
+// case. Left out of both are the names that a DOS path cannot carry (a
+// backslash in them, or a drive letter and colon at their start), and names
+// starting with a dot, which are hidden files. A DOS path shows an 8.3
+// component in upper case and any other one as it stands.
 //
 // Dates. A file's DOS date and time are its modification time in local time,
 // with the two-second steps of DOS; times before 1980 read as 1 January 1980.
@@ -56,6 +63,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -468,7 +476,7 @@ void ToDosDateTime(time_t when, unsigned* date, unsigned* time) {
 // ---- Searches -----------------------------------------------------------
 
 struct SearchEntry {
-  std::string name;  // DOS name, upper case
+  std::string name;  // as listed: an 8.3 name in upper case, a long one as it stands
   char attrib;
   unsigned date, time;
   long size;
@@ -479,33 +487,203 @@ struct Search {
   size_t next = 0;
 };
 
-// Live searches, keyed by their find_t, so a search that is begun again in
-// the same record, or never finished, does not leak.
-std::map<const find_t*, std::unique_ptr<Search>>& Searches() {
-  static std::map<const find_t*, std::unique_ptr<Search>> searches;
+// Live searches, keyed by their record (a find_t or a DosLongFind), so a
+// search that is begun again in the same record, or never finished, does
+// not leak.
+std::map<const void*, std::unique_ptr<Search>>& Searches() {
+  static std::map<const void*, std::unique_ptr<Search>> searches;
   return searches;
 }
 
-void EndSearch(find_t* result) {
-  Searches().erase(result);
-  result->search = nullptr;
+void EndSearch(const void* record, void** search) {
+  Searches().erase(record);
+  *search = nullptr;
+}
+
+// The next entry of the record's search, or nullptr (the search ended).
+const SearchEntry* NextEntry(const void* record, void** search) {
+  auto live = Searches().find(record);
+  if (live == Searches().end() || live->second.get() != *search) return nullptr;
+  Search& found = *live->second;
+  if (found.next >= found.entries.size()) {
+    EndSearch(record, search);
+    return nullptr;
+  }
+  return &found.entries[found.next++];
+}
+
+void StartSearch(const void* record, void** search, std::unique_ptr<Search> entries) {
+  *search = entries.get();
+  Searches()[record] = std::move(entries);
+}
+
+// Whether a DOS path can name the host file: its backslashes would part it,
+// and a letter and colon at its start would make it a drive.
+bool DosCanName(const std::string& name) {
+  if (name.empty() || name.find('\\') != std::string::npos) return false;
+  return !(name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0])));
+}
+
+// A long name against a pattern, without regard to case: "*" stands for any
+// run of characters, dots included, "?" for one character; "*.*" is every
+// name, as for Windows' long names.
+bool LongNameMatches(const std::string& pattern, const std::string& name) {
+  if (pattern == "*.*") return true;
+  auto characterEnd = [&name](size_t at) {
+    ++at;
+    while (at < name.size() && (static_cast<unsigned char>(name[at]) & 0xC0) == 0x80) ++at;
+    return at;
+  };
+  size_t p = 0, n = 0;
+  size_t starP = std::string::npos, starN = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      starP = p++;
+      starN = n;
+    } else if (p < pattern.size() && pattern[p] == '?') {
+      ++p;
+      n = characterEnd(n);
+    } else if (p < pattern.size() && AsciiUpper(pattern[p]) == AsciiUpper(name[n])) {
+      ++p;
+      ++n;
+    } else if (starP != std::string::npos) {
+      p = starP + 1;
+      n = starN = characterEnd(starN);
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+// The entries that a search with pattern lists, in the order of their
+// names; the DOS error of the search when there are none.
+unsigned ListEntries(const char* pattern, unsigned attributes, bool longNames,
+                     std::vector<SearchEntry>* entries) {
+  if (pattern == nullptr || pattern[0] == '\0') return kNoMoreFiles;
+  std::string text = pattern;
+  size_t split = text.find_last_of("\\/");
+  std::string directoryPart, namePart;
+  if (split != std::string::npos) {
+    directoryPart = text.substr(0, split + 1);
+    namePart = text.substr(split + 1);
+  } else if (text.size() >= 2 && text[1] == ':') {
+    directoryPart = text.substr(0, 2) + ".";
+    namePart = text.substr(2);
+  } else {
+    directoryPart = ".";
+    namePart = text;
+  }
+  ParsedPath parsedDirectory = ParseDosPath(directoryPart);
+  std::string directory = ResolveParsed(parsedDirectory);
+  if (!IsDirectory(directory)) return kPathNotFound;
+
+  if (attributes == _A_VOLID) {
+    // A search for the label alone, as DOS answers it: the label with a dot
+    // after its eighth character.
+    int drive = parsedDirectory.drive != 0 ? parsedDirectory.drive : CurrentDrive();
+    std::string label = DosGetVolumeLabel(drive);
+    if (label.empty()) return kNoMoreFiles;
+    std::string name = label.substr(0, 8);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    std::string extension = label.substr(8);
+    while (!extension.empty() && extension.back() == ' ') extension.pop_back();
+    if (!extension.empty()) name += "." + extension;
+    entries->push_back({name, static_cast<char>(_A_VOLID), 0, 0, 0});
+    return 0;
+  }
+
+  char wanted[11];
+  ToDirectoryForm(namePart, wanted);
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(directory.c_str())) {
+    while (dirent* entry = ::readdir(dir)) names.push_back(entry->d_name);
+    ::closedir(dir);
+  }
+  // Sorted by DOS name, so the order of the listing (and which files a
+  // full table leaves out) does not hang on the order in which the host
+  // returns them; of two names that differ only in case, the one already
+  // in upper case is listed.
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    std::string upperA = Upper(a), upperB = Upper(b);
+    return upperA != upperB ? upperA < upperB : a < b;
+  });
+  bool atRoot = Canonical(directory) ==
+                Canonical(DriveRoot(parsedDirectory.drive != 0 ? parsedDirectory.drive : CurrentDrive()));
+  std::set<std::string> seen;
+  for (const std::string& hostName : names) {
+    bool dotEntry = hostName == "." || hostName == "..";
+    if (dotEntry && (atRoot || (attributes & _A_SUBDIR) == 0)) continue;
+    bool shortName = dotEntry || FitsDosName(hostName);
+    if (!shortName && (!longNames || hostName[0] == '.' || !DosCanName(hostName))) continue;
+    std::string listed = dotEntry || !shortName ? hostName : Upper(hostName);
+    if (seen.count(listed) != 0) continue;
+    struct stat info {};
+    std::string full = Join(directory, hostName);
+    if (::stat(full.c_str(), &info) != 0) continue;
+    char attrib = 0;
+    if (S_ISDIR(info.st_mode)) {
+      if ((attributes & _A_SUBDIR) == 0) continue;
+      attrib = static_cast<char>(_A_SUBDIR);
+    } else if (S_ISREG(info.st_mode)) {
+      attrib = static_cast<char>(_A_ARCH | (::access(full.c_str(), W_OK) != 0 ? _A_RDONLY : 0));
+    } else {
+      continue;  // devices, sockets and pipes are no files to DOS
+    }
+    if (longNames && !dotEntry) {
+      if (!LongNameMatches(namePart, listed)) continue;
+    } else {
+      char form[11];
+      if (dotEntry) {
+        std::memset(form, ' ', 11);
+        std::memcpy(form, hostName.data(), hostName.size());
+      } else {
+        ToDirectoryForm(listed, form);
+      }
+      if (!MatchesDirectoryForm(wanted, form)) continue;
+    }
+    seen.insert(listed);
+    unsigned date = 0, time = 0;
+    ToDosDateTime(info.st_mtime, &date, &time);
+    long size = S_ISREG(info.st_mode) ? static_cast<long>(std::min<off_t>(info.st_size, LONG_MAX)) : 0;
+    entries->push_back({listed, attrib, date, time, size});
+  }
+  return entries->empty() ? kNoMoreFiles : 0;
+}
+
+template <typename Record>
+unsigned FindFirst(const char* pattern, unsigned attributes, bool longNames, Record* result,
+                   unsigned (*takeNext)(Record*)) {
+  EndSearch(result, &result->search);
+  auto search = std::make_unique<Search>();
+  unsigned rc = ListEntries(pattern, attributes, longNames, &search->entries);
+  if (rc != 0) return rc;
+  StartSearch(result, &result->search, std::move(search));
+  return takeNext(result);
 }
 
 unsigned TakeNext(find_t* result) {
-  auto live = Searches().find(result);
-  if (live == Searches().end() || live->second.get() != result->search) return kNoMoreFiles;
-  Search& search = *live->second;
-  if (search.next >= search.entries.size()) {
-    EndSearch(result);
-    return kNoMoreFiles;
-  }
-  const SearchEntry& entry = search.entries[search.next++];
+  const SearchEntry* entry = NextEntry(result, &result->search);
+  if (entry == nullptr) return kNoMoreFiles;
   std::memset(result->reserved, 0, sizeof result->reserved);
-  result->attrib = entry.attrib;
-  result->wr_date = entry.date;
-  result->wr_time = entry.time;
-  result->size = entry.size;
-  std::snprintf(result->name, sizeof result->name, "%s", entry.name.c_str());
+  result->attrib = entry->attrib;
+  result->wr_date = entry->date;
+  result->wr_time = entry->time;
+  result->size = entry->size;
+  std::snprintf(result->name, sizeof result->name, "%s", entry->name.c_str());
+  return 0;
+}
+
+unsigned TakeNextLong(DosLongFind* result) {
+  const SearchEntry* entry = NextEntry(result, &result->search);
+  if (entry == nullptr) return kNoMoreFiles;
+  result->attrib = entry->attrib;
+  result->wr_date = entry->date;
+  result->wr_time = entry->time;
+  result->size = entry->size;
+  // A host name has at most 255 bytes, so it always fits whole.
+  std::snprintf(result->name, sizeof result->name, "%s", entry->name.c_str());
   return 0;
 }
 
@@ -532,8 +710,9 @@ unsigned TakeNext(find_t* result) {
 
 constexpr size_t kLabelLength = 11;
 
+// Cut between characters: a label in UTF-8 keeps its letters whole.
 std::string PadLabel(std::string label) {
-  if (label.size() > kLabelLength) label.resize(kLabelLength);
+  label.resize(static_cast<size_t>(TextCutLength(label.c_str(), static_cast<int>(kLabelLength))));
   while (!label.empty() && (label.back() == ' ' || label.back() == '\t')) label.pop_back();
   if (label.empty()) return "";
   label.resize(kLabelLength, ' ');
@@ -715,9 +894,9 @@ std::string HostToDosPath(const std::string& hostPath) {
   std::vector<std::string> parts = ComponentsBelow(path, DriveRoot(drive));
   for (size_t i = 0; i < parts.size(); ++i) {
     if (i > 0) dos += '\\';
-    dos += parts[i];
+    dos += FitsDosName(parts[i]) ? Upper(parts[i]) : parts[i];
   }
-  return Upper(dos);
+  return dos;
 }
 
 FILE* DosFileOpen(const char* dosPath, const char* mode) {
@@ -802,140 +981,69 @@ char* _getcwd(char* buffer, int size) {
 // ---- Path split ---------------------------------------------------------
 
 namespace {
+
+// Cut to the buffer between characters.
 void CopyCut(char* dest, const char* source, size_t length, size_t room) {
   if (dest == nullptr) return;
-  size_t n = std::min(length, room - 1);
+  size_t n = length;
+  if (n > room - 1)
+    n = static_cast<size_t>(TextCutLength(std::string(source, length).c_str(), static_cast<int>(room - 1)));
   std::memcpy(dest, source, n);
   dest[n] = '\0';
 }
-}  // namespace
 
-// As the C runtime's fnsplit: each part is cut to its buffer (the drive to
-// 2, the directory to 65, the name to 8, the extension to 4 characters).
-void fnsplit(const char* path, char* drive, char* dir, char* name, char* ext) {
+struct SplitRooms {
+  size_t drive, dir, name, ext;
+};
+
+void SplitPath(const char* path, char* drive, char* dir, char* name, char* ext, const SplitRooms& rooms) {
   if (path == nullptr) path = "";
   const char* p = path;
   if (std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':') {
-    CopyCut(drive, p, 2, MAXDRIVE);
+    CopyCut(drive, p, 2, rooms.drive);
     p += 2;
   } else {
-    CopyCut(drive, "", 0, MAXDRIVE);
+    CopyCut(drive, "", 0, rooms.drive);
   }
   const char* lastSlash = nullptr;
   for (const char* c = p; *c != '\0'; ++c) {
     if (*c == '\\' || *c == '/') lastSlash = c;
   }
   const char* file = lastSlash != nullptr ? lastSlash + 1 : p;
-  CopyCut(dir, p, static_cast<size_t>(file - p), MAXDIR);
+  CopyCut(dir, p, static_cast<size_t>(file - p), rooms.dir);
   // "." and ".." are directories, not names with an extension.
   if (std::strcmp(file, ".") == 0 || std::strcmp(file, "..") == 0) {
-    CopyCut(name, file, std::strlen(file), MAXFILE);
-    CopyCut(ext, "", 0, MAXEXT);
+    CopyCut(name, file, std::strlen(file), rooms.name);
+    CopyCut(ext, "", 0, rooms.ext);
     return;
   }
   const char* dot = std::strrchr(file, '.');
   size_t nameLength = dot != nullptr ? static_cast<size_t>(dot - file) : std::strlen(file);
-  CopyCut(name, file, nameLength, MAXFILE);
+  CopyCut(name, file, nameLength, rooms.name);
   if (dot != nullptr) {
-    CopyCut(ext, dot, std::strlen(dot), MAXEXT);
+    CopyCut(ext, dot, std::strlen(dot), rooms.ext);
   } else {
-    CopyCut(ext, "", 0, MAXEXT);
+    CopyCut(ext, "", 0, rooms.ext);
   }
+}
+
+}  // namespace
+
+// As the C runtime's fnsplit: each part is cut to its buffer (the drive to
+// 2, the directory to 65, the name to 8, the extension to 4 characters).
+void fnsplit(const char* path, char* drive, char* dir, char* name, char* ext) {
+  SplitPath(path, drive, dir, name, ext, {MAXDRIVE, MAXDIR, MAXFILE, MAXEXT});
+}
+
+void _splitpath(const char* path, char* drive, char* dir, char* name, char* ext) {
+  SplitPath(path, drive, dir, name, ext, {_MAX_DRIVE, _MAX_DIR, _MAX_FNAME, _MAX_EXT});
 }
 
 // ---- Directory search ---------------------------------------------------
 
 unsigned _dos_findfirst(const char* pattern, unsigned attributes, find_t* result) {
   if (result == nullptr) return kNoMoreFiles;
-  EndSearch(result);
-  if (pattern == nullptr || pattern[0] == '\0') return kNoMoreFiles;
-
-  std::string text = pattern;
-  size_t split = text.find_last_of("\\/");
-  std::string directoryPart, namePart;
-  if (split != std::string::npos) {
-    directoryPart = text.substr(0, split + 1);
-    namePart = text.substr(split + 1);
-  } else if (text.size() >= 2 && text[1] == ':') {
-    directoryPart = text.substr(0, 2) + ".";
-    namePart = text.substr(2);
-  } else {
-    directoryPart = ".";
-    namePart = text;
-  }
-  ParsedPath parsedDirectory = ParseDosPath(directoryPart);
-  std::string directory = ResolveParsed(parsedDirectory);
-  if (!IsDirectory(directory)) return kPathNotFound;
-
-  auto search = std::make_unique<Search>();
-  if (attributes == _A_VOLID) {
-    // A search for the label alone, as DOS answers it: the label with a dot
-    // after its eighth character.
-    int drive = parsedDirectory.drive != 0 ? parsedDirectory.drive : CurrentDrive();
-    std::string label = DosGetVolumeLabel(drive);
-    if (label.empty()) return kNoMoreFiles;
-    std::string name = label.substr(0, 8);
-    while (!name.empty() && name.back() == ' ') name.pop_back();
-    std::string extension = label.substr(8);
-    while (!extension.empty() && extension.back() == ' ') extension.pop_back();
-    if (!extension.empty()) name += "." + extension;
-    search->entries.push_back({name, static_cast<char>(_A_VOLID), 0, 0, 0});
-  } else {
-    char wanted[11];
-    ToDirectoryForm(namePart, wanted);
-    std::vector<std::string> names;
-    if (DIR* dir = ::opendir(directory.c_str())) {
-      while (dirent* entry = ::readdir(dir)) names.push_back(entry->d_name);
-      ::closedir(dir);
-    }
-    // Sorted by DOS name, so the order of the listing (and which files a
-    // full table leaves out) does not hang on the order in which the host
-    // returns them; of two names that differ only in case, the one already
-    // in upper case is listed.
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-      std::string upperA = Upper(a), upperB = Upper(b);
-      return upperA != upperB ? upperA < upperB : a < b;
-    });
-    bool atRoot = Canonical(directory) ==
-                  Canonical(DriveRoot(parsedDirectory.drive != 0 ? parsedDirectory.drive : CurrentDrive()));
-    std::vector<std::string> seen;
-    for (const std::string& hostName : names) {
-      bool dotEntry = hostName == "." || hostName == "..";
-      if (dotEntry && (atRoot || (attributes & _A_SUBDIR) == 0)) continue;
-      if (!dotEntry && !FitsDosName(hostName)) continue;
-      std::string dosName = Upper(hostName);
-      if (std::find(seen.begin(), seen.end(), dosName) != seen.end()) continue;
-      struct stat info {};
-      std::string full = Join(directory, hostName);
-      if (::stat(full.c_str(), &info) != 0) continue;
-      char attrib = 0;
-      if (S_ISDIR(info.st_mode)) {
-        if ((attributes & _A_SUBDIR) == 0) continue;
-        attrib = static_cast<char>(_A_SUBDIR);
-      } else if (S_ISREG(info.st_mode)) {
-        attrib = static_cast<char>(_A_ARCH | (::access(full.c_str(), W_OK) != 0 ? _A_RDONLY : 0));
-      } else {
-        continue;  // devices, sockets and pipes are no files to DOS
-      }
-      char form[11];
-      if (dotEntry) {
-        std::memset(form, ' ', 11);
-        std::memcpy(form, hostName.data(), hostName.size());
-      } else {
-        ToDirectoryForm(dosName, form);
-      }
-      if (!MatchesDirectoryForm(wanted, form)) continue;
-      seen.push_back(dosName);
-      unsigned date = 0, time = 0;
-      ToDosDateTime(info.st_mtime, &date, &time);
-      long size = S_ISREG(info.st_mode) ? static_cast<long>(std::min<off_t>(info.st_size, LONG_MAX)) : 0;
-      search->entries.push_back({dosName, attrib, date, time, size});
-    }
-  }
-  if (search->entries.empty()) return kNoMoreFiles;
-  result->search = search.get();
-  Searches()[result] = std::move(search);
-  return TakeNext(result);
+  return FindFirst(pattern, attributes, false, result, TakeNext);
 }
 
 bool DosFitsName(const char* hostName) { return hostName != nullptr && FitsDosName(hostName); }
@@ -954,7 +1062,31 @@ unsigned _dos_findnext(find_t* result) {
 }
 
 void _dos_findclose(find_t* result) {
-  if (result != nullptr) EndSearch(result);
+  if (result != nullptr) EndSearch(result, &result->search);
+}
+
+unsigned DosLongFindFirst(const char* pattern, unsigned attributes, DosLongFind* result) {
+  if (result == nullptr) return kNoMoreFiles;
+  return FindFirst(pattern, attributes, true, result, TakeNextLong);
+}
+
+unsigned DosLongFindNext(DosLongFind* result) {
+  if (result == nullptr) return kNoMoreFiles;
+  return TakeNextLong(result);
+}
+
+void DosLongFindClose(DosLongFind* result) {
+  if (result != nullptr) EndSearch(result, &result->search);
+}
+
+bool DosCanNameHostFile(const char* hostName) { return hostName != nullptr && DosCanName(hostName); }
+
+bool DosLongNameListed(const char* hostName) {
+  return hostName != nullptr && (FitsDosName(hostName) || (hostName[0] != '.' && DosCanName(hostName)));
+}
+
+bool DosLongNameMatches(const char* pattern, const char* name) {
+  return pattern != nullptr && name != nullptr && LongNameMatches(pattern, name);
 }
 
 unsigned _dos_getftime(int handle, unsigned* date, unsigned* time) {
@@ -982,7 +1114,7 @@ int DosSetVolumeLabel(int drive, const char* label) {
   std::string root = DriveRoot(drive);
   if (root.empty() || !IsDirectory(root) || label == nullptr) return -1;
   std::string text = label;
-  if (text.size() > kLabelLength) text.resize(kLabelLength);
+  text.resize(static_cast<size_t>(TextCutLength(text.c_str(), static_cast<int>(kLabelLength))));
   while (!text.empty() && text.back() == ' ') text.pop_back();
   if (text.empty()) return -1;
   for (char c : text) {

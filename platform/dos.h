@@ -28,7 +28,8 @@ std::string DosDriveRoot(int drive);
 // components that do not exist are kept as written. A path that exists on
 // the host as it stands (such as /tmp/x.pic) is taken as it is.
 std::string DosToHostPath(const char* dosPath);
-// A host directory or file as a DOS path in upper case, such as C:\WORK.
+// A host directory or file as a DOS path, such as C:\WORK: the components
+// that fit the 8.3 form in upper case, any other one as it stands.
 std::string HostToDosPath(const std::string& hostPath);
 
 // fopen through DosToHostPath; a file opened for reading must be a regular
@@ -62,6 +63,14 @@ constexpr int MAXEXT = 5;
 // characters) and extension (at most 4 with its dot); any part may be null.
 void fnsplit(const char* path, char* drive, char* dir, char* name, char* ext);
 
+// The same for long names (the runtime's _splitpath): the name and the
+// extension (from the last dot) whole, each up to 255 bytes.
+constexpr int _MAX_DRIVE = 3;
+constexpr int _MAX_DIR = 256;
+constexpr int _MAX_FNAME = 256;
+constexpr int _MAX_EXT = 256;
+void _splitpath(const char* path, char* drive, char* dir, char* name, char* ext);
+
 // ---- Directory search ---------------------------------------------------
 
 constexpr unsigned _A_NORMAL = 0x00;
@@ -94,6 +103,32 @@ unsigned _dos_findnext(find_t* result);
 bool DosFitsName(const char* hostName);
 bool DosNameMatches(const char* pattern, const char* name);
 void _dos_findclose(find_t* result);
+
+// The long-name search (as DOS 7 and Windows 95 gave it): every ordinary
+// file whose name fits the pattern, without regard to case, "*" for any run
+// of characters and "?" for one, "*.*" for all. Names that fit the 8.3
+// form come in upper case, as from the search above; every other name
+// comes whole, as it stands on the disk (see dos.cpp for the names left
+// out). 0 when an entry was found.
+constexpr int DOS_LONG_NAME_SIZE = 256;  // a host name's 255 bytes and the NUL
+struct DosLongFind {
+  char attrib;
+  unsigned wr_time;
+  unsigned wr_date;
+  long size;
+  char name[DOS_LONG_NAME_SIZE];
+  // Our own: where the search stands.
+  void* search;
+};
+unsigned DosLongFindFirst(const char* pattern, unsigned attributes, DosLongFind* result);
+unsigned DosLongFindNext(DosLongFind* result);
+void DosLongFindClose(DosLongFind* result);
+// The rules of that search, for the open dialog: whether a DOS path can
+// name a host file of that name at all, whether the search lists it (it is
+// no hidden file either), and whether a name fits a pattern.
+bool DosCanNameHostFile(const char* hostName);
+bool DosLongNameListed(const char* hostName);
+bool DosLongNameMatches(const char* pattern, const char* name);
 
 // The date and time of the last write of an open file (a descriptor from
 // fileno or _lopen), in DOS form, local time. 0 on success.

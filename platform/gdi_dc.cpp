@@ -3,6 +3,14 @@
 // calls use (raster operation, text alignment and colours, background,
 // stretch mode), the device's capabilities, the recording log, and the
 // printing escapes. The mapping has a file of its own, gdi_mapping.cpp.
+//
+// As in Windows 3.1, a printer's device context starts every page afresh:
+// once NEWFRAME has sent a page out, the attributes are those of a new
+// device context again (stock pen, brush and font, black text on an opaque
+// white background, MM_TEXT with unit extents, R2_COPYPEN, the current
+// position at the origin). A program therefore sets up each page itself,
+// and nothing of one page leaks onto the next. The saved states of SaveDC
+// are not touched.
 #include <cstring>
 #include <unordered_set>
 
@@ -35,13 +43,32 @@ void ReleaseState(const DcState& state) {
 
 DeviceContext* FindDC(HDC hdc) { return hdc != nullptr && LiveDCs().count(hdc) != 0 ? hdc : nullptr; }
 
+namespace {
+
+DcState FreshState() {
+  DcState state;
+  state.pen = StockObject(BLACK_PEN);
+  state.brush = StockObject(WHITE_BRUSH);
+  state.font = StockObject(SYSTEM_FONT);
+  return state;
+}
+
+// The attributes of a new device context, the objects that were selected
+// let go of. The drivers are not told: a reset is no call of the program's.
+void ResetAttributes(DeviceContext* dc) {
+  DcState fresh = FreshState();
+  HoldState(fresh);
+  ReleaseState(dc->state);
+  dc->state = fresh;
+}
+
+}  // namespace
+
 HDC NewDC(std::unique_ptr<Driver> driver, bool memory) {
   auto* dc = new DeviceContext;
   dc->driver = std::move(driver);
   dc->memory = memory;
-  dc->state.pen = StockObject(BLACK_PEN);
-  dc->state.brush = StockObject(WHITE_BRUSH);
-  dc->state.font = StockObject(SYSTEM_FONT);
+  dc->state = FreshState();
   if (memory) {
     dc->state.bitmap = DefaultBitmap();
     dc->driver->SelectBitmap(&dc->state.bitmap->image);
@@ -211,5 +238,7 @@ int Escape(HDC hdc, int escape, int count, LPCSTR input, void*) {
     default:
       return 0;
   }
-  return dc->driver->Escape(escape, name);
+  int result = dc->driver->Escape(escape, name);
+  if (escape == NEWFRAME && result > 0) gdi::ResetAttributes(dc);
+  return result;
 }

@@ -224,7 +224,8 @@ struct TextMetrics {
 // scale from logical to device units is scaleX and scaleY and whose
 // resolution is dpi.
 QFont RealizeFont(const LOGFONT& logFont, double scaleX, double scaleY, int dpi);
-// Windows ANSI text (code page 1252) as Unicode.
+// The program's text as Unicode: UTF-8 where it is UTF-8 beyond ASCII,
+// else Windows ANSI text (code page 1252).
 QString AnsiToUnicode(const char* text, int length);
 // Device units of the text drawn in font.
 TextMetrics MeasureText(const QFont& font, const QString& text);

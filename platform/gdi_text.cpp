@@ -75,8 +75,41 @@ QFont RealizeFont(const LOGFONT& logFont, double scaleX, double scaleY, int dpi)
   return font;
 }
 
-// Windows ANSI text (code page 1252) as Unicode.
+namespace {
+
+// Whether the bytes are UTF-8 with at least one character beyond ASCII: the
+// program's rule for its text (file names on Linux are UTF-8), under which
+// code-page text stays code-page text, since its letters beyond ASCII
+// almost never line up as UTF-8.
+bool IsUtf8BeyondAscii(const char* text, int length) {
+  bool beyond = false;
+  for (int i = 0; i < length;) {
+    unsigned char lead = static_cast<unsigned char>(text[i]);
+    int size = lead < 0x80                    ? 1
+               : lead >= 0xC2 && lead <= 0xDF ? 2
+               : lead >= 0xE0 && lead <= 0xEF ? 3
+               : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                              : 0;
+    if (size == 0 || i + size > length) return false;
+    for (int k = 1; k < size; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    }
+    beyond = beyond || size > 1;
+    i += size;
+  }
+  return beyond;
+}
+
+}  // namespace
+
+// The program's text as Unicode: UTF-8 where it is UTF-8 beyond ASCII (a
+// file name in a print header), else Windows ANSI text (code page 1252), as
+// graphs made on Windows hold it.
 QString AnsiToUnicode(const char* text, int length) {
+  if (IsUtf8BeyondAscii(text, length)) {
+    QString decoded = QString::fromUtf8(text, length);
+    if (!decoded.contains(QChar::ReplacementCharacter)) return decoded;
+  }
   static const char16_t k80to9F[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
                                        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
                                        0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,

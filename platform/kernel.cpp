@@ -234,17 +234,54 @@ LPSTR lstrcpy(LPSTR dest, LPCSTR source) {
   return dest;
 }
 
-// Copies at most maxCount - 1 characters and always ends with NUL.
+namespace {
+
+bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// The number of bytes of the UTF-8 character that lead starts, or 0 when it
+// starts none.
+int SequenceLength(unsigned char lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+}  // namespace
+
+// A cut inside a UTF-8 character moves back to the character's start. A
+// byte that belongs to no whole UTF-8 character (code-page text) is a
+// character of its own, and the cut may fall behind it.
+int TextCutLength(LPCSTR text, int maxBytes) {
+  if (text == nullptr || maxBytes <= 0) return 0;
+  const int length = static_cast<int>(strnlen(text, static_cast<std::size_t>(maxBytes) + 1));
+  if (length <= maxBytes) return length;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  if (!IsContinuation(bytes[maxBytes])) return maxBytes;
+  for (int start = maxBytes - 1; start >= 0 && start >= maxBytes - 3; --start) {
+    if (IsContinuation(bytes[start])) continue;
+    const int sequence = SequenceLength(bytes[start]);
+    if (sequence == 0 || start + sequence <= maxBytes) return maxBytes;
+    for (int i = start + 1; i < start + sequence; ++i) {
+      if (!IsContinuation(bytes[i])) return maxBytes;  // bytes[i] may be the NUL
+    }
+    return start;
+  }
+  return maxBytes;
+}
+
 LPSTR lstrcpyn(LPSTR dest, LPCSTR source, int maxCount) {
   if (!dest || maxCount <= 0) return dest;
   if (!source) source = "";
-  std::size_t n = std::min<std::size_t>(std::strlen(source), static_cast<std::size_t>(maxCount - 1));
+  std::size_t n = static_cast<std::size_t>(TextCutLength(source, maxCount - 1));
   std::memmove(dest, source, n);
   dest[n] = 0;
   return dest;
 }
 
 int lstrlen(LPCSTR text) { return text ? static_cast<int>(std::strlen(text)) : 0; }
+
+int lstrcmpi(LPCSTR first, LPCSTR second) { return strcasecmp(first ? first : "", second ? second : ""); }
 
 LPSTR lstrcat(LPSTR dest, LPCSTR source) {
   if (!dest) return nullptr;

@@ -67,7 +67,23 @@ FILE* HostFileOpen(const char* hostPath, const char* mode);
 extern int __argc;
 extern char** __argv;
 
+// The program's text is UTF-8 where it is valid UTF-8, and otherwise bytes
+// of the Windows code page, one character each (file names on Linux are
+// mostly UTF-8; graphs made on Windows hold code-page text). Where a fixed
+// buffer cuts a text, it cuts between characters, as the string functions
+// of Windows never split a character of a multi-byte code page.
+
+// The length of the longest start of text that takes at most maxBytes bytes
+// and does not end inside a UTF-8 character.
+int TextCutLength(LPCSTR text, int maxBytes);
+
 LPSTR lstrcpy(LPSTR dest, LPCSTR source);
+// Copies what fits maxCount - 1 bytes, cut between characters, and always
+// ends with NUL.
 LPSTR lstrcpyn(LPSTR dest, LPCSTR source, int maxCount);
 int lstrlen(LPCSTR text);
+// Compares two texts without regard to the case of their letters (A to Z);
+// below, equal to or above 0 as the first sorts before, with or after the
+// second.
+int lstrcmpi(LPCSTR first, LPCSTR second);
 LPSTR lstrcat(LPSTR dest, LPCSTR source);

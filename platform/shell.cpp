@@ -26,9 +26,11 @@
 // operation is not "open".
 //
 // The working directory is the DOS directory given when it exists, and the
-// current directory otherwise. How the program shows its window is left to
-// it and to the window manager: the show command is not passed on. We do not wait for the program; a thread
-// of its own collects it when it ends, so that no finished child stays behind as a zombie.
+// current directory otherwise. The show command reaches the program as the
+// start-up hint of platform/show_hint.h, in its environment; the rest of
+// the environment is ours. We do not wait for the program; a thread of its
+// own collects it when it ends, so that no finished child stays behind as a
+// zombie.
 #include "platform/shell.h"
 
 #include <dirent.h>
@@ -50,6 +52,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/show_hint.h"
 
 extern char** environ;
 
@@ -200,6 +203,18 @@ std::vector<std::string> SplitAtBlanks(const char* parameters) {
   return words;
 }
 
+// Our environment with the start-up hint for showCommand in place of any
+// hint of our own.
+std::vector<std::string> EnvironmentWithHint(int showCommand) {
+  const std::string prefix = std::string(SHOW_HINT_VARIABLE) + "=";
+  std::vector<std::string> variables;
+  for (char** variable = environ; variable != nullptr && *variable != nullptr; ++variable) {
+    if (std::strncmp(*variable, prefix.c_str(), prefix.size()) != 0) variables.emplace_back(*variable);
+  }
+  variables.push_back(prefix + ShowHintWord(showCommand));
+  return variables;
+}
+
 UINT SpawnFailure(int error) {
   switch (error) {
     case ENOENT:
@@ -240,7 +255,7 @@ bool ShellIsBundledEditor(const std::string& programPath) {
   return false;
 }
 
-UINT ShellExecute(HWND, LPCSTR operation, LPCSTR file, LPCSTR parameters, LPCSTR directory, int) {
+UINT ShellExecute(HWND, LPCSTR operation, LPCSTR file, LPCSTR parameters, LPCSTR directory, int showCommand) {
   if (operation != nullptr && operation[0] != '\0' && strcasecmp(operation, "open") != 0)
     return kNoAssociation;
   if (file == nullptr || file[0] == '\0') return kFileNotFound;
@@ -263,6 +278,10 @@ UINT ShellExecute(HWND, LPCSTR operation, LPCSTR file, LPCSTR parameters, LPCSTR
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
+  std::vector<std::string> variables = EnvironmentWithHint(showCommand);
+  std::vector<char*> envp;
+  for (std::string& variable : variables) envp.push_back(variable.data());
+  envp.push_back(nullptr);
 
   posix_spawn_file_actions_t actions;
   if (posix_spawn_file_actions_init(&actions) != 0) return kOutOfMemory;
@@ -272,7 +291,7 @@ UINT ShellExecute(HWND, LPCSTR operation, LPCSTR file, LPCSTR parameters, LPCSTR
     return kOutOfMemory;
   }
   pid_t pid = 0;
-  int error = posix_spawn(&pid, program.path.c_str(), &actions, nullptr, argv.data(), environ);
+  int error = posix_spawn(&pid, program.path.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) return SpawnFailure(error);
 

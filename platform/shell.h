@@ -14,7 +14,8 @@
 // numbers below 32 on failure: 2 when the program is not found, 3 when the
 // directory is not found, 5 when it may not be run, 8 when the process cannot
 // be made, 11 when the file is no program, 31 for an operation other than
-// "open".
+// "open". The show command goes to the program as the start-up hint of
+// platform/show_hint.h.
 UINT ShellExecute(HWND owner, LPCSTR operation, LPCSTR file, LPCSTR parameters, LPCSTR directory,
                   int showCommand);
 

@@ -201,7 +201,8 @@ QWidget* MakeWidgetOfKind(Window* c, QWidget* parent, const QString& text) {
       l->setTextElideMode(Qt::ElideNone);
       if (c->style & LBS_MULTICOLUMN) {
         // Columns of a list box are 150 pixels wide until the program says
-        // otherwise (it never does); the rows fill a column top to bottom.
+        // otherwise (it never does) or a row needs more; the rows fill a
+        // column top to bottom.
         l->setFlow(QListView::TopToBottom);
         l->setWrapping(true);
         l->setResizeMode(QListView::Adjust);
@@ -258,6 +259,13 @@ LRESULT ListMessage(HWND c, QListWidget* l, UINT message, WPARAM wParam, LPARAM 
       ++g_programmaticChange;
       l->insertItem(at, text);
       --g_programmaticChange;
+      // A column is as wide as its widest row, so that a long file name
+      // shows whole rather than cut at the column's edge.
+      if (c->style & LBS_MULTICOLUMN) {
+        QSize grid = l->gridSize();
+        int wanted = QFontMetrics(l->font()).horizontalAdvance(text) + 2 * l->spacing() + 12;
+        if (wanted > grid.width()) l->setGridSize(QSize(wanted, grid.height()));
+      }
       return at;
     }
     case LB_DELETESTRING: {

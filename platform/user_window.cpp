@@ -14,6 +14,7 @@
 #include <strings.h>
 
 #include "platform/automation_internal.h"
+#include "platform/kernel.h"
 #include "platform/user_internal.h"
 
 namespace {
@@ -141,9 +142,10 @@ QString FromProgram(const char* text) {
 
 std::string ToProgram(const QString& text) { return text.toUtf8().toStdString(); }
 
+// A text that does not fit is cut between characters.
 int CopyOut(const std::string& text, LPSTR buffer, int maxCount) {
   if (!buffer || maxCount <= 0) return 0;
-  int n = std::min(static_cast<int>(text.size()), maxCount - 1);
+  int n = TextCutLength(text.c_str(), maxCount - 1);
   std::memcpy(buffer, text.data(), n);
   buffer[n] = 0;
   return n;

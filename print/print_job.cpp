@@ -145,7 +145,8 @@ void StartPrintPage() {
   SetViewportExt(hdc, layout.PageWidth, layout.PageHeight);
   SetViewportOrg(hdc, 0, 0);
 
-  char line[64];
+  // Room for a whole file name and its date and time.
+  char line[FILE_NAME_SIZE + 32];
   std::snprintf(line, sizeof line, "Disk:%s", App.VolumeLabel);
   SetTextAlign(hdc, TA_BASELINE);
   DrawHeaderText(hdc, 0, 0, line);
@@ -181,6 +182,8 @@ void PrintSelection(HWND mainWindow) {
   if (Landscape()) {
     MessageBox(mainWindow, "Choose SETUP in dialogbox\nSelect LANDSCAPE orientation", "Selection ", MB_OK);
   }
+  // A job printed to a PDF file is proposed under the job's name.
+  SetPrintDocumentName(kJobName);
   if (!PrintDlg(&PrintJob.PrintDialogData)) return;
   HDC hdc = PrintJob.PrintDialogData.hDC;
 

@@ -106,10 +106,13 @@ int SelectCommandLineFiles(HWND mainWindow) {
   for (const std::string& file : Given.files) {
     std::error_code error;
     fs::path path = fs::absolute(file, error).lexically_normal();
-    std::string name = Upper(path.filename().string());
+    // An 8.3 name in upper case, as Select lists it; a long one as it stands.
+    std::string name = path.filename().string();
+    if (DosFitsName(name.c_str())) name = Upper(name);
     // A name is kept whole or not at all: one cut to fit the table would
-    // name another file.
-    if (error || name.empty() || name.size() >= sizeof App.FileTable[0] || !CanBeRead(path)) {
+    // name another file, and one that a DOS path cannot carry names none.
+    if (error || name.empty() || name.size() >= sizeof App.FileTable[0] ||
+        !DosCanNameHostFile(name.c_str()) || !CanBeRead(path)) {
       ReportUnopenable(mainWindow, file);
       continue;
     }

@@ -318,7 +318,8 @@ BOOL ABOUTDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM) {
 // The caption: the file name, the free memory, the release date and the
 // volume label of the current drive, re-read on every call.
 void UpdateCaption(HWND window, const char* name) {
-  char caption[256];
+  // Room for a whole file name before the rest of the line.
+  char caption[FILE_NAME_SIZE + 256];
   unsigned long freeKb = static_cast<unsigned long>(GetFreeSpace(0)) / 1000;
   std::snprintf(caption, sizeof caption, "%s   (%ld Kb free memory) Release:%9s", name != nullptr ? name : "",
                 static_cast<long>(freeKb), kReleaseDate);

@@ -122,20 +122,11 @@ bool FirstToken(const std::string& line, std::string* token) {
 }
 
 // Text into a field of size bytes, its end included. A value that does not
-// fit is cut before the character that would not fit whole, so a UTF-8 name
-// never ends in half a character.
+// fit is cut between characters, so a UTF-8 name never ends in half a
+// letter.
 void CopyText(char* field, std::size_t size, const std::string& text) {
-  std::size_t length = std::strlen(text.c_str());
-  if (length > size - 1) {
-    length = size - 1;
-    auto continuation = [&](std::size_t i) { return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; };
-    if (continuation(length)) {
-      std::size_t start = length;
-      while (start > 0 && continuation(start)) --start;
-      if (static_cast<unsigned char>(text[start]) >= 0xC0) length = start;
-    }
-  }
-  std::memcpy(field, text.data(), length);
+  const int length = TextCutLength(text.c_str(), static_cast<int>(size) - 1);
+  std::memcpy(field, text.data(), static_cast<std::size_t>(length));
   field[length] = '\0';
 }
 

@@ -89,7 +89,7 @@ TEST_F(FilesTest, SelectListsSortedCandidatesAndTakesTheMarkedRows) {
   EXPECT_EQ(Run(script), 0);
   ExpectNoFailures();
 
-  EXPECT_EQ(rows, (std::vector<std::string>{"A.BMP", "A.PIC", "B.PIC", "C.RLE"}));
+  EXPECT_EQ(rows, (std::vector<std::string>{"A.BMP", "A.PIC", "B.PIC", "C.RLE", "LONGERNAME.PIC"}));
   EXPECT_EQ(Selection(), (std::vector<int>{1, 3}));
   EXPECT_EQ(App.Selection[2], 0);
   EXPECT_EQ(App.PanelChoice, 602);
@@ -481,6 +481,9 @@ TEST_F(FilesTest, DiskNameRenamesTheLabel) {
   } cases[] = {
       {"ABC", "ABC        "},
       {"ABCDEFGHIJKLMNOP", "ABCDEFGHIJK"},
+      // Eleven bytes, cut between characters.
+      {"\xc3\x89T\xc3\x89 94", "\xc3\x89T\xc3\x89 94   "},
+      {"AAAAAAAAAA\xc3\x89", "AAAAAAAAAA "},
       // OK on an empty entry changes nothing.
       {"", "DATA       "},
       // A name that DOS refuses leaves the label, without a message.
@@ -541,7 +544,8 @@ class LabelProgramTest : public FilesTest {
   }
   void InstallStandIn() {
     fs::path script = tools_ / "LABEL";
-    WriteFile(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + tools_.string() +
+    WriteFile(script, "#!/bin/sh\nprintf '%s' \"$KORVELT_SHOW\" > '" + tools_.string() +
+                          "/show'\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + tools_.string() +
                           "/args.tmp'\nmv '" + tools_.string() + "/args.tmp' '" + tools_.string() +
                           "/args'\n");
     fs::permissions(script, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
@@ -582,6 +586,8 @@ TEST_F(LabelProgramTest, DiskWithoutLabelStartsLabelWithDriveAndName) {
   EXPECT_EQ(Shown().messageBoxes[1].text, "Quit Korvelt ?");
   EXPECT_NE(LastShellExecuteProcess(), 0);
   EXPECT_EQ(WaitForArguments(), "C:\nNEW\n");
+  // Started minimized, as DiskName asks.
+  EXPECT_EQ(ReadFile(tools_ / "show"), "minimized");
 }
 
 TEST_F(LabelProgramTest, LabelThatCannotBeStartedIsReported) {

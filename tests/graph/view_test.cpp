@@ -162,15 +162,37 @@ TEST_F(ViewTest, TheRealGraphsOfOldDisksAllShowThroughSelectAndView) {
   EXPECT_EQ(App.PanelChoice, 612);
 }
 
-TEST_F(ViewTest, ALowerCaseExtensionOpensNothing) {
-  WriteGraph("a.pic", 12);
-  Select({"a.pic"});
-  automation::Script script;
-  script.Dialog("KNOPPEN", [](HWND dlg) { automation::Press(dlg, 108); });
-  QuitWithYes(script);
-  Run(script);
-  EXPECT_EQ(Shown().failures, std::vector<std::string>{});
-  EXPECT_EQ(GraphWindowsShown(), 0);
+// The whole extension decides, without regard to case: a long name in
+// small letters is a graph as an 8.3 name is; an extension that only begins
+// with PIC is none.
+TEST_F(ViewTest, TheWholeExtensionInAnyCaseDecides) {
+  struct Case {
+    const char* name;
+    int windows;
+  } cases[] = {{"a.pic", 1}, {"Demo graph.Pic", 1}, {"graph.pictures", 0}, {"graph.pi", 0}};
+  for (const Case& c : cases) {
+    ResetAppState();
+    WriteGraph(c.name, 12);
+    Select({c.name});
+    std::vector<Seen> seen;
+    automation::Script script;
+    script.Dialog("KNOPPEN", [](HWND dlg) { automation::Press(dlg, 108); });
+    if (c.windows > 0) {
+      script.Window("Graph", [&](HWND hwnd) {
+        seen.push_back(Look(hwnd));
+        automation::LeftClick(hwnd);
+      });
+    }
+    QuitWithYes(script);
+    Run(script);
+    EXPECT_EQ(Shown().failures, std::vector<std::string>{}) << c.name;
+    EXPECT_EQ(GraphWindowsShown(), c.windows) << c.name;
+    if (c.windows > 0) {
+      ASSERT_EQ(seen.size(), 1u);
+      EXPECT_EQ(seen[0].text, c.name);
+      EXPECT_EQ(seen[0].middle, RGB(255, 0, 0)) << c.name;
+    }
+  }
 }
 
 TEST_F(ViewTest, AFileThatIsNoGraphLeavesItsWindowWhite) {

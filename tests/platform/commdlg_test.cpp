@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QPushButton>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontDialog>
@@ -22,11 +24,15 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <vector>
 #include <set>
 #include <string>
 
 #include "platform/commdlg.h"
 #include "platform/dos.h"
+#include "platform/gdi.h"
+#include "platform/kernel.h"
 #include "platform/user_internal.h"
 #include "tests/platform/c_drive_test.h"
 
@@ -109,8 +115,9 @@ class CommDlgTest : public CDriveTest {
 
 };
 
-TEST_F(CommDlgTest, OpenDialogShowsDosNamesByTheChosenFilter) {
-  for (const char* name : {"graph1.pic", "B.BMP", "C.RLE", "longername.pic", "notes.txt", "noext"}) {
+TEST_F(CommDlgTest, OpenDialogShowsTheFilesOfTheChosenFilter) {
+  for (const char* name : {"graph1.pic", "B.BMP", "C.RLE", "longername.pic", "notes.txt", "noext",
+                           ".hidden.pic", "back\\slash.pic"}) {
     Touch(root_ / name);
   }
   fs::create_directory(root_ / "Sub");
@@ -124,17 +131,19 @@ TEST_F(CommDlgTest, OpenDialogShowsDosNamesByTheChosenFilter) {
     title = dialog->windowTitle().toStdString();
     // The pattern list names BMP twice and no RLE, as it always has; the
     // patterns fit without regard to case.
-    first = Shown(dialog, {"Sub", "graph1.pic", "B.BMP"});
+    first = Shown(dialog, {"Sub", "graph1.pic", "B.BMP", "longername.pic"});
     ChooseFilterBelow(dialog);
-    all = Shown(dialog, {"Sub", "graph1.pic", "B.BMP", "C.RLE", "notes.txt", "noext"});
+    all = Shown(dialog, {"Sub", "graph1.pic", "B.BMP", "C.RLE", "longername.pic", "notes.txt", "noext"});
     TypeName(dialog, "GRAPH2");
     static_cast<QDialog*>(dialog)->accept();
   });
   ASSERT_EQ(GetOpenFileName(&request), TRUE);
   EXPECT_EQ(title, "Use SELECT in main menu for multiple selection");
-  EXPECT_EQ(first, (std::set<std::string>{"Sub", "graph1.pic", "B.BMP"}));
-  // RLE files show under "All Files (*.*)"; names with no DOS name never do.
-  EXPECT_EQ(all, (std::set<std::string>{"Sub", "graph1.pic", "B.BMP", "C.RLE", "notes.txt", "noext"}));
+  EXPECT_EQ(first, (std::set<std::string>{"Sub", "graph1.pic", "B.BMP", "longername.pic"}));
+  // RLE files show under "All Files (*.*)"; hidden files and names that a
+  // DOS path cannot carry never do.
+  EXPECT_EQ(all, (std::set<std::string>{"Sub", "graph1.pic", "B.BMP", "C.RLE", "longername.pic", "notes.txt",
+                                        "noext"}));
   EXPECT_STREQ(buffer, "C:\\GRAPH2.PIC");
   EXPECT_EQ(request.nFileOffset, 3);
   EXPECT_EQ(request.nFileExtension, 10);
@@ -174,8 +183,8 @@ TEST_F(CommDlgTest, OpenDialogStartsFromTheLastPathAndLeavesItsDirectoryCurrent)
   EXPECT_EQ(fs::current_path(), root_);
 }
 
-TEST_F(CommDlgTest, OpenDialogRefusesANameThatIsNoDosName) {
-  Touch(root_ / "longername.pic");
+TEST_F(CommDlgTest, OpenDialogRefusesANameThatADosPathCannotCarry) {
+  Touch(root_ / "back\\slash.pic");
   char buffer[256] = "";
   OPENFILENAME request = Request(buffer, sizeof buffer);
   std::string warning;
@@ -183,7 +192,7 @@ TEST_F(CommDlgTest, OpenDialogRefusesANameThatIsNoDosName) {
   WhenOpen([&](QWidget* modal) {
     auto* dialog = qobject_cast<QFileDialog*>(modal);
     ASSERT_NE(dialog, nullptr);
-    TypeName(dialog, "longername.pic");
+    TypeName(dialog, "back\\slash.pic");
     WhenOpen([&, dialog](QWidget* box) {
       auto* message = qobject_cast<QMessageBox*>(box);
       ASSERT_NE(message, nullptr);
@@ -198,9 +207,41 @@ TEST_F(CommDlgTest, OpenDialogRefusesANameThatIsNoDosName) {
   });
   EXPECT_EQ(GetOpenFileName(&request), FALSE);
   EXPECT_EQ(CommDlgExtendedError(), 0u);
-  EXPECT_EQ(warning, "longername.pic\nThis filename is not valid.");
+  EXPECT_EQ(warning, "back\\slash.pic\nThis filename is not valid.");
   EXPECT_TRUE(stillOpen);
   EXPECT_STREQ(buffer, "");
+}
+
+// A long name comes back whole and as it stands; an 8.3 name in upper case.
+TEST_F(CommDlgTest, OpenDialogGivesLongNamesWhole) {
+  struct Case {
+    const char* file;
+    const char* path;
+    WORD extension;
+  } cases[] = {
+      {"Demo graph.pic", "C:\\Long Folder\\Demo graph.pic", 26},
+      {"DISK0571_PAYROLL.PIC", "C:\\Long Folder\\DISK0571_PAYROLL.PIC", 32},
+      {"\xc3\xa9t\xc3\xa9.pic", "C:\\Long Folder\\\xc3\xa9t\xc3\xa9.pic", 21},
+      {"graph1.pic", "C:\\Long Folder\\GRAPH1.PIC", 22},
+  };
+  for (const Case& c : cases) {
+    Touch(root_ / "Long Folder" / c.file);
+    char buffer[256] = "";
+    OPENFILENAME request = Request(buffer, sizeof buffer);
+    WhenOpen([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      ASSERT_NE(dialog, nullptr);
+      dialog->setDirectory(QString::fromStdString((root_ / "Long Folder").string()));
+      TypeName(dialog, QString::fromUtf8(c.file));
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    ASSERT_EQ(GetOpenFileName(&request), TRUE) << c.file;
+    EXPECT_STREQ(buffer, c.path);
+    EXPECT_EQ(request.nFileOffset, 15);
+    EXPECT_EQ(request.nFileExtension, c.extension) << c.file;
+    EXPECT_EQ(fs::current_path(), root_ / "Long Folder");
+    fs::current_path(root_);
+  }
 }
 
 TEST_F(CommDlgTest, OpenDialogCancelIsNoFailure) {
@@ -247,7 +288,8 @@ TEST_F(CommDlgTest, FontDialogWritesItsChoiceIntoTheLogFont) {
   });
   ASSERT_EQ(ChooseFont(&request), TRUE);
   EXPECT_TRUE(startBold);
-  EXPECT_NEAR(startPixels, 21, 1);
+  // A height of 21 is the cell's: the characters drawn in it are 19 pixels.
+  EXPECT_NEAR(startPixels, 19, 1);
   int expectedPixels =
       static_cast<int>(std::lround(18 * QGuiApplication::primaryScreen()->logicalDotsPerInchY() / 72));
   EXPECT_EQ(font.lfHeight, -expectedPixels);
@@ -262,6 +304,117 @@ TEST_F(CommDlgTest, FontDialogWritesItsChoiceIntoTheLogFont) {
   EXPECT_EQ(ChooseFont(&request), FALSE);
   EXPECT_EQ(CommDlgExtendedError(), 0u);
   EXPECT_EQ(std::memcmp(&before, &font, sizeof font), 0);
+}
+
+// The graph font as the program sets it up: the dialog opens on its face's
+// stand-in, bold, at the size its cell height gives; OK without a change
+// leaves every byte of the LOGFONT, and a new size alone keeps the face name.
+TEST_F(CommDlgTest, FontDialogStartsFromTheGraphFontAndOkUnchangedChangesNothing) {
+  LOGFONT font{};
+  font.lfHeight = 21;
+  font.lfWeight = 700;
+  font.lfEscapement = 450;  // left by the last graph text
+  font.lfPitchAndFamily = 0x10;
+  std::strcpy(font.lfFaceName, "Times New Roman");
+  CHOOSEFONT request{};
+  request.lStructSize = 46;
+  request.lpLogFont = &font;
+  request.iPointSize = 18;
+  request.Flags = CF_SCREENFONTS | CF_PRINTERFONTS | CF_INITTOLOGFONTSTRUCT | CF_EFFECTS;
+  const LOGFONT before = font;
+
+  QFont shown;
+  WhenOpen([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFontDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    shown = dialog->currentFont();
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  ASSERT_EQ(ChooseFont(&request), TRUE);
+  EXPECT_EQ(shown.family().toStdString(), "Liberation Serif");
+  EXPECT_EQ(shown.weight(), QFont::Bold);
+  EXPECT_FALSE(shown.italic());
+  EXPECT_EQ(shown.pointSize(), 14);
+  EXPECT_EQ(std::memcmp(&before, &font, sizeof font), 0);
+  EXPECT_EQ(request.iPointSize, 140);
+
+  WhenOpen([](QWidget* modal) {
+    auto* dialog = qobject_cast<QFontDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    QFont bigger = dialog->currentFont();
+    bigger.setPointSize(24);
+    dialog->setCurrentFont(bigger);
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  ASSERT_EQ(ChooseFont(&request), TRUE);
+  EXPECT_EQ(font.lfHeight, -32);  // 24 points at 96 pixels an inch
+  EXPECT_EQ(font.lfWidth, 0);
+  EXPECT_EQ(font.lfEscapement, 0);
+  EXPECT_EQ(font.lfWeight, 700);
+  EXPECT_STREQ(font.lfFaceName, "Times New Roman");
+  EXPECT_EQ(font.lfPitchAndFamily, 0x10);
+  EXPECT_EQ(request.iPointSize, 240);
+}
+
+// The print dialog as the program asks for it: no page range and no
+// selection to choose, the printer's properties behind "Setup..." as the
+// landscape advice says, and a PDF file proposed in the current directory
+// under the job's name.
+TEST_F(CommDlgTest, PrintDialogOffersWhatTheRequestAllowsAndASetupButton) {
+  fs::create_directory(root_ / "work");
+  fs::current_path(root_ / "work");
+  SetPrintDocumentName("KORVELT JOB");
+  PRINTDLG request;
+  std::memset(&request, 0, sizeof request);
+  request.lStructSize = 52;
+  request.Flags = PD_RETURNDC | PD_NOPAGENUMS | PD_NOSELECTION;
+
+  std::vector<std::string> buttons;
+  std::map<std::string, bool> usable;
+  std::string file;
+  WhenOpen([&](QWidget* modal) {
+    for (QPushButton* button : modal->findChildren<QPushButton*>()) {
+      if (button->isVisible()) buttons.push_back(button->text().toStdString());
+    }
+    // What the user could choose: visible and enabled, the group it stands
+    // in shown too.
+    for (const char* name : {"printAll", "printRange", "from", "to", "pagesRadioButton", "pagesLineEdit",
+                             "printSelection", "printCurrentPage", "copies"}) {
+      QWidget* widget = modal->findChild<QWidget*>(name);
+      usable[name] = widget != nullptr && widget->isEnabled() && !widget->isHidden();
+    }
+    if (auto* range = modal->findChild<QAbstractButton*>("printRange")) range->click();
+    if (auto* all = modal->findChild<QAbstractButton*>("printAll"))
+      usable["printAll checked"] = all->isChecked();
+    if (auto* edit = modal->findChild<QLineEdit*>("filename")) file = edit->text().toStdString();
+    static_cast<QDialog*>(modal)->accept();
+  });
+  ASSERT_EQ(PrintDlg(&request), TRUE);
+  EXPECT_NE(std::find(buttons.begin(), buttons.end(), "&Setup..."), buttons.end());
+  for (const std::string& text : buttons) EXPECT_EQ(text.find("roperties"), std::string::npos) << text;
+  EXPECT_EQ(usable, (std::map<std::string, bool>{{"printAll", true},
+                                                 {"printAll checked", true},
+                                                 {"printRange", false},
+                                                 {"from", false},
+                                                 {"to", false},
+                                                 {"pagesRadioButton", false},
+                                                 {"pagesLineEdit", false},
+                                                 {"printSelection", false},
+                                                 {"printCurrentPage", false},
+                                                 {"copies", true}}));
+  const std::string expected = (root_ / "work" / "KORVELT JOB.pdf").string();
+  EXPECT_EQ(file, expected);
+
+  // The job goes to that file.
+  ASSERT_NE(request.hDC, nullptr);
+  auto* names = static_cast<const char*>(GlobalLock(request.hDevNames));
+  ASSERT_NE(names, nullptr);
+  EXPECT_STREQ(names + reinterpret_cast<const WORD*>(names)[2], expected.c_str());
+  GlobalUnlock(request.hDevNames);
+  GlobalFree(request.hDevNames);
+  GlobalFree(request.hDevMode);
+  DeleteDC(request.hDC);
+  SetPrintDocumentName(nullptr);
 }
 
 }  // namespace

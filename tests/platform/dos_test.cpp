@@ -215,6 +215,90 @@ TEST_F(DosTest, SearchListsOrdinaryFilesWithDosNamesInUpperCase) {
   EXPECT_NE(std::find(withDirectories.begin(), withDirectories.end(), "DIR.PIC"), withDirectories.end());
 }
 
+// The long-name search lists what a user of today keeps: long names, mixed
+// case, blanks and UTF-8 whole, 8.3 names in upper case as DOS gives them.
+TEST_F(DosTest, LongNameSearchListsEveryNameWhole) {
+  for (const char* name : {"b.pic", "A.BMP", "A.Pic", "Demo graph.pic", "DISK0571_PAYROLL.PIC",
+                           "\xc3\xa9t\xc3\xa9.PIC", "x.pict", "graph.pic~", ".hidden.pic", "back\\slash.pic",
+                           "c:odd.pic", "two.dots.pic", "q.pic", "Q.PIC"}) {
+    Touch(root_ / name);
+  }
+  fs::create_directory(root_ / "dir.pic");
+  fs::create_symlink(root_ / "b.pic", root_ / "link.pic");
+  auto find = [](const char* pattern) {
+    std::vector<std::string> names;
+    DosLongFind found{};
+    for (unsigned rc = DosLongFindFirst(pattern, _A_NORMAL, &found); rc == 0; rc = DosLongFindNext(&found)) {
+      names.push_back(found.name);
+    }
+    DosLongFindClose(&found);
+    return names;
+  };
+  using Names = std::vector<std::string>;
+  const Names pics{"A.PIC",    "B.PIC", "Demo graph.pic", "DISK0571_PAYROLL.PIC",
+                   "LINK.PIC", "Q.PIC", "two.dots.pic",   "\xc3\xa9t\xc3\xa9.PIC"};
+  EXPECT_EQ(find("*.PIC"), pics);
+  EXPECT_EQ(find("*.pic"), pics);
+  EXPECT_EQ(find("C:\\*.PIC"), pics);
+  EXPECT_EQ(find("*.BMP"), (Names{"A.BMP"}));
+  EXPECT_EQ(find("?.PIC"), (Names{"A.PIC", "B.PIC", "Q.PIC"}));
+  EXPECT_EQ(find("*graph*"), (Names{"Demo graph.pic", "graph.pic~"}));
+  EXPECT_EQ(find("*.*").size(), pics.size() + 3);  // A.BMP, graph.pic~ and x.pict besides
+  EXPECT_TRUE(find("*.RLE").empty());
+  EXPECT_TRUE(find("C:\\NOWHERE\\*.PIC").empty());
+  // The search of DOS still lists its 8.3 names alone.
+  EXPECT_EQ(Find("*.PIC"), (Names{"A.PIC", "B.PIC", "LINK.PIC", "Q.PIC"}));
+
+  // Every name listed opens under the name the search gave.
+  for (const std::string& name : find("*.*")) {
+    FILE* file = DosFileOpen(name.c_str(), "rb");
+    EXPECT_NE(file, nullptr) << name;
+    if (file != nullptr) std::fclose(file);
+  }
+}
+
+TEST(DosPatternTest, LongNamesFitPatternsWithoutRegardToCase) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool matches;
+  } cases[] = {
+      {"*.PIC", "Demo graph.pic", true},
+      {"*.PIC", "x.pictures", false},
+      {"*.pic", "a.PIC", true},
+      {"*.PIC", "archive.tar.pic", true},
+      {"*.PIC", "pic", false},
+      {"?.pic", "\xc3\xa9.pic", true},
+      {"??.pic", "\xc3\xa9.pic", false},
+      {"*.*", "noext", true},
+      {"*", "noext", true},
+      {"A*B", "AxxB", true},
+      {"A*B", "AxxBc", false},
+      {"*a*a*", "banana", true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DosLongNameMatches(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
+  for (const char* listed : {"A.PIC", "Demo graph.pic", "\xc3\xa9t\xc3\xa9.pic", "10:30 notes.pic"}) {
+    EXPECT_TRUE(DosLongNameListed(listed)) << listed;
+  }
+  for (const char* refused : {".hidden.pic", "back\\slash.pic", "c:odd.pic", ""}) {
+    EXPECT_FALSE(DosLongNameListed(refused)) << refused;
+  }
+}
+
+TEST_F(DosTest, SplitPathKeepsLongNamesWhole) {
+  char drive[_MAX_DRIVE], dir[_MAX_DIR], name[_MAX_FNAME], ext[_MAX_EXT];
+  _splitpath("C:\\Long Folder\\DISK0571_PAYROLL.backup.PIC", drive, dir, name, ext);
+  EXPECT_STREQ(drive, "C:");
+  EXPECT_STREQ(dir, "\\Long Folder\\");
+  EXPECT_STREQ(name, "DISK0571_PAYROLL.backup");
+  EXPECT_STREQ(ext, ".PIC");
+  // fnsplit keeps DOS's widths and cuts between characters.
+  char shortName[MAXFILE];
+  fnsplit("\xc3\xa9t\xc3\xa9s-d\xc3\xa9j\xc3\xa0.pic", nullptr, nullptr, shortName, nullptr);
+  EXPECT_STREQ(shortName, "\xc3\xa9t\xc3\xa9s-d");
+}
+
 TEST(DosPatternTest, NamesFitPatternsAsInDos) {
   struct Case {
     const char* pattern;
@@ -345,6 +429,11 @@ TEST_F(DosTest, LabelComesFromTheLabelFileCutAndPadded) {
       {"My Disk   \r\n", "My Disk    "},
       {"ABCDEFGHIJKLMNOP\n", "ABCDEFGHIJK"},
       {"FIRST\nSECOND\n", "FIRST      "},
+      // Cut between characters: the "É" that would straddle the end goes.
+      {"AAAAAAAAAA\xc3\x89"
+       "B\n",
+       "AAAAAAAAAA "},
+      {"\xc3\x89T\xc3\x89 94\n", "\xc3\x89T\xc3\x89 94   "},
       {"   \n", ""},
       {"", ""},
   };
@@ -392,6 +481,8 @@ TEST_F(DosTest, NewLabelIsWrittenToTheLabelFile) {
   EXPECT_EQ(DosSetVolumeLabel(3, "NEW"), 0);
   EXPECT_EQ(Read(root_ / DOS_LABEL_FILE), "NEW\n");
   EXPECT_EQ(DosGetVolumeLabel(3), "NEW        ");
+  EXPECT_EQ(DosSetVolumeLabel(3, "AAAAAAAAAA\xc3\x89"), 0);
+  EXPECT_EQ(Read(root_ / DOS_LABEL_FILE), "AAAAAAAAAA\n");
   EXPECT_EQ(DosSetVolumeLabel(3, "ABCDEFGHIJKLMN"), 0);
   EXPECT_EQ(DosGetVolumeLabel(3), "ABCDEFGHIJK");
 

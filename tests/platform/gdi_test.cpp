@@ -149,6 +149,69 @@ TEST_F(GdiTest, RestoreDcPutsTheSavedStateBack) {
   DeleteDC(hdc);
 }
 
+// Every page of a printer starts from a new device context's attributes;
+// a device that sends out no pages keeps its own.
+TEST_F(GdiTest, NewFrameStartsThePrinterPageFromFreshAttributes) {
+  HDC printer = CreateRecordingDC(2400, 3150);
+  HDC image = CreateImageDC(10, 10);
+  HPEN pen = CreatePen(PS_SOLID, 5, RGB(255, 0, 0));
+  HBRUSH brush = CreateSolidBrush(RGB(0, 255, 0));
+  LOGFONT logFont{};
+  logFont.lfHeight = 40;
+  HFONT font = CreateFontIndirect(&logFont);
+  Escape(printer, STARTDOC, 11, "KORVELT JOB", nullptr);
+  for (HDC hdc : {printer, image}) {
+    SetMapMode(hdc, MM_ANISOTROPIC);
+    SetWindowExt(hdc, 20, 30);
+    SetViewportExt(hdc, 40, 50);
+    SetViewportOrg(hdc, 7, 8);
+    SetROP2(hdc, R2_XORPEN);
+    SetTextAlign(hdc, TA_RIGHT | TA_BASELINE);
+    SetTextColor(hdc, RGB(255, 0, 0));
+    SetBkColor(hdc, RGB(1, 2, 3));
+    SetBkMode(hdc, TRANSPARENT);
+    SetStretchBltMode(hdc, COLORONCOLOR);
+    MoveTo(hdc, 9, 9);
+    SelectObject(hdc, pen);
+    SelectObject(hdc, brush);
+    SelectObject(hdc, font);
+  }
+  // Deleted while selected: the page's end lets go of them for good.
+  EXPECT_TRUE(DeleteObject(pen));
+  EXPECT_TRUE(DeleteObject(brush));
+  EXPECT_TRUE(DeleteObject(font));
+  ClearRecordingLog(printer);
+  EXPECT_GT(Escape(printer, NEWFRAME, 0, nullptr, nullptr), 0);
+  EXPECT_EQ(Escape(image, NEWFRAME, 0, nullptr, nullptr), 0);
+  EXPECT_EQ(RecordingLog(printer), "escape NEWFRAME\n");
+
+  struct Expected {
+    HDC hdc;
+    bool fresh;
+  };
+  for (const Expected& e : {Expected{printer, true}, Expected{image, false}}) {
+    SCOPED_TRACE(e.fresh ? "printer" : "image");
+    EXPECT_EQ(GetMapMode(e.hdc) == MM_TEXT, e.fresh);
+    EXPECT_EQ(SetWindowExt(e.hdc, 1, 1) == MAKELPARAM(1, 1), e.fresh);
+    EXPECT_EQ(SetViewportExt(e.hdc, 1, 1) == MAKELPARAM(1, 1), e.fresh);
+    EXPECT_EQ(SetViewportOrg(e.hdc, 0, 0) == MAKELPARAM(0, 0), e.fresh);
+    EXPECT_EQ(SetROP2(e.hdc, R2_COPYPEN) == R2_COPYPEN, e.fresh);
+    EXPECT_EQ(GetTextAlign(e.hdc) == (TA_LEFT | TA_TOP), e.fresh);
+    EXPECT_EQ(SetTextColor(e.hdc, kBlack) == kBlack, e.fresh);
+    EXPECT_EQ(SetBkColor(e.hdc, kWhite) == kWhite, e.fresh);
+    EXPECT_EQ(SetBkMode(e.hdc, OPAQUE) == OPAQUE, e.fresh);
+    EXPECT_EQ(SetStretchBltMode(e.hdc, BLACKONWHITE) == BLACKONWHITE, e.fresh);
+    EXPECT_EQ(MoveTo(e.hdc, 0, 0) == MAKELPARAM(0, 0), e.fresh);
+    EXPECT_EQ(SelectObject(e.hdc, GetStockObject(BLACK_PEN)) == GetStockObject(BLACK_PEN), e.fresh);
+    EXPECT_EQ(SelectObject(e.hdc, GetStockObject(WHITE_BRUSH)) == GetStockObject(WHITE_BRUSH), e.fresh);
+    EXPECT_EQ(SelectObject(e.hdc, GetStockObject(SYSTEM_FONT)) == GetStockObject(SYSTEM_FONT), e.fresh);
+  }
+  EXPECT_FALSE(gdi::IsLive(pen));
+  EXPECT_FALSE(gdi::IsLive(font));
+  DeleteDC(image);
+  DeleteDC(printer);
+}
+
 // ---- Objects ------------------------------------------------------------
 
 TEST_F(GdiTest, SelectObjectGivesBackThePreviousObject) {
@@ -394,6 +457,32 @@ TEST_F(GdiTest, FaceNamesGoThroughFontconfig) {
   EXPECT_EQ(TextExtent(hdc, times, text).width, TextExtent(hdc, twin, text).width);
   EXPECT_NE(TextExtent(hdc, times, text).width, TextExtent(hdc, sans, text).width);
   DeleteDC(hdc);
+}
+
+// The pixels of a text drawn in a serif font.
+QImage TextImage(const char* text) {
+  HDC hdc = CreateImageDC(200, 60);
+  LOGFONT logFont = SerifFont(30);
+  HFONT font = CreateFontIndirect(&logFont);
+  HGDIOBJ previous = SelectObject(hdc, font);
+  TextOut(hdc, 5, 5, text, static_cast<int>(std::strlen(text)));
+  QImage image = ImageOfDC(hdc)->copy();
+  SelectObject(hdc, previous);
+  DeleteObject(font);
+  DeleteDC(hdc);
+  return image;
+}
+
+// A file name in UTF-8 (a print header) draws as its letters; text of the
+// Windows code page (a graph made on Windows) as ever.
+TEST_F(GdiTest, TextIsUtf8WhereItIsElseTheWindowsCodePage) {
+  const QImage windows = TextImage("\xe9t\xe9 \x80");               // "été €" in code page 1252
+  const QImage utf8 = TextImage("\xc3\xa9t\xc3\xa9 \xe2\x82\xac");  // the same in UTF-8
+  EXPECT_EQ(windows, utf8);
+  EXPECT_NE(windows, TextImage("ete E"));
+  // A byte that starts no whole UTF-8 character keeps the whole text in the
+  // code page: "Ã" and "©" there, not "é".
+  EXPECT_NE(TextImage("\xc3\xa9 \xe9"), TextImage("\xe9 \xe9"));
 }
 
 // Draws "Hg" at (x, y) with the alignment and escapement; gives the ink's box.

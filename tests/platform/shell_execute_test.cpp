@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/shell.h"
+#include "platform/show_hint.h"
 
 namespace {
 
@@ -162,6 +165,71 @@ TEST_F(ShellExecuteTest, BundledEditorStandsForWriteAndNotepad) {
     EXPECT_TRUE(exe == "write" || exe == "notepad") << name << " " << exe;
     kill(static_cast<pid_t>(pid), SIGTERM);
   }
+}
+
+// The show command reaches the program as its start-up hint, in place of a
+// hint that we were given ourselves; its command line stays as it was.
+TEST_F(ShellExecuteTest, ShowCommandReachesTheProgramAsItsStartUpHint) {
+  InstallOnPath("ArgvRecorder");
+  setenv(SHOW_HINT_VARIABLE, "hidden", 1);
+  const std::string showRecord = (directory_ / "show.txt").string();
+  setenv("KORVELT_SHOW_RECORD", showRecord.c_str(), 1);
+  struct Case {
+    int showCommand;
+    const char* word;
+  } cases[] = {
+      {SW_SHOWMAXIMIZED, "maximized"},
+      {SW_SHOWMINIMIZED, "minimized"},
+      {SW_MINIMIZE, "minimized"},
+      {SW_SHOWMINNOACTIVE, "minimized"},
+      {SW_SHOWNORMAL, "normal"},
+      {SW_SHOW, "normal"},
+      {SW_RESTORE, "normal"},
+      {SW_HIDE, "hidden"},
+      {42, "normal"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_GE(ShellExecute(nullptr, "open", "ArgvRecorder", "PIC.PRN", nullptr, c.showCommand), 33u);
+    EXPECT_EQ(Recorded(), (std::vector<std::string>{(directory_ / "work").string(), "PIC.PRN"}));
+    std::ifstream in(showRecord);
+    std::string word((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(word, c.word) << c.showCommand;
+    fs::remove(showRecord);
+  }
+  unsetenv(SHOW_HINT_VARIABLE);
+  unsetenv("KORVELT_SHOW_RECORD");
+}
+
+TEST(ShowHintTest, TheWordsOfTheHintReadBackAsTheirShowing) {
+  struct Case {
+    const char* value;
+    ShowHint hint;
+  } cases[] = {
+      {"maximized", ShowHint::Maximized}, {"minimized", ShowHint::Minimized}, {"normal", ShowHint::Normal},
+      {"hidden", ShowHint::Hidden},       {nullptr, ShowHint::None},          {"", ShowHint::None},
+      {"MAXIMIZED", ShowHint::None},      {"maximized ", ShowHint::None},     {"3", ShowHint::None},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReadShowHint(c.value), c.hint) << (c.value ? c.value : "(unset)");
+  for (int command = 0; command <= 10; ++command) {
+    EXPECT_NE(ReadShowHint(ShowHintWord(command)), ShowHint::None) << command;
+  }
+}
+
+// Pic2Prn starts the editor maximized: the editor's process is given the hint.
+TEST_F(ShellExecuteTest, TheBundledEditorIsToldToShowItselfMaximized) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  std::ofstream(directory_ / "work" / "PIC.PRN") << "END;\r\n";
+  ASSERT_GE(ShellExecute(nullptr, "open", "WRITE.EXE", "PIC.PRN", nullptr, SW_SHOWMAXIMIZED), 33u);
+  long pid = LastShellExecuteProcess();
+  // The new program's environment shows only once its exec has set it up.
+  std::vector<std::string> variables;
+  for (int i = 0; i < 500 && variables.empty(); ++i) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+    for (std::string variable; std::getline(in, variable, '\0');) variables.push_back(variable);
+    if (variables.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(static_cast<pid_t>(pid), SIGTERM);
+  EXPECT_EQ(std::count(variables.begin(), variables.end(), "KORVELT_SHOW=maximized"), 1);
 }
 
 // What ShellExecute would start, found without starting it, and whether it

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QScreen>
 #include <QWidget>
 
@@ -404,6 +405,41 @@ TEST_F(UserTest, ListBoxMarksSurviveAnInsertAtTheTop) {
   });
   EXPECT_EQ(automation::RunProgram(TestResources(), script), 0);
   EXPECT_TRUE(automation::LastRecord().failures.empty()) << automation::LastRecord().failures[0];
+}
+
+// The columns of a list of files widen to the longest name, which then
+// shows whole.
+TEST_F(UserTest, ListBoxColumnsAreAsWideAsTheirWidestRow) {
+  static const char* const kNames[] = {"A.PIC", "DISK0571_PAYROLL_AND_MORE_OF_IT.PIC", "Demo graph.pic"};
+  static BOOL (*proc)(HWND, UINT, WPARAM, LPARAM) = [](HWND dlg, UINT message, WPARAM wParam,
+                                                       LPARAM) -> BOOL {
+    if (message == WM_INITDIALOG) {
+      for (const char* name : kNames)
+        SendDlgItemMessage(dlg, 101, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+      return TRUE;
+    }
+    if (message == WM_COMMAND && wParam == IDOK) {
+      EndDialog(dlg, 0);
+      return TRUE;
+    }
+    return FALSE;
+  };
+  TestProgram = [](HINSTANCE instance) { return DialogBox(instance, "ListSelect", nullptr, proc); };
+  std::vector<int> shortfall;
+  Script script;
+  script.Dialog("LISTSELECT", [&shortfall](HWND dlg) {
+    auto* list = qobject_cast<QListWidget*>(GetDlgItem(dlg, 101)->widget.data());
+    ASSERT_NE(list, nullptr);
+    for (int row = 0; row < list->count(); ++row) {
+      QListWidgetItem* item = list->item(row);
+      shortfall.push_back(QFontMetrics(list->font()).horizontalAdvance(item->text()) -
+                          list->visualItemRect(item).width());
+    }
+    automation::Press(dlg, IDOK);
+  });
+  EXPECT_EQ(automation::RunProgram(TestResources(), script), 0);
+  ASSERT_EQ(shortfall.size(), 3u);
+  for (int missing : shortfall) EXPECT_LT(missing, 0);
 }
 
 TEST_F(UserTest, DialogUnitsBecomePixelsFromTheDialogFont) {

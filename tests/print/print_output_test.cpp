@@ -1,8 +1,12 @@
 // What reaches the paper beyond the layout: a PDF of several pages, and the
 // bitmaps of a bitmap selection, each stretched over its own cell of the
 // printer's page.
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
 #include <algorithm>
 #include <regex>
+#include <set>
 
 #include "tests/bitmap/bitmap_fixtures.h"
 #include "tests/print/print_test_support.h"
@@ -144,6 +148,78 @@ TEST_F(PrintOutputTest, ABitmapCellThatCannotBeReadStaysEmptyAndTheJobGoesOn) {
     if (line.rfind("stretchdibits", 0) == 0) drawn.push_back(line);
   }
   EXPECT_EQ(drawn, (Lines{"stretchdibits 0 0 1019 732 0 0 4 4", "stretchdibits 0 0 1019 732 0 0 4 4"}));
+}
+
+// The pages of a PDF file as images, drawn without smoothing by poppler's
+// pdftoppm so that every pixel keeps the colour it was printed in; empty
+// when pdftoppm is not there.
+std::vector<QImage> PdfPageImages(const std::filesystem::path& pdf, int pages) {
+  std::vector<QImage> images;
+  if (QStandardPaths::findExecutable("pdftoppm").isEmpty()) return images;
+  const QString prefix = QString::fromStdString((pdf.parent_path() / "page").string());
+  const QStringList arguments{"-r",
+                              "50",
+                              "-aa",
+                              "no",
+                              "-aaVector",
+                              "no",
+                              "-f",
+                              "1",
+                              "-l",
+                              QString::number(pages),
+                              QString::fromStdString(pdf.string()),
+                              prefix};
+  if (QProcess::execute("pdftoppm", arguments) != 0) return images;
+  for (int page = 1; page <= pages; ++page) {
+    images.emplace_back(prefix + "-" + QString::number(page) + ".ppm");
+  }
+  return images;
+}
+
+// The colours of the printed pixels in the band at the page's foot where
+// the disk line and the header lines stand, below every cell.
+std::set<QRgb> InkAtTheFoot(const QImage& page) {
+  std::set<QRgb> ink;
+  for (int y = page.height() * 93 / 100; y < page.height(); ++y) {
+    for (int x = 0; x < page.width(); ++x) {
+      QRgb pixel = page.pixel(x, y) & 0xFFFFFF;
+      if (pixel != 0xFFFFFF) ink.insert(pixel);
+    }
+  }
+  return ink;
+}
+
+// Each graph leaves the printer's text colour red behind it; the header
+// lines of the next page are black all the same, at either grid.
+TEST_F(PrintOutputTest, HeaderLinesAreBlackOnEveryPage) {
+  struct Case {
+    int panelChoice;
+    int files;
+  } cases[] = {{606, 7}, {612, 13}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.panelChoice);
+    std::vector<std::string> names;
+    for (int k = 0; k < c.files; ++k) {
+      names.push_back("RED" + std::to_string(k + 1) + ".PIC");
+      WriteFile(directory_ / names.back(),
+                std::string(reinterpret_cast<const char*>(PicHeader), PIC_HEADER_SIZE) +
+                    std::string{static_cast<char>(PIC_COLOR0 + 12), static_cast<char>(PIC_END)});
+    }
+    automation::PrintAnswer pdf;
+    pdf.device = automation::PrintAnswer::Device::Pdf;
+    pdf.path = (directory_ / "headers.pdf").string();
+    ResetAppState();
+    EXPECT_EQ(Run(PrintScript(names, c.panelChoice, false, pdf)), 0);
+    ASSERT_TRUE(Shown().failures.empty()) << Shown().failures.front();
+    ASSERT_EQ(PdfPageCount(directory_ / "headers.pdf"), 2);
+
+    std::vector<QImage> pages = PdfPageImages(directory_ / "headers.pdf", 2);
+    if (pages.empty()) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+    for (const QImage& page : pages) {
+      ASSERT_FALSE(page.isNull());
+      EXPECT_EQ(InkAtTheFoot(page), std::set<QRgb>{0x000000});
+    }
+  }
 }
 
 }  // namespace

@@ -267,15 +267,15 @@ TEST_F(CommandLineTest, TerminalStartShowsTheFilesOfTheFirstFilesFolder) {
 }
 
 // Files that cannot be opened, each with its message, and then the panel
-// as after a start without files: nothing is selected. A name is never cut
-// to fit the file table, where it would name another file.
+// as after a start without files: nothing is selected. A name that a DOS
+// path cannot carry opens nothing, rather than another file.
 TEST_F(CommandLineTest, FilesThatCannotBeOpenedAreReportedAndThePanelComes) {
-  WriteGraph(directory_ / "A_NAME_TOO_LONG.PIC", 12);
-  WriteGraph(directory_ / "A_NAME_TOO_LO", 10);  // the long name cut to the table's 13 characters
+  WriteGraph(directory_ / "BACK\\SLASH.PIC", 12);
+  WriteGraph(directory_ / "BACK" / "SLASH.PIC", 10);  // what the name would name as a DOS path
   fs::create_directories(directory_ / "FOLDER.PIC");
   std::vector<std::string> order;
   Script script;
-  for (const char* name : {"nothing/here.pic", "A_NAME_TOO_LONG.PIC", "FOLDER.PIC"}) {
+  for (const char* name : {"nothing/here.pic", "BACK\\SLASH.PIC", "FOLDER.PIC"}) {
     script.MessageBox(std::string("Unable to open file '") + name + "'", IDOK);
   }
   script.Dialog("KNOPPEN", [&](HWND dlg) {
@@ -284,12 +284,37 @@ TEST_F(CommandLineTest, FilesThatCannotBeOpenedAreReportedAndThePanelComes) {
   });
   script.MessageBox("No File(s) Selected", IDOK);
   QuitWithYes(script);
-  EXPECT_EQ(Run(script, {"nothing/here.pic", "A_NAME_TOO_LONG.PIC", "FOLDER.PIC"}), 0);
+  EXPECT_EQ(Run(script, {"nothing/here.pic", "BACK\\SLASH.PIC", "FOLDER.PIC"}), 0);
   ExpectNoFailures();
   EXPECT_EQ(order, std::vector<std::string>{"panel"});
   EXPECT_EQ(std::count(Shown().windows.begin(), Shown().windows.end(), "Graph"), 0);
   EXPECT_EQ(App.SelectedCount, 0);
   EXPECT_EQ(App.FilesChosen, 0);
+}
+
+// A long name is kept whole, never cut to a shorter one that would name
+// another file; it keeps its case, where an 8.3 name shows in capitals.
+TEST_F(CommandLineTest, LongNamesAreShownWholeAndAsTheyStand) {
+  WriteGraph(directory_ / "A_NAME_TOO_LONG.PIC", 12);  // red
+  WriteGraph(directory_ / "A_NAME_TOO_LO", 10);        // green: the name cut to 13 characters
+  WriteGraph(directory_ / "Demo graph.pic", 9);        // blue
+  std::vector<Seen> seen;
+  Script script;
+  for (int i = 0; i < 2; ++i) {
+    script.Window("Graph", [&](HWND hwnd) {
+      seen.push_back(Look(hwnd));
+      automation::LeftClick(hwnd);
+    });
+  }
+  QuitWithYes(script);
+  EXPECT_EQ(Run(script, {"A_NAME_TOO_LONG.PIC", "Demo graph.pic"}), 0);
+  ExpectNoFailures();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].title, "A_NAME_TOO_LONG.PIC");
+  EXPECT_EQ(seen[0].middle, RGB(255, 0, 0));
+  EXPECT_EQ(seen[1].title, "Demo graph.pic");
+  EXPECT_EQ(seen[1].middle, RGB(0, 0, 255));
+  EXPECT_STREQ(App.CaptionName, "A_NAME_TOO_LONG.PIC");
 }
 
 // "--" ends the options, so a file may begin with a dash; an option that is

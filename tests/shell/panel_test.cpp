@@ -2,6 +2,7 @@
 // choices and the editor name, the About box, the Font command and the
 // caption.
 #include <cstring>
+#include <functional>
 #include <regex>
 
 #include "tests/app/program_test.h"
@@ -79,6 +80,29 @@ TEST_F(PanelTest, QuitFindsAStartDirectoryDeeperThanItsField) {
   EXPECT_EQ(std::strlen(App.StartDirectory), 79u);
   EXPECT_TRUE(std::filesystem::exists(deep / "KORVELT.SET"));
   EXPECT_FALSE(std::filesystem::exists(directory_ / "KORVELT.SET"));
+}
+
+// The editor's name keeps 39 bytes, cut between characters: a name in
+// UTF-8 never ends in half a letter.
+TEST_F(PanelTest, EditorNameIsCutBetweenCharacters) {
+  std::string kept;
+  Script script;
+  script.Dialog("KNOPPEN", [&kept](HWND dlg) {
+    // "xy" and twenty "é": 42 bytes, whose 39th is the first half of an "É".
+    automation::Type(
+        dlg, 122, "xy" + [] {
+          std::string e;
+          for (int i = 0; i < 20; ++i) e += "\xc3\xa9";
+          return e;
+        }());
+    kept = App.EditorName;
+    automation::Press(dlg, 114);
+  });
+  script.MessageBox("Quit Korvelt ?", IDYES);
+  EXPECT_EQ(Run(script), 0);
+  std::string expected = "XY";
+  for (int i = 0; i < 18; ++i) expected += "\xc3\x89";  // "É", the field takes capitals
+  EXPECT_EQ(kept, expected);
 }
 
 TEST_F(PanelTest, RadioAndEditChangesReachTheStateAtOnce) {
@@ -206,6 +230,103 @@ TEST_F(PanelTest, FontChoiceKeepsItsFaceAndHeightButAlwaysSavesBold) {
   EXPECT_EQ(ReadFile(directory_ / "KORVELT.SET"),
             "WRITE.EXE,Editor\r\r\n16,lfHeight\r\r\n700,lfWeight\r\r\nLiberation Sans,lfFaceName\r\r\n"
             "202,LINETHICKNESS\r\r\n");
+}
+
+// The graph font as set up at start, field by field.
+LOGFONT StartGraphFont() {
+  LOGFONT font;
+  std::memset(&font, 0, sizeof font);
+  font.lfHeight = 21;
+  font.lfWeight = 700;
+  font.lfPitchAndFamily = 0x10;
+  std::strcpy(font.lfFaceName, "Times New Roman");
+  return font;
+}
+
+TEST_F(PanelTest, FontDialogOpensOnTheGraphFontAndOkUnchangedKeepsIt) {
+  automation::FontChoice shown;
+  Script script;
+  script.Dialog("KNOPPEN", [](HWND dlg) { automation::Press(dlg, 107); });
+  script.PickFont([&shown](automation::FontChoice& choice) {
+    shown = choice;
+    return true;
+  });
+  QuitWithYes(script);
+  EXPECT_EQ(Run(script), 0);
+  EXPECT_TRUE(Shown().failures.empty()) << Shown().failures.front();
+  // Times New Roman stands in as Liberation Serif; a cell 21 pixels high
+  // holds characters of 19 pixels, 14 points.
+  EXPECT_EQ(shown.family, "Liberation Serif");
+  EXPECT_EQ(shown.weight, 700);
+  EXPECT_FALSE(shown.italic || shown.underline || shown.strikeOut);
+  EXPECT_EQ(shown.pointSize, 14);
+  const LOGFONT expected = StartGraphFont();
+  EXPECT_EQ(std::memcmp(&App.GraphFont, &expected, sizeof expected), 0);
+  EXPECT_EQ(App.FontRequest.iPointSize, 140);
+  EXPECT_EQ(ReadFile(directory_ / "KORVELT.SET"), kDefaultSettings);
+}
+
+TEST_F(PanelTest, FontPickedInTheDialogIsWrittenAsWindowsWritesIt) {
+  struct Case {
+    const char* what;
+    std::function<void(automation::FontChoice&)> change;
+    std::int16_t height, weight;
+    BYTE italic, pitchAndFamily;
+    const char* face;
+    const char* settings;
+  } cases[] = {
+      {"a size", [](automation::FontChoice& c) { c.pointSize = 18; }, -24, 700, 0, 0x10, "Times New Roman",
+       "WRITE.EXE,Editor\r\r\n-24,lfHeight\r\r\n700,lfWeight\r\r\nTimes New Roman,lfFaceName\r\r\n"
+       "202,LINETHICKNESS\r\r\n"},
+      {"italic", [](automation::FontChoice& c) { c.italic = true; }, -19, 700, 1, 0x10, "Times New Roman",
+       "WRITE.EXE,Editor\r\r\n-19,lfHeight\r\r\n700,lfWeight\r\r\nTimes New Roman,lfFaceName\r\r\n"
+       "202,LINETHICKNESS\r\r\n"},
+      {"another family",
+       [](automation::FontChoice& c) {
+         c.family = "Liberation Sans";
+         c.weight = 400;
+       },
+       -19, 400, 0, 0, "Liberation Sans",
+       "WRITE.EXE,Editor\r\r\n-19,lfHeight\r\r\n700,lfWeight\r\r\nLiberation Sans,lfFaceName\r\r\n"
+       "202,LINETHICKNESS\r\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetAppState();
+    std::filesystem::remove(directory_ / "KORVELT.SET");
+    Script script;
+    script.Dialog("KNOPPEN", [](HWND dlg) { automation::Press(dlg, 107); });
+    script.PickFont([&c](automation::FontChoice& choice) {
+      c.change(choice);
+      return true;
+    });
+    QuitWithYes(script);
+    EXPECT_EQ(Run(script), 0);
+    EXPECT_TRUE(Shown().failures.empty()) << Shown().failures.front();
+    LOGFONT expected = StartGraphFont();
+    expected.lfHeight = c.height;
+    expected.lfWeight = c.weight;
+    expected.lfItalic = c.italic;
+    expected.lfPitchAndFamily = c.pitchAndFamily;
+    std::memset(expected.lfFaceName, 0, sizeof expected.lfFaceName);
+    std::strcpy(expected.lfFaceName, c.face);
+    EXPECT_EQ(std::memcmp(&App.GraphFont, &expected, sizeof expected), 0)
+        << App.GraphFont.lfHeight << " " << App.GraphFont.lfWeight << " " << App.GraphFont.lfFaceName;
+    EXPECT_EQ(ReadFile(directory_ / "KORVELT.SET"), c.settings);
+  }
+}
+
+TEST_F(PanelTest, FontDialogCancelledKeepsTheGraphFont) {
+  Script script;
+  script.Dialog("KNOPPEN", [](HWND dlg) { automation::Press(dlg, 107); });
+  script.PickFont([](automation::FontChoice& choice) {
+    choice.pointSize = 30;
+    return false;
+  });
+  QuitWithYes(script);
+  EXPECT_EQ(Run(script), 0);
+  const LOGFONT expected = StartGraphFont();
+  EXPECT_EQ(std::memcmp(&App.GraphFont, &expected, sizeof expected), 0);
 }
 
 }  // namespace

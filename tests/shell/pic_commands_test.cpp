@@ -84,15 +84,21 @@ class PicCommandsTest : public ProgramTest {
 TEST_F(PicCommandsTest, Pic2PrnWritesTheListingAndOpensItInTheEditor) {
   WriteFile(directory_ / "DEMO.PIC", RealGraph("DISK0588_DEMO.PIC"));
   SelectOne("DEMO.PIC");
+  const std::string showRecord = (directory_ / "editor-show.txt").string();
+  setenv("KORVELT_SHOW_RECORD", showRecord.c_str(), 1);
   Script script;
   PressWithEditor(script, "ARGVRECORDER.EXE", CMD_PIC2PRN);
   QuitWheneverAsked(script);
   EXPECT_EQ(Run(script), 0);
+  EditorStartedWith();  // the editor has written its records
+  unsetenv("KORVELT_SHOW_RECORD");
   EXPECT_TRUE(Shown().failures.empty()) << Shown().failures.front();
   ASSERT_EQ(Shown().messageBoxes.size(), 1u) << Shown().messageBoxes.front().text;
   EXPECT_EQ(Shown().messageBoxes[0].text, "Quit Korvelt ?");
 
   EXPECT_EQ(EditorStartedWith(), (std::vector<std::string>{directory_.string(), "PIC.PRN"}));
+  // The editor comes up maximized, as Pic2Prn asks.
+  EXPECT_EQ(ReadFile(showRecord), "maximized");
   std::string expected = (directory_ / "EXPECTED.PRN").string();
   ASSERT_EQ(DumpPicToText(nullptr, (directory_ / "DEMO.PIC").c_str(), expected.c_str()), 1);
   EXPECT_EQ(ReadFile(directory_ / "PIC.PRN"), ReadFile(expected));

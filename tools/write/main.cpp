@@ -2,6 +2,7 @@
 // opens the file named on its command line (the program's listing PIC.PRN).
 #include <QApplication>
 #include <QFileInfo>
+#include <cstdlib>
 
 #include "tools/write/write_window.h"
 
@@ -16,6 +17,9 @@ int main(int argc, char** argv) {
   // Windows hands a program its whole command line: a name with blanks in
   // it arrives here in pieces.
   if (arguments.size() > 1 && !window.OpenFile(arguments.mid(1).join(QLatin1Char(' ')))) return 1;
-  window.show();
+  // Pic2Prn asks for a maximized editor; the hint is ours alone and does not
+  // go on to any program started from here.
+  ShowAsHinted(window, ReadShowHint(std::getenv(SHOW_HINT_VARIABLE)));
+  qunsetenv(SHOW_HINT_VARIABLE);
   return application.exec();
 }

@@ -94,6 +94,24 @@ WriteWindow::WriteWindow(const QString& programName) : programName_(programName)
   UpdateTitle();
 }
 
+void ShowAsHinted(QWidget& window, ShowHint hint) {
+  switch (hint) {
+    case ShowHint::Maximized:
+      window.showMaximized();
+      break;
+    case ShowHint::Minimized:
+      window.showMinimized();
+      break;
+    case ShowHint::Hidden:
+      // As on Windows, a program started hidden shows nothing.
+      break;
+    case ShowHint::Normal:
+    case ShowHint::None:
+      window.showNormal();
+      break;
+  }
+}
+
 bool WriteWindow::OpenFile(const QString& path) {
   QFile file(path);
   QByteArray bytes;

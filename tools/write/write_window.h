@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QString>
 
+#include "platform/show_hint.h"
 #include "tools/write/write_text.h"
 
 class QCheckBox;
@@ -12,6 +13,10 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QWidget;
+
+// Shows the window as the start-up hint of the program that started us asks
+// (maximized, minimized, hidden), or in its own size when there is none.
+void ShowAsHinted(QWidget& window, ShowHint hint);
 
 class WriteWindow : public QMainWindow {
   Q_OBJECT

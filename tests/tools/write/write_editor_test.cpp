@@ -172,4 +172,24 @@ TEST_F(WriteWindowTest, UnreadableOrUnwritableFilesAreReported) {
   EXPECT_TRUE(window.isWindowModified());
 }
 
+// The window comes up as the program that started the editor asked:
+// Pic2Prn asks for it maximized.
+TEST_F(WriteWindowTest, WindowShowsItselfAsTheStartUpHintAsks) {
+  struct Case {
+    const char* hint;
+    bool visible, maximized, minimized;
+  } cases[] = {
+      {"maximized", true, true, false}, {"minimized", true, false, true}, {"normal", true, false, false},
+      {nullptr, true, false, false},    {"sideways", true, false, false}, {"hidden", false, false, false},
+  };
+  for (const Case& c : cases) {
+    ScriptedWriteWindow window;
+    ShowAsHinted(window, ReadShowHint(c.hint));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.isVisible(), c.visible) << (c.hint ? c.hint : "(unset)");
+    EXPECT_EQ(window.isMaximized(), c.maximized) << (c.hint ? c.hint : "(unset)");
+    EXPECT_EQ(window.isMinimized(), c.minimized) << (c.hint ? c.hint : "(unset)");
+  }
+}
+
 }  // namespace
