@@ -136,4 +136,22 @@ TEST_F(NamedPipeTest, PipesUnderGraphNamesAreFilesThatCannotBeOpened) {
   }
 }
 
+// Select lists files only: the pipes of the folder are not among them.
+TEST_F(NamedPipeTest, SelectListsNoPipe) {
+  WriteFile(directory_ / "LINES.PIC", ReadFile(std::string(KORVELT_SAMPLES) + "/LINES.PIC"));
+  MakePipe("PIPE.PIC");
+  MakePipe("PIPE.BMP");
+  std::vector<std::string> rows;
+  Script script;
+  script.Dialog("KNOPPEN", [](HWND dlg) { automation::Press(dlg, CMD_SELECT); });
+  script.Dialog("LISTSELECT", [&rows](HWND dlg) {
+    rows = automation::ListRows(dlg, 101);
+    automation::Press(dlg, IDOK);
+  });
+  QuitWheneverAsked(script);
+  EXPECT_EQ(Run(script), 0);
+  EXPECT_EQ(Shown().failures, std::vector<std::string>{});
+  EXPECT_EQ(rows, std::vector<std::string>{"LINES.PIC"});
+}
+
 }  // namespace
