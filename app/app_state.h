@@ -54,6 +54,11 @@ struct AppState {
   DLGPROC InputProcInstance;
   char StartDirectory[80];
   std::int16_t EditorLaunched;
+  // One panel at a time: PanelBusy counts how deep the main window is in the
+  // panel, a command or the quit question, any of which may run a loop of
+  // its own; a panel asked for meanwhile is held in PanelHeld.
+  std::int16_t PanelBusy;
+  std::int16_t PanelHeld;
   std::int16_t ViewStopped;
   char ViewName[FILE_NAME_SIZE];
   char VolumeLabel[14];

@@ -153,6 +153,15 @@ Script& Script::MessageBox(std::string text, int answer) {
   return *this;
 }
 
+Script& Script::MessageBox(std::string text, std::function<void(HWND)> act) {
+  Step s;
+  s.kind = Step::Kind::MessageBox;
+  s.name = std::move(text);
+  s.act = std::move(act);
+  steps.push_back(std::move(s));
+  return *this;
+}
+
 Script& Script::ChooseFont(std::function<bool(LOGFONT&)> choose) {
   Step s;
   s.kind = Step::Kind::ChooseFont;
@@ -436,8 +445,41 @@ void AltKey(HWND hwnd, char letter) {
   SendKey(target, upper.unicode(), Qt::AltModifier, QString(QChar(letter)));
 }
 
+void SysKey(HWND hwnd, UINT virtualKey) {
+  QPointer<QWidget> target = FocusTarget(hwnd);
+  if (!target) {
+    NoteFailure("SysKey on a window that is gone");
+    return;
+  }
+  QKeyEvent altDown(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+  QCoreApplication::sendEvent(target, &altDown);
+  if (virtualKey != VK_MENU && target)
+    SendKey(target, QtKeyOfVirtualKey(virtualKey), Qt::AltModifier, QString());
+  QKeyEvent altUp(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+  if (target) QCoreApplication::sendEvent(target, &altUp);
+}
+
+void ShiftKey(HWND hwnd, UINT virtualKey) {
+  QWidget* target = FocusTarget(hwnd);
+  if (!target) {
+    NoteFailure("ShiftKey on a window that is gone");
+    return;
+  }
+  int key = QtKeyOfVirtualKey(virtualKey);
+  SendKey(target, key == Qt::Key_Tab ? Qt::Key_Backtab : key, Qt::ShiftModifier, QString());
+}
+
 void Focus(HWND dlg, int id) {
   if (HWND c = Item(dlg, id, "Focus")) SetFocus(c);
+}
+
+void CloseButton(HWND hwnd) {
+  QWidget* w = WidgetOfWindow(hwnd);
+  if (!w) {
+    NoteFailure("CloseButton on a window that is gone");
+    return;
+  }
+  w->close();  // a close request, as the window manager sends: the window decides
 }
 
 void LeftClick(HWND hwnd, int x, int y) { Click(hwnd, x, y, Qt::LeftButton); }
@@ -451,6 +493,14 @@ std::string WindowText(HWND hwnd) {
   GetWindowText(hwnd, s.data(), n + 1);
   s.resize(static_cast<std::size_t>(n));
   return s;
+}
+
+int DialogsOpen(const std::string& templateName) {
+  int open = 0;
+  for (HWND w : LiveWindows())
+    if (w->kind == WindowKind::Dialog && strcasecmp(w->templateName.c_str(), templateName.c_str()) == 0)
+      ++open;
+  return open;
 }
 
 std::string ItemText(HWND dlg, int id) {
@@ -480,8 +530,10 @@ std::vector<int> MarkedRows(HWND dlg, int id) {
 }
 
 COLORREF WindowPixel(HWND hwnd, int x, int y) {
-  if (!IsWindow(hwnd) || hwnd->kind != WindowKind::Normal || !hwnd->image.valid(x, y)) return 0xFFFFFFFFu;
-  QRgb p = hwnd->image.pixel(x, y);
+  if (!IsWindow(hwnd) || hwnd->kind != WindowKind::Normal) return 0xFFFFFFFFu;
+  QPoint at = ImagePixels(hwnd, QRect(x, y, 1, 1)).topLeft();
+  if (!hwnd->image.valid(at)) return 0xFFFFFFFFu;
+  QRgb p = hwnd->image.pixel(at);
   return RGB(static_cast<BYTE>(qRed(p)), static_cast<BYTE>(qGreen(p)), static_cast<BYTE>(qBlue(p)));
 }
 

@@ -48,7 +48,9 @@ struct FontChoice {
 struct Script {
   // Steps, in the order in which things open.
   Script& Dialog(std::string templateName, std::function<void(HWND dlg)> act);
-  Script& MessageBox(std::string text, int answer);               // text compared whole
+  Script& MessageBox(std::string text, int answer);  // text compared whole
+  // The user works the box as act says (keys, say) instead of answering.
+  Script& MessageBox(std::string text, std::function<void(HWND box)> act);
   Script& ChooseFont(std::function<bool(LOGFONT& font)> choose);  // false: cancel
   // The font dialog as its user sees it: pick is given what the dialog
   // shows when it opens and changes what the user changes; true presses OK,
@@ -129,8 +131,15 @@ void MarkRows(HWND dlg, int id, const std::vector<int>& rows);
 void Key(HWND hwnd, UINT virtualKey);
 // Alt plus a letter (a control's "&" letter) to the window's focused widget.
 void AltKey(HWND hwnd, char letter);
+// A key pressed while Alt is held (VK_F4, VK_TAB...); VK_MENU is Alt alone,
+// pressed and released.
+void SysKey(HWND hwnd, UINT virtualKey);
+// A key pressed while Shift is held (Shift+Tab).
+void ShiftKey(HWND hwnd, UINT virtualKey);
 // Gives the focus to a control of a dialog.
 void Focus(HWND dlg, int id);
+// The close button of a top-level window's frame (the window manager's).
+void CloseButton(HWND hwnd);
 // Mouse button presses in a window's client area.
 void LeftClick(HWND hwnd, int x = 10, int y = 10);
 void RightClick(HWND hwnd, int x = 10, int y = 10);
@@ -138,12 +147,18 @@ void RightClick(HWND hwnd, int x = 10, int y = 10);
 // ---- Reading what is shown ----------------------------------------------
 
 std::string WindowText(HWND hwnd);
+// How many dialogs from the template (or message boxes with the text) are
+// open at this moment.
+int DialogsOpen(const std::string& templateName);
 std::string ItemText(HWND dlg, int id);
 bool IsChecked(HWND dlg, int id);
 std::vector<std::string> ListRows(HWND dlg, int id);
 std::vector<int> MarkedRows(HWND dlg, int id);
-// The client-area pixel of a window (0x00BBGGRR), as last painted.
+// The client-area pixel of a window (0x00BBGGRR), as last painted; x and y
+// in the client area's units (on a screen of finer pixels, the first pixel
+// of that unit).
 COLORREF WindowPixel(HWND hwnd, int x, int y);
+// The window's image as PNG, in the screen's own pixels.
 bool SaveWindowImage(HWND hwnd, const std::string& pngPath);
 
 }  // namespace automation

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QFontDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPageLayout>
@@ -22,6 +23,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
+#include <QTreeView>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -289,10 +291,37 @@ std::string TypedToHost(const std::string& typed, const char* initialDirectory) 
   return DosToHostPath(typed.c_str());
 }
 
+// The detail view's size, type and date stand whole, however long their
+// texts; the name takes what room is left. The dialog opens wide enough for
+// a date and time and a name beside it.
+void ShowColumnsWhole(QFileDialog& dialog) {
+  auto* tree = dialog.findChild<QTreeView*>("treeView");
+  if (tree == nullptr) return;
+  QHeaderView* header = tree->header();
+  header->setStretchLastSection(false);
+  header->setSectionResizeMode(0, QHeaderView::Stretch);
+  for (int column = 1; column < header->count(); ++column) {
+    header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+  }
+  QSize wide(dialog.fontMetrics().averageCharWidth() * 110, dialog.height());
+  dialog.resize(wide.boundedTo(AvailableScreen().size()).expandedTo(dialog.size()));
+}
+
 class OpenDialog : public QFileDialog {
  public:
   OpenDialog(QWidget* parent, const QString& title, const OPENFILENAME* request)
       : QFileDialog(parent, title), request_(request) {}
+  // Qt keeps the header's state in the settings that the file dialogs of
+  // every Qt program share: there the columns go back to the user's sizing,
+  // at the widths they had here.
+  ~OpenDialog() override {
+    if (auto* tree = findChild<QTreeView*>("treeView")) {
+      QHeaderView* header = tree->header();
+      for (int column = 0; column < header->count(); ++column) {
+        header->setSectionResizeMode(column, QHeaderView::Interactive);
+      }
+    }
+  }
 
   // The host file that the user chose, the default extension added.
   std::string Chosen() const {
@@ -620,6 +649,7 @@ BOOL GetOpenFileName(OPENFILENAME* request) {
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode((request->Flags & OFN_FILEMUSTEXIST) != 0 ? QFileDialog::ExistingFile
                                                                : QFileDialog::AnyFile);
+  ShowColumnsWhole(dialog);
 
   // Qt is given every filter with the pattern "*" and shows only the
   // description; the proxy does the matching by DOS's rules, so the

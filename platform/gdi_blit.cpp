@@ -84,7 +84,7 @@ void PaintingDriver::BlitImage(const DcState& state, QRect destination, QRect so
 // mirrored.
 void PaintingDriver::StretchBlt(const DcState& state, int x, int y, int w, int h, int sx1, int sy1, int sx2,
                                 int sy2, const QImage& image) {
-  int x1 = MapX(state, x), y1 = MapY(state, y), x2 = MapX(state, x + w), y2 = MapY(state, y + h);
+  int x1 = PixelX(state, x), y1 = PixelY(state, y), x2 = PixelX(state, x + w), y2 = PixelY(state, y + h);
   bool mirrorX = (x2 < x1) != (sx2 < sx1);
   bool mirrorY = (y2 < y1) != (sy2 < sy1);
   BlitImage(state, Between(x1, y1, x2, y2), Between(sx1, sy1, sx2, sy2), image, mirrorX, mirrorY);
@@ -122,8 +122,12 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
   QImage* image = from->driver->Image();
   if (image == nullptr) return FALSE;
   const gdi::DcState& fromState = from->state;
-  int fx1 = gdi::MapX(fromState, sx), fy1 = gdi::MapY(fromState, sy);
-  int fx2 = gdi::MapX(fromState, sx + sw), fy2 = gdi::MapY(fromState, sy + sh);
+  // The source's device units onto its image's pixels (a window's image
+  // on a finer screen has more of them).
+  double ratio = from->driver->PixelRatio();
+  auto pixel = [ratio](int device) { return static_cast<int>(std::lround(device * ratio)); };
+  int fx1 = pixel(gdi::MapX(fromState, sx)), fy1 = pixel(gdi::MapY(fromState, sy));
+  int fx2 = pixel(gdi::MapX(fromState, sx + sw)), fy2 = pixel(gdi::MapY(fromState, sy + sh));
   QImage copy = *image;  // the source may be the destination
   to->driver->StretchBlt(to->state, x, y, width, height, fx1, fy1, fx2, fy2, copy);
   return TRUE;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstddef>
 #include <cstdint>
@@ -416,11 +417,17 @@ int StretchDIBits(HDC hdc, int x, int y, int width, int height, int sx, int sy, 
   // A whole picture is decoded no larger than the device rectangle that it
   // fills: a few bytes of run-length code may describe a picture of 32767 x
   // 32767 pixels, and a tile or a cell holds a small part of that.
+  // The rectangle is counted in the device's pixels, which a screen finer
+  // than its device units has more of (PixelRatio).
   QSize drawn = picture;
   if (sx == 0 && sy == 0 && sw == picture.width() && sh == picture.height()) {
     const gdi::DcState& state = dc->state;
-    drawn = QSize(std::abs(gdi::MapX(state, x + width) - gdi::MapX(state, x)),
-                  std::abs(gdi::MapY(state, y + height) - gdi::MapY(state, y)));
+    const double ratio = dc->driver->PixelRatio();
+    auto pixel = [ratio](int device) {
+      return ratio == 1.0 ? device : static_cast<int>(std::llround(device * ratio));
+    };
+    drawn = QSize(std::abs(pixel(gdi::MapX(state, x + width)) - pixel(gdi::MapX(state, x))),
+                  std::abs(pixel(gdi::MapY(state, y + height)) - pixel(gdi::MapY(state, y))));
   }
   QImage image = DecodeDib(info, bits, drawn, dc->state.stretchMode);
   if (image.isNull()) return 0;

@@ -117,9 +117,13 @@ struct PenInfo {
   COLORREF color;
 };
 
-PenInfo PenOf(const DcState& state) {
+// The pen's width is in device units, which a finer screen has more pixels
+// of: a one-unit line is two pixels wide at a ratio of 2.
+PenInfo PenOf(const DcState& state, double pixelRatio) {
   const LOGPEN& pen = state.pen->pen;
-  return {pen.lopnStyle != PS_NULL, std::max<int>(1, pen.lopnWidth.x), pen.lopnColor};
+  int width = std::max<int>(1, pen.lopnWidth.x);
+  if (pixelRatio != 1.0) width = std::max(1, static_cast<int>(std::lround(width * pixelRatio)));
+  return {pen.lopnStyle != PS_NULL, width, pen.lopnColor};
 }
 
 bool BrushVisible(const DcState& state) { return state.brush->brush.lbStyle != BS_NULL; }
@@ -179,10 +183,10 @@ int CeilToInt(double value) {
   return truncated + (value > truncated);
 }
 
-void RasterWideLine(QImage& image, int x0, int y0, int x1, int y1, int width, QRgb color) {
+void RasterWideLine(QImage& image, double x0, double y0, double x1, double y1, int width, QRgb color) {
   constexpr double kBias = 1.0 / 64;
   const double radius = width / 2.0;
-  const bool steep = std::abs(y1 - y0) > std::abs(x1 - x0);
+  const bool steep = std::fabs(y1 - y0) > std::fabs(x1 - x0);
   // Along the major axis m, across it n; from a to b with m growing.
   double am = steep ? y0 : x0, an = steep ? x0 : y0, bm = steep ? y1 : x1, bn = steep ? x1 : y1;
   if (bm < am) {
@@ -307,10 +311,14 @@ void RasterEllipse(QImage& image, int left, int top, int right, int bottom, cons
 }  // namespace
 
 // The outline of an open or closed path of device points with the pen.
+// On finer pixels (PixelRatio) a device point is a block of pixels, and the
+// line runs through the block's centre, so that a line one unit wide covers
+// the pixels of its units exactly.
 void PaintingDriver::DrawOutline(const DcState& state, const std::vector<QPoint>& points, bool closed) {
-  PenInfo pen = PenOf(state);
+  PenInfo pen = PenOf(state, PixelRatio());
   if (!pen.visible || points.size() < 2) return;
   int rop = state.rop2;
+  const double centre = (PixelRatio() - 1) / 2;
   if (pen.width > 1 && rop == R2_COPYPEN) {
     if (QImage* image = RasterImage()) {
       QRgb color = ToQRgb(pen.color);
@@ -318,7 +326,8 @@ void PaintingDriver::DrawOutline(const DcState& state, const std::vector<QPoint>
       for (std::size_t i = 0; i < segments; ++i) {
         const QPoint& from = points[i];
         const QPoint& to = points[(i + 1) % points.size()];
-        RasterWideLine(*image, from.x(), from.y(), to.x(), to.y(), pen.width, color);
+        RasterWideLine(*image, from.x() + centre, from.y() + centre, to.x() + centre, to.y() + centre,
+                       pen.width, color);
       }
       return;
     }
@@ -338,10 +347,10 @@ void PaintingDriver::DrawOutline(const DcState& state, const std::vector<QPoint>
   }
   QPolygon polygon(static_cast<int>(points.size()));
   for (std::size_t i = 0; i < points.size(); ++i) polygon[static_cast<int>(i)] = points[i];
-  Paint([polygon, pen, rop, closed](QPainter& painter) {
+  Paint([polygon, pen, rop, closed, centre](QPainter& painter) {
     if (!SetComposition(painter, rop)) return;
     QTransform base = painter.transform();
-    painter.setTransform(kPixelCentres * base);
+    painter.setTransform(QTransform::fromTranslate(centre, centre) * kPixelCentres * base);
     painter.setPen(QtPen(pen));
     painter.setBrush(Qt::NoBrush);
     if (closed) {
@@ -369,8 +378,8 @@ void PaintingDriver::FillPath(const DcState& state, const QPainterPath& path) {
 }
 
 void PaintingDriver::LineTo(const DcState& state, int x, int y) {
-  std::vector<QPoint> points = {QPoint(MapX(state, state.positionX), MapY(state, state.positionY)),
-                                QPoint(MapX(state, x), MapY(state, y))};
+  std::vector<QPoint> points = {QPoint(PixelX(state, state.positionX), PixelY(state, state.positionY)),
+                                QPoint(PixelX(state, x), PixelY(state, y))};
   if (points[0] != points[1]) DrawOutline(state, points, false);
 }
 
@@ -379,7 +388,7 @@ void PaintingDriver::Polygon(const DcState& state, const POINT* points, int coun
   std::vector<QPoint> device(count);
   QPolygon polygon(count);
   for (int i = 0; i < count; ++i) {
-    device[i] = QPoint(MapX(state, points[i].x), MapY(state, points[i].y));
+    device[i] = QPoint(PixelX(state, points[i].x), PixelY(state, points[i].y));
     polygon[i] = device[i];
   }
   QPainterPath path;
@@ -391,11 +400,13 @@ void PaintingDriver::Polygon(const DcState& state, const POINT* points, int coun
 }
 
 void PaintingDriver::Ellipse(const DcState& state, int left, int top, int right, int bottom) {
-  int x1 = MapX(state, left), y1 = MapY(state, top), x2 = MapX(state, right), y2 = MapY(state, bottom);
+  int x1 = PixelX(state, left), y1 = PixelY(state, top), x2 = PixelX(state, right),
+      y2 = PixelY(state, bottom);
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
-  if (x2 - x1 < 2 || y2 - y1 < 2) return;
-  PenInfo pen = PenOf(state);
+  const int unit = UnitPixels();
+  if (x2 - x1 < 2 * unit || y2 - y1 < 2 * unit) return;
+  PenInfo pen = PenOf(state, PixelRatio());
   int rop = state.rop2;
   if (pen.visible && pen.width == 1) {
     if (QImage* image = RasterImage()) {
@@ -404,15 +415,16 @@ void PaintingDriver::Ellipse(const DcState& state, int left, int top, int right,
       return;
     }
   }
-  QRectF box(x1, y1, x2 - x1 - 1, y2 - y1 - 1);
+  QRectF box(x1, y1, x2 - x1 - unit, y2 - y1 - unit);
   QPainterPath path;
   path.addEllipse(box);
   FillPath(state, path);
   if (!pen.visible) return;
-  Paint([box, pen, rop](QPainter& painter) {
+  const double centre = (PixelRatio() - 1) / 2;
+  Paint([box, pen, rop, centre](QPainter& painter) {
     if (!SetComposition(painter, rop)) return;
     QTransform base = painter.transform();
-    painter.setTransform(kPixelCentres * base);
+    painter.setTransform(QTransform::fromTranslate(centre, centre) * kPixelCentres * base);
     QPen qpen = QtPen(pen);
     if (pen.width == 1) qpen.setCosmetic(true);
     painter.setPen(qpen);
@@ -424,19 +436,23 @@ void PaintingDriver::Ellipse(const DcState& state, int left, int top, int right,
 }
 
 void PaintingDriver::Rectangle(const DcState& state, int left, int top, int right, int bottom) {
-  int x1 = MapX(state, left), y1 = MapY(state, top), x2 = MapX(state, right), y2 = MapY(state, bottom);
+  int x1 = PixelX(state, left), y1 = PixelY(state, top), x2 = PixelX(state, right),
+      y2 = PixelY(state, bottom);
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
-  PenInfo pen = PenOf(state);
-  // Without a pen the GDI's rectangle comes out one pixel smaller each way.
-  int inset = pen.visible ? 0 : 1;
+  PenInfo pen = PenOf(state, PixelRatio());
+  // Without a pen the GDI's rectangle comes out one pixel smaller each way
+  // (one unit's pixels on finer ones).
+  const int unit = UnitPixels();
+  int inset = pen.visible ? 0 : unit;
   if (x2 - x1 - inset > 0 && y2 - y1 - inset > 0) {
     QPainterPath path;
     path.addRect(QRectF(x1 - 0.5, y1 - 0.5, x2 - x1 - inset, y2 - y1 - inset));
     FillPath(state, path);
   }
-  if (x2 - x1 >= 2 && y2 - y1 >= 2) {
-    DrawOutline(state, {QPoint(x1, y1), QPoint(x2 - 1, y1), QPoint(x2 - 1, y2 - 1), QPoint(x1, y2 - 1)},
+  if (x2 - x1 >= 2 * unit && y2 - y1 >= 2 * unit) {
+    DrawOutline(state,
+                {QPoint(x1, y1), QPoint(x2 - unit, y1), QPoint(x2 - unit, y2 - unit), QPoint(x1, y2 - unit)},
                 true);
   }
 }

@@ -20,7 +20,7 @@ namespace {
 // that another device context needs is closed first.
 class ImageDriver : public PaintingDriver {
  public:
-  explicit ImageDriver(QImage* image) : image_(image) {}
+  explicit ImageDriver(QImage* image, double pixelRatio = 1.0) : image_(image), ratio_(pixelRatio) {}
   ~ImageDriver() override { Suspend(); }
 
   void SelectBitmap(QImage* image) override {
@@ -28,8 +28,10 @@ class ImageDriver : public PaintingDriver {
     image_ = image;
   }
   QImage* Image() override { return image_; }
-  int Width() const override { return image_ == nullptr ? 0 : image_->width(); }
-  int Height() const override { return image_ == nullptr ? 0 : image_->height(); }
+  // The program's device units: the image's pixels over the ratio.
+  int Width() const override { return image_ == nullptr ? 0 : static_cast<int>(image_->width() / ratio_); }
+  int Height() const override { return image_ == nullptr ? 0 : static_cast<int>(image_->height() / ratio_); }
+  double PixelRatio() const override { return ratio_; }
 
   void Suspend() override {
     if (painter_ && painter_->isActive()) painter_->end();
@@ -85,6 +87,7 @@ class ImageDriver : public PaintingDriver {
   }
 
   QImage* image_;
+  double ratio_;
   std::unique_ptr<QPainter> painter_;
   const uchar* painterBits_ = nullptr;
 };
@@ -144,7 +147,9 @@ HDC CreateImageDC(int width, int height) {
   return gdi::NewDC(std::make_unique<gdi::OwnImageDriver>(width, height));
 }
 
-HDC CreateImageTargetDC(QImage* image) { return gdi::NewDC(std::make_unique<gdi::ImageDriver>(image)); }
+HDC CreateImageTargetDC(QImage* image, double pixelRatio) {
+  return gdi::NewDC(std::make_unique<gdi::ImageDriver>(image, pixelRatio > 0 ? pixelRatio : 1.0));
+}
 
 HDC CreateCompatibleDC(HDC) { return gdi::NewDC(std::make_unique<gdi::ImageDriver>(nullptr), true); }
 

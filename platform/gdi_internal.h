@@ -17,6 +17,8 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,8 +34,11 @@ class QPrinter;
 // ---- For the rest of the layer --------------------------------------------
 
 // A device context that draws into image, such as a window's client image
-// (BeginPaint, GetDC). The image stays the caller's.
-HDC CreateImageTargetDC(QImage* image);
+// (BeginPaint, GetDC). The image stays the caller's. pixelRatio is the
+// image's pixels to a unit of the device as the program knows it: a window on
+// a screen scaled by 2 has an image of twice its size, and the program draws
+// on it in the window's own units, as it would at 1.
+HDC CreateImageTargetDC(QImage* image, double pixelRatio = 1.0);
 
 // A printer device context at 300 dots per inch on printer, which it takes
 // over and deletes with itself. The page's orientation is the printer's.
@@ -126,6 +131,11 @@ class Driver {
   virtual int Width() const = 0;
   virtual int Height() const = 0;
   virtual int Dpi() const { return 96; }
+  // The pixels of the device to one of its device units: above 1 on a
+  // screen whose pixels are finer than the units the program draws in.
+  // The mapping and everything the program reads stay in device units; the
+  // drivers that draw put them onto the pixels.
+  virtual double PixelRatio() const { return 1.0; }
   // The image behind the device, for blits from it and for ImageOfDC;
   // nullptr for a device without one.
   virtual QImage* Image() { return nullptr; }
@@ -267,6 +277,16 @@ class PaintingDriver : public Driver {
   // The characters that the device is given for a text, measured as the
   // text itself.
   virtual QString DeviceText(const QString& text) const { return text; }
+
+  // Device units mapped from logical ones, then put onto the device's
+  // pixels (PixelRatio); and the scale from logical units to pixels.
+  int PixelX(const DcState& state, int x) const;
+  int PixelY(const DcState& state, int y) const;
+  double PixelScaleX(const DcState& state) const { return ScaleX(state) * PixelRatio(); }
+  double PixelScaleY(const DcState& state) const { return ScaleY(state) * PixelRatio(); }
+  // The pixels of one device unit, whole: what the GDI's "one pixel less"
+  // at the right and bottom of a shape becomes.
+  int UnitPixels() const { return std::max(1, static_cast<int>(std::lround(PixelRatio()))); }
 
  private:
   void DrawOutline(const DcState& state, const std::vector<QPoint>& points, bool closed);

@@ -31,6 +31,18 @@ int MapY(const DcState& s, int y) {
   return Clamp16(std::llround(scaled) + s.viewportOrgY);
 }
 
+int PaintingDriver::PixelX(const DcState& state, int x) const {
+  double ratio = PixelRatio();
+  int device = MapX(state, x);
+  return ratio == 1.0 ? device : static_cast<int>(std::llround(device * ratio));
+}
+
+int PaintingDriver::PixelY(const DcState& state, int y) const {
+  double ratio = PixelRatio();
+  int device = MapY(state, y);
+  return ratio == 1.0 ? device : static_cast<int>(std::llround(device * ratio));
+}
+
 double ScaleX(const DcState& s) {
   return s.mapMode == MM_TEXT || s.windowExtX == 0 ? 1.0 : static_cast<double>(s.viewportExtX) / s.windowExtX;
 }

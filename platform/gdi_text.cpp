@@ -136,8 +136,8 @@ TextMetrics EstimatedText(const LOGFONT& font, int length) {
 
 namespace {
 
-QFont FontForDrawing(const DcState& state, int dpi) {
-  return RealizeFont(state.font->font, ScaleX(state), ScaleY(state), dpi);
+QFont FontForDrawing(const DcState& state, int dpi, double pixelRatio) {
+  return RealizeFont(state.font->font, ScaleX(state) * pixelRatio, ScaleY(state) * pixelRatio, dpi);
 }
 
 }  // namespace
@@ -148,10 +148,10 @@ QFont FontForDrawing(const DcState& state, int dpi) {
 // says so.
 bool PaintingDriver::TextOut(const DcState& state, int x, int y, const char* text, int length, int* advance) {
   if (qGuiApp == nullptr) return false;
-  QFont font = FontForDrawing(state, Dpi());
+  QFont font = FontForDrawing(state, Dpi(), PixelRatio());
   QString unicode = AnsiToUnicode(text, length);
   TextMetrics metrics = MeasureText(font, unicode);
-  int originX = MapX(state, x), originY = MapY(state, y);
+  int originX = PixelX(state, x), originY = PixelY(state, y);
   int offsetX = 0;
   switch (state.textAlign & TA_CENTER) {
     case TA_RIGHT:
@@ -196,8 +196,12 @@ bool PaintingDriver::TextOut(const DcState& state, int x, int y, const char* tex
     painter.drawText(QPoint(offsetX, baseline), drawn);
     painter.setTransform(base);
   });
+  // The advance is in the program's units, as GetTextExtent measures them:
+  // from the font at the device's units, whatever the pixels.
   double scale = ScaleX(state);
-  *advance = static_cast<int>(std::lround(metrics.width / (scale == 0 ? 1 : std::fabs(scale))));
+  int width =
+      PixelRatio() == 1.0 ? metrics.width : MeasureText(FontForDrawing(state, Dpi(), 1.0), unicode).width;
+  *advance = static_cast<int>(std::lround(width / (scale == 0 ? 1 : std::fabs(scale))));
   return true;
 }
 
@@ -232,8 +236,10 @@ DWORD GetTextExtent(HDC hdc, LPCSTR text, int length) {
     metrics = gdi::EstimatedText(dc->state.font->font, length);
     return gdi::Pack(metrics.width, metrics.ascent + metrics.descent);
   }
-  metrics =
-      gdi::MeasureText(gdi::FontForDrawing(dc->state, dc->driver->Dpi()), gdi::AnsiToUnicode(text, length));
+  // Measured in the device's units, not its pixels (PixelRatio): the
+  // program reads the same extents on any screen.
+  metrics = gdi::MeasureText(gdi::FontForDrawing(dc->state, dc->driver->Dpi(), 1.0),
+                             gdi::AnsiToUnicode(text, length));
   double scaleX = std::fabs(gdi::ScaleX(dc->state)), scaleY = std::fabs(gdi::ScaleY(dc->state));
   int width = static_cast<int>(std::lround(metrics.width / (scaleX == 0 ? 1 : scaleX)));
   int height = static_cast<int>(std::lround((metrics.ascent + metrics.descent) / (scaleY == 0 ? 1 : scaleY)));

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <algorithm>
@@ -25,7 +26,8 @@ class DialogWidget : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    if (d_->style & WS_CAPTION) return;
+    // Without a caption the window manager draws no frame: the dialog's own.
+    if ((d_->style & WS_CAPTION) == WS_CAPTION) return;
     if (!(d_->style & (WS_DLGFRAME | DS_MODALFRAME | WS_BORDER))) return;
     QPainter p(this);
     p.setPen(QColor(0, 0, 0));
@@ -106,6 +108,42 @@ void MoveFocus(HWND dlg, bool forward) {
   }
 }
 
+// The arrow keys move through the group of the focused control: from the
+// control with WS_GROUP at or before it up to the next one, round at its
+// ends. An automatic radio button that the focus comes to is clicked, so the
+// arrows choose within a radio set.
+void MoveInGroup(HWND dlg, HWND current, bool forward) {
+  auto& items = dlg->items;
+  int n = static_cast<int>(items.size());
+  int at = static_cast<int>(std::find(items.begin(), items.end(), current) - items.begin());
+  if (at >= n) return;
+  int first = at;
+  while (first > 0 && !(items[first]->style & WS_GROUP)) --first;
+  int last = at + 1;
+  while (last < n && !(items[last]->style & WS_GROUP)) ++last;
+  int size = last - first;
+  for (int step = 1; step < size; ++step) {
+    int i = first + ((at - first + (forward ? step : -step)) % size + size) % size;
+    HWND c = items[i];
+    if (!CanTakeFocus(c)) continue;
+    SetFocus(c);
+    if (c->control == ControlKind::Radio && c->autoButton)
+      if (auto* b = ButtonOf(c); b && !b->isChecked()) b->click();
+    return;
+  }
+}
+
+// Edit fields and list boxes take letters and arrows for themselves.
+bool WantsKeys(HWND c) {
+  return c && (c->control == ControlKind::Edit || c->control == ControlKind::ListBox);
+}
+
+bool HasMnemonic(HWND dlg, QChar letter) {
+  for (HWND c : dlg->items)
+    if (c->alive && c->enabled && MnemonicOf(c->text) == letter) return true;
+  return false;
+}
+
 void PressMnemonic(HWND dlg, QChar letter) {
   auto& items = dlg->items;
   int n = static_cast<int>(items.size());
@@ -167,14 +205,7 @@ HWND CreateDialogWindow(HINSTANCE instance, const DialogTemplate* t, HWND owner,
   d->font = DialogFont(t);
   BaseUnitsOf(d->font, &d->baseX, &d->baseY);
 
-  Qt::WindowFlags flags = Qt::Dialog;
-  if (t->style & WS_CAPTION) {
-    flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-    if (t->style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-  } else {
-    flags |= Qt::FramelessWindowHint;
-  }
-  QWidget* w = CreateDialogWidget(d, flags);
+  QWidget* w = CreateDialogWidget(d, Qt::Dialog | FrameFlags(t->style, false));
   d->widget = w;
   w->setFont(d->font);
   w->setWindowTitle(FromProgram(d->text.c_str()));
@@ -183,8 +214,10 @@ HWND CreateDialogWindow(HINSTANCE instance, const DialogTemplate* t, HWND owner,
   const DialogClassExtension* added = FindDialogClass(d->className);
   palette.setColor(QPalette::Window, added ? added->background : QColor(255, 255, 255));
   w->setPalette(palette);
+  // The template's size is that of the client area; the frame and the
+  // caption come on top.
   QSize size(MulDiv(t->cx, d->baseX, 4), MulDiv(t->cy, d->baseY, 8));
-  w->setFixedSize(size);
+  SetFrameSize(w, t->style, size);
   QPoint origin = AvailableScreen().topLeft();
   if (HWND top = TopLevelOf(owner); top && top->widget && top->kind == WindowKind::Normal && top->visible)
     origin = top->widget->mapToGlobal(QPoint(0, 0));
@@ -228,10 +261,13 @@ void ActivateOwner(HWND owner) {
   if (top && top->alive && top->widget && top->visible) top->widget->activateWindow();
 }
 
-LRESULT DefDialogProc(HWND d, UINT message, WPARAM, LPARAM lParam) {
+LRESULT DefDialogProc(HWND d, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CLOSE:
       PostMessage(d, WM_COMMAND, IDCANCEL, 0);
+      return 0;
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_CLOSE) SendMessage(d, WM_CLOSE, 0, 0);
       return 0;
     case WM_SETTEXT:
       SetWindowText(d, reinterpret_cast<LPCSTR>(lParam));
@@ -307,6 +343,10 @@ HWND MakeControl(HWND dlg, QWidget* parent, const DialogItemTemplate& item) {
   w->setFont(dlg->font);
   w->setGeometry(MulDiv(item.x, dlg->baseX, 4), MulDiv(item.y, dlg->baseY, 8), MulDiv(item.cx, dlg->baseX, 4),
                  MulDiv(item.cy, dlg->baseY, 8));
+  // An icon control takes the size of its icon, whatever the template says.
+  if (auto* label = qobject_cast<QLabel*>(w);
+      label && c->control == ControlKind::Icon && !label->pixmap().isNull())
+    w->resize(label->pixmap().deviceIndependentSize().toSize());
   if (!c->enabled) w->setEnabled(false);
   Qt::FocusPolicy policy =
       CanTakeFocus(c) || c->control == ControlKind::Edit || c->control == ControlKind::ListBox
@@ -354,8 +394,17 @@ bool DialogKey(HWND dlg, QKeyEvent* e, bool override) {
   int key = e->key();
   Qt::KeyboardModifiers mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
   bool alt = (mods & Qt::AltModifier) && !(mods & Qt::ControlModifier);
+  HWND focused = FocusedItem(dlg);
+  bool arrow = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+  // A letter alone is a mnemonic too where the focused control takes no
+  // letters of its own (a button), as Windows' dialogs have it.
+  QChar letter = key > 0x20 && key < 0x7F ? QChar(key).toUpper() : QChar();
+  bool bareLetter = !letter.isNull() && !(mods & (Qt::ControlModifier | Qt::AltModifier)) &&
+                    !WantsKeys(focused) && HasMnemonic(dlg, letter);
   bool ours = key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Escape ||
-              key == Qt::Key_Return || key == Qt::Key_Enter || (alt && key > 0x20 && key < 0x7F);
+              key == Qt::Key_Return || key == Qt::Key_Enter ||
+              (alt && (!letter.isNull() || key == Qt::Key_F4)) || bareLetter ||
+              (arrow && !mods && focused && !WantsKeys(focused));
   if (!ours) return false;
   if (override) {
     e->accept();  // no Qt shortcut may take it: the dialog's keyboard handles it below
@@ -369,8 +418,12 @@ bool DialogKey(HWND dlg, QKeyEvent* e, bool override) {
     SendCommand(dlg, IDCANCEL);
   else if (key == Qt::Key_Return || key == Qt::Key_Enter)
     SendCommand(dlg, EnterId(dlg));
+  else if (key == Qt::Key_F4)
+    SendMessage(dlg, WM_SYSCOMMAND, SC_CLOSE, 0);  // Alt+F4, as the system menu's Close
+  else if (arrow)
+    MoveInGroup(dlg, focused, key == Qt::Key_Right || key == Qt::Key_Down);
   else
-    PressMnemonic(dlg, QChar(key).toUpper());
+    PressMnemonic(dlg, letter);
   return true;
 }
 

@@ -36,6 +36,19 @@ const KeyPair kKeys[] = {
 
 // ---- Posting from Qt's events --------------------------------------------
 
+// Alt without Ctrl: Ctrl+Alt is AltGr on many keyboards, and types.
+bool AltHeld(const QKeyEvent* e) {
+  Qt::KeyboardModifiers mods = e->modifiers();
+  return (mods & Qt::AltModifier) && !(mods & Qt::ControlModifier) && e->key() != Qt::Key_Alt;
+}
+
+// Keys pressed while Alt is held, Alt itself and F10 are the system's keys
+// on Windows (WM_SYSKEYDOWN, WM_SYSKEYUP): DefWindowProc answers them, and
+// a window that takes any key (WM_KEYDOWN) to mean "stop" never sees them.
+bool IsSystemKey(const QKeyEvent* e) {
+  return e->key() == Qt::Key_Alt || e->key() == Qt::Key_F10 || AltHeld(e);
+}
+
 void Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   PostMessage(hwnd, message, wParam, lParam);
 }
@@ -51,9 +64,10 @@ class ClientWidget : public QWidget {
   Window* w_;
 
  protected:
+  // The image has the screen's pixels: each lands on its own.
   void paintEvent(QPaintEvent* e) override {
     QPainter p(this);
-    p.drawImage(e->rect(), w_->image, e->rect());
+    p.drawImage(e->rect(), w_->image, ImagePixels(w_, e->rect()));
   }
   void resizeEvent(QResizeEvent*) override {
     if (!w_->alive) return;
@@ -79,11 +93,17 @@ class ClientWidget : public QWidget {
     if (e->button() == Qt::LeftButton) Post(w_, WM_LBUTTONUP, 0, at);
     if (e->button() == Qt::RightButton) Post(w_, WM_RBUTTONUP, 0, at);
   }
+  // lParam: a repeat count of 1, bit 29 while Alt is held, bit 30 for a
+  // key that was down already, bit 31 for a release.
   void keyPressEvent(QKeyEvent* e) override {
-    Post(w_, WM_KEYDOWN, VirtualKeyOfQtKey(e->key()), e->isAutoRepeat() ? 0x40000001 : 1);
+    DWORD flags = (e->isAutoRepeat() ? 0x40000000u : 0u) | (AltHeld(e) ? 0x20000000u : 0u);
+    Post(w_, IsSystemKey(e) ? WM_SYSKEYDOWN : WM_KEYDOWN, VirtualKeyOfQtKey(e->key()),
+         static_cast<LPARAM>(flags | 1u));
   }
   void keyReleaseEvent(QKeyEvent* e) override {
-    Post(w_, WM_KEYUP, VirtualKeyOfQtKey(e->key()), static_cast<LPARAM>(0xC0000001u));
+    DWORD flags = 0xC0000000u | (AltHeld(e) ? 0x20000000u : 0u);
+    Post(w_, IsSystemKey(e) ? WM_SYSKEYUP : WM_KEYUP, VirtualKeyOfQtKey(e->key()),
+         static_cast<LPARAM>(flags | 1u));
   }
   void closeEvent(QCloseEvent* e) override {
     e->ignore();  // the program decides, through WM_CLOSE

@@ -44,8 +44,12 @@ struct Window {
   bool enabled = true;
   QPointer<QWidget> widget;
 
-  // Normal windows: the client image and what of it needs painting.
+  // Normal windows: the client image and what of it needs painting. The
+  // image has the screen's own pixels, pixelRatio of them to a unit of the
+  // client area as the program knows it (2 on a screen scaled by 2); the
+  // invalid region and everything the program sees are in those units.
   QImage image;
+  double pixelRatio = 1.0;
   QRegion invalid;
   bool erase = false;
   int dcCount = 0;
@@ -166,6 +170,13 @@ bool IsTopLevel(HWND hwnd);
 bool IsControl(HWND hwnd);
 HWND TopLevelOf(HWND hwnd);
 void SetTransientParent(QWidget* widget, HWND owner);
+// The window manager's frame of a top-level window of this style: a caption
+// with the close button of a system menu and the boxes that the style asks
+// for, or none. overlapped: not a popup, which always has a caption.
+Qt::WindowFlags FrameFlags(DWORD style, bool overlapped);
+// Gives a top-level widget its client size; the user can change it only
+// through a thick frame.
+void SetFrameSize(QWidget* widget, DWORD style, QSize client);
 QRect AvailableScreen();
 // Removes every window and class (ResetUserState).
 void ResetWindows(bool keepRecords);
@@ -182,9 +193,15 @@ void Wake();
 void RunModalLoop(Window* d);
 void ResetQueue();
 
-// user_paint.cpp. ReallocImage gives the client image the widget's size,
-// keeping what of it still fits.
+// user_paint.cpp. ReallocImage gives the client image the widget's size in
+// the pixels of its screen, keeping what of it still fits.
 void ReallocImage(Window* w);
+// The client area that the image holds, in the program's units, and a
+// rectangle of those units as pixels of the image.
+QRect ImageClientRect(const Window* w);
+QRect ImagePixels(const Window* w, const QRect& client);
+// The pixels of the screen to a unit of the widget's client area.
+double PixelRatioOf(const QWidget* widget);
 void InvalidateAll(Window* w, bool erase);
 // WM_ERASEBKGND's default: the region being erased in the class brush;
 // false when the class has no brush to erase with.

@@ -79,7 +79,7 @@ HWND CreateMessageBoxWindow(HWND owner, const std::string& text, const std::stri
   d->templateName = text;
   d->font = SystemDialogFont();
   BaseUnitsOf(d->font, &d->baseX, &d->baseY);
-  QWidget* w = CreateDialogWidget(d, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  QWidget* w = CreateDialogWidget(d, Qt::Dialog | FrameFlags(d->style, false));
   d->widget = w;
   w->setFont(d->font);
   w->setWindowTitle(FromProgram(caption.c_str()));
@@ -153,7 +153,9 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
     if (!step) return IDCANCEL;
   }
   HWND box = CreateMessageBoxWindow(owner, t, c, style);
-  if (step) {
+  if (step && step->act) {
+    box->pendingAction = step->act;
+  } else if (step) {
     int answer = step->answer;
     box->pendingAction = [answer](HWND b) {
       if (HWND button = FindItem(b, answer); button && ButtonOf(button))

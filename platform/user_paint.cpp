@@ -3,6 +3,7 @@
 // invalidation, the erasing of the background in the class brush, and the
 // device contexts on the images.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 
@@ -14,9 +15,9 @@ namespace {
 std::map<HDC, HWND> g_windowDCs;
 QRegion g_eraseRegion;  // of the paint in progress
 
-void FillRegion(QImage& image, const QRegion& region, QRgb color) {
+void FillRegion(const Window* w, QImage& image, const QRegion& region, QRgb color) {
   for (const QRect& r : region) {
-    QRect c = r.intersected(image.rect());
+    QRect c = ImagePixels(w, r).intersected(image.rect());
     for (int y = c.top(); y <= c.bottom(); ++y) {
       auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
       std::fill(line + c.left(), line + c.right() + 1, color);
@@ -75,11 +76,36 @@ void FinishDC(HWND hwnd, HDC hdc, const QRect& changed) {
 
 }  // namespace
 
+double PixelRatioOf(const QWidget* widget) {
+  double ratio = widget ? widget->devicePixelRatioF() : 1.0;
+  return ratio > 0 ? ratio : 1.0;
+}
+
+QRect ImageClientRect(const Window* w) {
+  return QRect(0, 0, std::max(1, static_cast<int>(std::ceil(w->image.width() / w->pixelRatio - 1e-9))),
+               std::max(1, static_cast<int>(std::ceil(w->image.height() / w->pixelRatio - 1e-9))));
+}
+
+QRect ImagePixels(const Window* w, const QRect& client) {
+  double r = w->pixelRatio;
+  if (r == 1.0) return client;
+  int left = static_cast<int>(std::floor(client.left() * r)),
+      top = static_cast<int>(std::floor(client.top() * r));
+  int right = static_cast<int>(std::ceil((client.left() + client.width()) * r));
+  int bottom = static_cast<int>(std::ceil((client.top() + client.height()) * r));
+  return QRect(left, top, right - left, bottom - top);
+}
+
 void ReallocImage(Window* w) {
-  QSize size = w->widget ? w->widget->size() : QSize(0, 0);
+  QSize client = w->widget ? w->widget->size() : QSize(0, 0);
+  double ratio = PixelRatioOf(w->widget);
+  QSize size(static_cast<int>(std::ceil(client.width() * ratio - 1e-9)),
+             static_cast<int>(std::ceil(client.height() * ratio - 1e-9)));
   size = size.expandedTo(QSize(1, 1));
   w->resizePending = false;
-  if (w->image.size() == size) return;
+  if (w->image.size() == size && w->pixelRatio == ratio) return;
+  if (w->pixelRatio != ratio) w->image = QImage();  // drawn at another ratio: no use
+  w->pixelRatio = ratio;
   QImage image(size, QImage::Format_RGB32);
   image.fill(Qt::white);
   if (!w->image.isNull()) {
@@ -92,14 +118,14 @@ void ReallocImage(Window* w) {
 
 void InvalidateAll(Window* w, bool erase) {
   if (w->kind != WindowKind::Normal) return;
-  w->invalid = QRegion(0, 0, std::max(1, w->image.width()), std::max(1, w->image.height()));
+  w->invalid = QRegion(ImageClientRect(w));
   if (erase) w->erase = true;
   Wake();
 }
 
 bool EraseBackground(HWND hwnd) {
   if (hwnd->kind != WindowKind::Normal || IsNullBrush(hwnd->background)) return false;
-  FillRegion(hwnd->image, g_eraseRegion, BrushColor(hwnd->background));
+  FillRegion(hwnd, hwnd->image, g_eraseRegion, BrushColor(hwnd->background));
   return true;
 }
 
@@ -120,8 +146,10 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
   if (!paint) return nullptr;
   std::memset(paint, 0, sizeof *paint);
   if (!Live(hwnd) || hwnd->kind != WindowKind::Normal) return nullptr;
-  if (hwnd->dcCount == 0 && hwnd->resizePending) ReallocImage(hwnd);
-  QRegion region = hwnd->invalid.intersected(hwnd->image.rect());
+  // Also when the window went to a screen of other pixels.
+  if (hwnd->dcCount == 0 && (hwnd->resizePending || hwnd->pixelRatio != PixelRatioOf(hwnd->widget)))
+    ReallocImage(hwnd);
+  QRegion region = hwnd->invalid.intersected(ImageClientRect(hwnd));
   QRect box = region.boundingRect();
   bool erase = hwnd->erase;
   hwnd->invalid = QRegion();
@@ -135,7 +163,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
   }
   if (!Live(hwnd)) return nullptr;
   ++hwnd->dcCount;
-  HDC dc = CreateImageTargetDC(&hwnd->image);
+  HDC dc = CreateImageTargetDC(&hwnd->image, hwnd->pixelRatio);
   paint->hdc = dc;
   paint->rcPaint = RECT{static_cast<std::int16_t>(box.left()), static_cast<std::int16_t>(box.top()),
                         static_cast<std::int16_t>(box.left() + box.width()),
@@ -159,7 +187,7 @@ HDC GetDC(HWND hwnd) {
   if (!Live(hwnd) || hwnd->kind != WindowKind::Normal) return nullptr;
   if (hwnd->dcCount == 0 && hwnd->resizePending) ReallocImage(hwnd);
   ++hwnd->dcCount;
-  HDC dc = CreateImageTargetDC(&hwnd->image);
+  HDC dc = CreateImageTargetDC(&hwnd->image, hwnd->pixelRatio);
   if (dc) g_windowDCs[dc] = hwnd;
   return dc;
 }
@@ -183,7 +211,7 @@ void InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
     if (rect)
       w->invalid += QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
     else
-      w->invalid = QRegion(0, 0, std::max(1, w->image.width()), std::max(1, w->image.height()));
+      w->invalid = QRegion(ImageClientRect(w));
     if (erase) w->erase = true;
   };
   if (!hwnd) {

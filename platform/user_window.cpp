@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -109,6 +110,30 @@ void SetTransientParent(QWidget* widget, HWND owner) {
     widget->windowHandle()->setTransientParent(top->widget->windowHandle());
 }
 
+Qt::WindowFlags FrameFlags(DWORD style, bool overlapped) {
+  // WS_CAPTION is two bits (a border and a dialog frame); only both make a
+  // caption. An overlapped window always has one, as on Windows.
+  bool captioned = (style & WS_CAPTION) == WS_CAPTION || overlapped;
+  if (!captioned) return Qt::FramelessWindowHint;
+  Qt::WindowFlags flags = Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+  if (style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  if (style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
+  if (style & WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
+  return flags;
+}
+
+void SetFrameSize(QWidget* widget, DWORD style, QSize client) {
+  bool framed = !(widget->windowFlags() & Qt::FramelessWindowHint);
+  if ((style & WS_THICKFRAME) || !framed) {
+    // A frameless window has no edge to drag; the program alone sizes it.
+    widget->setMinimumSize(0, 0);
+    widget->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    widget->resize(client);
+  } else {
+    widget->setFixedSize(client);
+  }
+}
+
 QRect AvailableScreen() {
   QScreen* screen = QGuiApplication::primaryScreen();
   return screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
@@ -164,7 +189,10 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y
                   HWND parent, HMENU menu, HINSTANCE instance, void* param) {
   ClassRecord* cls = FindClass(className);
   if (!cls || !HasWidgets()) return nullptr;
-  if ((style & WS_CHILD) && !Live(parent)) return nullptr;
+  // A parent or owner that is no window (any more) fails the call, as on
+  // Windows: nothing may come up for a window that has gone.
+  if (parent && !Live(parent)) return nullptr;
+  if ((style & WS_CHILD) && !parent) return nullptr;
   Window* w = NewWindow(WindowKind::Normal);
   w->className = cls->name;
   w->proc = cls->wc.lpfnWndProc;
@@ -201,10 +229,7 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y
 
   QWidget* parentWidget = (style & WS_CHILD) ? parent->widget.data() : nullptr;
   Qt::WindowFlags flags;
-  if (!(style & WS_CHILD)) {
-    flags = Qt::Window;
-    if (popup && !(style & WS_CAPTION)) flags |= Qt::FramelessWindowHint;
-  }
+  if (!(style & WS_CHILD)) flags = Qt::Window | FrameFlags(style, !popup);
   QWidget* widget = CreateClientWidget(w, parentWidget, flags);
   w->widget = widget;
   widget->setWindowTitle(FromProgram(w->text.c_str()));
@@ -212,8 +237,14 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y
   if (HICON icon = cls->wc.hIcon; icon && !icon->image.isNull())
     widget->setWindowIcon(QIcon(QPixmap::fromImage(icon->image)));
   widget->setGeometry(x, y, std::max(1, width), std::max(1, height));
-  if (!(style & WS_CHILD)) SetTransientParent(widget, w->parent);
-  w->image = QImage(std::max(1, width), std::max(1, height), QImage::Format_RGB32);
+  if (!(style & WS_CHILD)) {
+    SetFrameSize(widget, style, widget->size());
+    SetTransientParent(widget, w->parent);
+  }
+  w->pixelRatio = PixelRatioOf(widget);
+  w->image =
+      QImage(std::max(1, static_cast<int>(std::ceil(width * w->pixelRatio - 1e-9))),
+             std::max(1, static_cast<int>(std::ceil(height * w->pixelRatio - 1e-9))), QImage::Format_RGB32);
   w->image.fill(Qt::white);
   InvalidateAll(w, true);
 
@@ -234,15 +265,15 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y
 
 BOOL DestroyWindow(HWND hwnd) {
   if (!Live(hwnd)) return FALSE;
-  // Owned top-level windows go first, then the window tells its procedure,
-  // then its children.
+  // The windows it owns go first (dialogs and message boxes among them,
+  // modal or not), then the window tells its procedure, then its children.
   for (HWND owned : LiveWindows())
-    if (owned->parent == hwnd && IsTopLevel(owned) && owned->kind != WindowKind::Dialog) DestroyWindow(owned);
-  for (HWND owned : LiveWindows())
-    if (owned->parent == hwnd && owned->kind == WindowKind::Dialog && !owned->modal) DestroyWindow(owned);
-  if (hwnd->modal) {
-    // A modal dialog destroyed under its loop: the loop ends with it.
+    if (owned->parent == hwnd && IsTopLevel(owned)) DestroyWindow(owned);
+  if (hwnd->modal && !hwnd->ended) {
+    // A modal dialog destroyed under its loop: the loop ends with it, and
+    // the dialog call returns -1, as for a dialog that could not run.
     hwnd->ended = true;
+    hwnd->result = -1;
   }
   if (hwnd->widget && IsTopLevel(hwnd)) hwnd->widget->hide();
   hwnd->visible = false;
@@ -295,7 +326,11 @@ BOOL ShowWindow(HWND hwnd, int cmdShow) {
       } else {
         changed = !(w->isVisible() && w->isMaximized());
         if (changed) {
-          if (QScreen* screen = w->screen()) w->setGeometry(screen->availableGeometry());
+          if (QScreen* screen = w->screen()) {
+            // The program may maximize a window that the user cannot resize.
+            if (w->minimumSize() == w->maximumSize()) SetFrameSize(w, hwnd->style, screen->availableSize());
+            w->setGeometry(screen->availableGeometry());
+          }
           w->showMaximized();
         }
       }
@@ -406,6 +441,13 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return GetWindowTextLength(hwnd);
     case WM_QUERYENDSESSION:
       return TRUE;
+    case WM_SYSKEYDOWN:
+      // Alt+F4 closes the top-level window, as its system menu would.
+      if (wParam == VK_F4 && (lParam & 0x20000000)) SendMessage(TopLevelOf(hwnd), WM_SYSCOMMAND, SC_CLOSE, 0);
+      return 0;
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_CLOSE) SendMessage(hwnd, WM_CLOSE, 0, 0);
+      return 0;
     default:
       (void)wParam;
       return 0;

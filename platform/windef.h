@@ -255,8 +255,12 @@ constexpr UINT WM_SETCURSOR = 0x0020;
 constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_KEYUP = 0x0101;
 constexpr UINT WM_CHAR = 0x0102;
+// Keys pressed with Alt held, Alt itself and F10: the system's keys.
+constexpr UINT WM_SYSKEYDOWN = 0x0104;
+constexpr UINT WM_SYSKEYUP = 0x0105;
 constexpr UINT WM_INITDIALOG = 0x0110;
 constexpr UINT WM_COMMAND = 0x0111;
+constexpr UINT WM_SYSCOMMAND = 0x0112;
 constexpr UINT WM_MOUSEMOVE = 0x0200;
 constexpr UINT WM_LBUTTONDOWN = 0x0201;
 constexpr UINT WM_LBUTTONUP = 0x0202;
@@ -291,6 +295,9 @@ constexpr LRESULT LB_ERR = -1;
 constexpr UINT BN_CLICKED = 0;
 constexpr UINT EN_CHANGE = 0x0300;
 constexpr UINT LBN_SELCHANGE = 1;
+
+// WM_SYSCOMMAND's commands; the low four bits of wParam are the system's.
+constexpr WPARAM SC_CLOSE = 0xF060;
 
 // ---- Window styles ------------------------------------------------------
 
@@ -398,6 +405,8 @@ constexpr UINT VK_UP = 0x26;
 constexpr UINT VK_RIGHT = 0x27;
 constexpr UINT VK_DOWN = 0x28;
 constexpr UINT VK_DELETE = 0x2E;
+constexpr UINT VK_F4 = 0x73;
+constexpr UINT VK_F10 = 0x79;
 
 // ---- Stock objects, cursors, system colours -----------------------------
 

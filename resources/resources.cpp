@@ -66,8 +66,10 @@ const DialogItemTemplate kListSelectItems[] = {
     {"BorBtn", 1, "OK", 63, 210, 26, 16, BS_PUSHBUTTON | G | T},
 };
 
+// The OK and Cancel buttons reach 113 across and 90 down, so the dialog is
+// 118 x 95 units, 5 to spare as beside the hint; the dividing line spans it.
 const DialogItemTemplate kInputItems[] = {
-    {"BorShade", -1, "", 0, 56, 189, 3, 2},
+    {"BorShade", -1, "", 0, 56, 118, 3, 2},
     {"EDIT", 101, "", 20, 33, 65, 12, WS_BORDER | ES_LEFT | T},
     {"BorBtn", 1, "", 20, 65, 37, 25, BS_DEFPUSHBUTTON | T},
     {"BorBtn", 2, "", 76, 65, 37, 25, BS_PUSHBUTTON | T},
@@ -88,8 +90,8 @@ const DialogTemplate kDialogs[] = {
      WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT, 19, 22, 358, 229, 12, "System", kListSelectItems,
      Count(kListSelectItems)},
     {"INPUTDIALOG", "BorDlg_Gray", "Disk volume name",
-     WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_MODALFRAME | DS_SETFONT, 50, 78, 111,
-     83, 8, "MS Sans Serif", kInputItems, Count(kInputItems)},
+     WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_MODALFRAME | DS_SETFONT, 50, 78,
+     118, 95, 8, "MS Sans Serif", kInputItems, Count(kInputItems)},
 };
 
 }  // namespace

@@ -8,10 +8,11 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev libgl-dev libfontconfig-dev fonts-liberation libblkid-dev
           libgtest-dev libbenchmark-dev dpkg-dev file)
 if [ "${1:-}" = "test" ]; then
-  # The install's checks (desktop entry, MIME type, manual pages, completion)
-  # and a print to a real CUPS queue that writes PDF files.
+  # The install's checks (desktop entry, MIME type, manual pages, completion),
+  # a print to a real CUPS queue that writes PDF files, and the real-window
+  # tests under a window manager (openbox, xprop to read the frames' hints).
   packages+=(xvfb xdotool imagemagick desktop-file-utils shared-mime-info libglib2.0-bin man-db bash-completion
-             cups printer-driver-cups-pdf poppler-utils)
+             cups printer-driver-cups-pdf poppler-utils openbox x11-utils)
 fi
 
 missing=()

@@ -5,6 +5,14 @@
 // button ends the panel with its command number, which comes back to the main
 // window as a posted WM_COMMAND; after the command the window asks for the
 // panel anew with WM_SHOWPANEL.
+//
+// There is one panel at a time. The panel, a command and the quit question
+// may each run a loop of their own (the panel's, the viewer's, the selection
+// host's, a dialog's or a message box's), and a WM_SHOWPANEL that one of
+// those loops hands over is held, not served: a second panel there would
+// stand over the graph or under the question, and run commands inside the
+// first one's loop. Back at the main loop the held request is served once,
+// however many came.
 #include <strings.h>
 
 #include <cstdio>
@@ -51,6 +59,19 @@ void SetFontDefaults(HWND hwnd) {
   App.FontRequest.nFontType = SCREEN_FONTTYPE | PRINTER_FONTTYPE;
 }
 
+// Asks for the panel; the request serves any that is held.
+void RequestPanel(HWND hwnd) {
+  App.PanelHeld = 0;
+  PostMessage(hwnd, WM_SHOWPANEL, 0, 0);
+}
+
+// The end of a piece of work that may have run a loop of its own; back at
+// the main loop, a request held meanwhile and not yet served is.
+void EndBusy(HWND hwnd) {
+  --App.PanelBusy;
+  if (App.PanelBusy == 0 && App.PanelHeld != 0) RequestPanel(hwnd);
+}
+
 LRESULT OnCreate(HWND hwnd, LPARAM lParam) {
   const CREATESTRUCT* create = reinterpret_cast<const CREATESTRUCT*>(lParam);
   App.AppInstance = create->hInstance;
@@ -69,7 +90,7 @@ LRESULT OnCreate(HWND hwnd, LPARAM lParam) {
   }
   std::snprintf(App.StartDirectory, sizeof App.StartDirectory, "%s", WholeStartDirectory);
   // Files named on the command line come first (WinMain); the panel then.
-  if (!HaveCommandLineFiles()) PostMessage(hwnd, WM_SHOWPANEL, 0, 0);
+  if (!HaveCommandLineFiles()) RequestPanel(hwnd);
   return 0;
 }
 
@@ -144,7 +165,7 @@ void OnCommand(HWND hwnd, WPARAM wParam) {
       SendMessage(hwnd, WM_CLOSE, 0, 0);
       return;
   }
-  PostMessage(hwnd, WM_SHOWPANEL, 0, 0);
+  RequestPanel(hwnd);
 }
 
 // The radio sets of the panel and the fields that they keep.
@@ -243,30 +264,47 @@ LRESULT WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       // Back from the editor that Pic2Prn started: the panel again.
       if (App.EditorLaunched == 1) {
         App.EditorLaunched = 0;
-        PostMessage(hwnd, WM_SHOWPANEL, 0, 0);
+        RequestPanel(hwnd);
       }
       return 0;
     case WM_PAINT:
       return OnPaint(hwnd);
-    case WM_CLOSE:
-      if (ConfirmQuit(hwnd) == IDYES) {
+    case WM_CLOSE: {
+      ++App.PanelBusy;
+      int answer = ConfirmQuit(hwnd);
+      --App.PanelBusy;
+      // Yes ends the program whatever is open: the windows that the main
+      // window owns (a viewer, the selection host with its dialog) go with it.
+      if (answer == IDYES) {
         DestroyWindow(hwnd);
       } else {
-        PostMessage(hwnd, WM_SHOWPANEL, 0, 0);
+        RequestPanel(hwnd);
       }
       return 0;
+    }
     case WM_QUERYENDSESSION:
       // Windows may shut down; nothing is asked and nothing is saved.
       return 1;
     case WM_DESTROY:
       return OnDestroy(hwnd);
     case WM_SHOWPANEL: {
+      if (App.PanelBusy > 0) {
+        App.PanelHeld = 1;
+        return 0;
+      }
+      App.PanelHeld = 0;
+      ++App.PanelBusy;
       int command = BWCCDialogBox(App.AppInstance, "KNOPPEN", hwnd, App.KnoppenProcInstance);
+      // Not EndBusy: the command that the panel ended with brings the panel
+      // back when it is done, and serves what was held.
+      --App.PanelBusy;
       PostMessage(hwnd, WM_COMMAND, static_cast<WPARAM>(command), 0);
       return 0;
     }
     case WM_COMMAND:
+      ++App.PanelBusy;
       OnCommand(hwnd, wParam);
+      EndBusy(hwnd);
       return 0;
     case WM_UPDATECAPTION:
       UpdateCaption(hwnd, reinterpret_cast<const char*>(lParam));

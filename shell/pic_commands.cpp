@@ -20,8 +20,8 @@ void Pic2PrnCommand(HWND mainWindow) {
       wsprintf(message, "Exec failed; error code = %d", result);
       MessageBox(mainWindow, message, "Error", MB_ICONERROR);
       // The panel is requested once more here, on top of the request that
-      // follows every command: after a failed start two panels come up
-      // stacked, as users of the program have always seen it.
+      // follows every command; the main window serves the two with one
+      // panel, since only one stands at a time.
       PostMessage(mainWindow, WM_SHOWPANEL, 0, 0);
     }
     App.EditorLaunched = 1;

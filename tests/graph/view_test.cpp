@@ -114,6 +114,46 @@ TEST_F(ViewTest, EveryGraphComesWithLeftClicksAndTheRightButtonAlsoEnds) {
   EXPECT_EQ(App.ViewStopped, 1);
 }
 
+// Alt and what is pressed with it are the system's keys, not "any key": a
+// bare Alt or Alt+Tab leaves the graph up, and Alt+F4 closes it as closing
+// the window does, so the next graph follows.
+TEST_F(ViewTest, AltAndAltTabKeepTheGraphAndAltF4GoesOnToTheNext) {
+  WriteGraph("A.PIC", 12);
+  WriteGraph("B.PIC", 10);
+  WriteGraph("C.PIC", 9);
+  Select({"A.PIC", "B.PIC", "C.PIC"});
+  std::vector<std::string> titles;
+  std::vector<bool> stillOpen;
+  auto keepsOpen = [&](HWND hwnd, UINT virtualKey) {
+    automation::SysKey(hwnd, virtualKey);
+    MSG message;
+    while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&message);
+    stillOpen.push_back(IsWindow(hwnd) != FALSE);
+  };
+  automation::Script script;
+  script.Dialog("KNOPPEN", [](HWND dlg) { automation::Press(dlg, 108); });
+  script.Window("Graph", [&](HWND hwnd) {
+    titles.push_back(automation::WindowText(hwnd));
+    keepsOpen(hwnd, VK_MENU);
+    keepsOpen(hwnd, VK_TAB);
+    automation::SysKey(hwnd, VK_F4);
+  });
+  script.Window("Graph", [&](HWND hwnd) {
+    titles.push_back(automation::WindowText(hwnd));
+    automation::SysKey(hwnd, VK_F4);
+  });
+  script.Window("Graph", [&](HWND hwnd) {
+    titles.push_back(automation::WindowText(hwnd));
+    automation::Key(hwnd, VK_ESCAPE);
+  });
+  QuitWithYes(script);
+  EXPECT_EQ(Run(script), 0);
+  EXPECT_EQ(Shown().failures, std::vector<std::string>{});
+  EXPECT_EQ(stillOpen, (std::vector<bool>{true, true}));
+  EXPECT_EQ(titles, (std::vector<std::string>{"A.PIC", "B.PIC", "C.PIC"}));
+  EXPECT_EQ(App.ViewStopped, 1);
+}
+
 TEST_F(ViewTest, TheRealGraphsOfOldDisksAllShowThroughSelectAndView) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(KORVELT_TEST_DATA "/realpic")) {

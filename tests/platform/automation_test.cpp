@@ -262,6 +262,47 @@ TEST_F(AutomationTest, KeyInAPlainWindowBecomesKeyDown) {
   EXPECT_EQ(key, static_cast<UINT>('Q'));
 }
 
+// Alt, and keys pressed while it is held, arrive as the system's keys; the
+// default window procedure turns Alt+F4 into WM_CLOSE, and its default
+// closes the window.
+TEST_F(AutomationTest, AltKeysAreSystemKeysAndAltF4ClosesThroughTheDefaultProcedure) {
+  static std::vector<std::string> seen;
+  static LRESULT (*proc)(HWND, UINT, WPARAM, LPARAM) = [](HWND hwnd, UINT message, WPARAM wParam,
+                                                          LPARAM lParam) -> LRESULT {
+    auto note = [&](const char* what) {
+      seen.push_back(std::string(what) + " " + std::to_string(wParam) +
+                     ((lParam & 0x20000000) ? " alt" : ""));
+    };
+    if (message == WM_KEYDOWN) note("key");
+    if (message == WM_SYSKEYDOWN) note("sys");
+    if (message == WM_SYSKEYUP) note("sysup");
+    if (message == WM_CLOSE) seen.push_back("close");
+    if (message == WM_DESTROY) PostQuitMessage(5);
+    return DefWindowProc(hwnd, message, wParam, lParam);
+  };
+  seen.clear();
+  TestProgram = [](HINSTANCE instance) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = proc;
+    wc.hInstance = instance;
+    wc.lpszClassName = "Graph";
+    RegisterClass(&wc);
+    HWND w = CreateWindow("Graph", nullptr, WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, instance, nullptr);
+    ShowWindow(w, SW_SHOWMAXIMIZED);
+    return RunMessageLoop();
+  };
+  Script script;
+  script.Window("Graph", [](HWND hwnd) {
+    automation::SysKey(hwnd, VK_MENU);
+    automation::SysKey(hwnd, VK_F4);
+  });
+  EXPECT_EQ(Run(script), 5);
+  EXPECT_TRUE(Record().failures.empty()) << Record().failures[0];
+  const std::string menu = std::to_string(VK_MENU), f4 = std::to_string(VK_F4);
+  EXPECT_EQ(seen, (std::vector<std::string>{"sys " + menu, "sysup " + menu, "sys " + menu,
+                                            "sys " + f4 + " alt", "close"}));
+}
+
 // The main window's habits: every paint maximizes the window again, draws
 // through a second device context of the whole window and sets the caption
 // under the hourglass. The paints must settle, not call each other forever.

@@ -12,12 +12,15 @@
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontDialog>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSettings>
 #include <QTimer>
+#include <QTreeView>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -250,6 +253,44 @@ TEST_F(CommDlgTest, OpenDialogCancelIsNoFailure) {
   WhenOpen([](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
   EXPECT_EQ(GetOpenFileName(&request), FALSE);
   EXPECT_EQ(CommDlgExtendedError(), 0u);
+}
+
+TEST_F(CommDlgTest, OpenDialogShowsSizesTypesAndDatesWhole) {
+  Touch(root_ / "GRAPH1.PIC");
+  Touch(root_ / "BIG.PIC", std::string(123456, 'x'));
+  // From Qt's own first widths, not those that an earlier dialog left.
+  QSettings(QSettings::UserScope, "QtProject").remove("FileDialog");
+  char buffer[256] = "";
+  OPENFILENAME request = Request(buffer, sizeof buffer);
+  std::vector<std::string> cut;
+  int rows = 0;
+  WhenOpen([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    dialog->setViewMode(QFileDialog::Detail);
+    auto* tree = dialog->findChild<QTreeView*>("treeView");
+    ASSERT_NE(tree, nullptr);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (rows < 2 && std::chrono::steady_clock::now() < deadline) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      rows = tree->model()->rowCount(tree->rootIndex());
+    }
+    QCoreApplication::processEvents();
+    QHeaderView* header = tree->header();
+    for (int column = 1; column < header->count(); ++column) {
+      int room = header->sectionSize(column);
+      int needed = std::max(static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(column),
+                            header->sectionSizeHint(column));
+      if (room < needed) {
+        cut.push_back(header->model()->headerData(column, Qt::Horizontal).toString().toStdString() + ": " +
+                      std::to_string(room) + " of " + std::to_string(needed));
+      }
+    }
+    dialog->reject();
+  });
+  EXPECT_EQ(GetOpenFileName(&request), FALSE);
+  EXPECT_EQ(rows, 2);
+  EXPECT_EQ(cut, std::vector<std::string>{});
 }
 
 TEST_F(CommDlgTest, FontDialogWritesItsChoiceIntoTheLogFont) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -968,6 +969,98 @@ TEST_F(GdiTest, DrawingIntoAWindowsImage) {
   EXPECT_EQ(window.pixel(15, 15) & 0xFFFFFF, 0xFF0000u);
   EXPECT_EQ(window.pixel(10, 0) & 0xFFFFFF, 0u);
   EXPECT_EQ(window.pixel(10, 29) & 0xFFFFFF, 0u);
+}
+
+// A window's image on a screen of twice the pixels: the program draws in its
+// units as on any window, and every shape covers the pixels that its units
+// become, as if the picture at 1 were doubled; what the program reads back
+// (the device's size, LPtoDP, text extents) is in its units.
+TEST_F(GdiTest, AnImageOfTwiceThePixelsIsDrawnInTheProgramsUnits) {
+  struct Shape {
+    const char* what;
+    std::function<void(HDC)> draw;
+    int roundedPixels;  // where a wide pen's round joins fall otherwise on finer pixels
+  };
+  auto withPen = [](HDC hdc, int style, int width, const std::function<void()>& draw) {
+    HPEN pen = CreatePen(style, width, RGB(0, 0, 255));
+    HBRUSH brush = CreateSolidBrush(RGB(255, 0, 0));
+    HGDIOBJ oldPen = SelectObject(hdc, pen), oldBrush = SelectObject(hdc, brush);
+    draw();
+    SelectObject(hdc, oldPen);
+    SelectObject(hdc, oldBrush);
+    DeleteObject(pen);
+    DeleteObject(brush);
+  };
+  const Shape shapes[] = {
+      {"rectangle", [&](HDC h) { withPen(h, PS_SOLID, 1, [h] { Rectangle(h, 5, 4, 30, 20); }); }, 0},
+      {"rectangle of a wide pen",
+       [&](HDC h) { withPen(h, PS_SOLID, 3, [h] { Rectangle(h, 5, 4, 30, 20); }); }, 4},
+      {"rectangle without a pen", [&](HDC h) { withPen(h, PS_NULL, 1, [h] { Rectangle(h, 5, 4, 30, 20); }); },
+       0},
+      {"polygon",
+       [&](HDC h) {
+         POINT points[] = {{3, 3}, {33, 3}, {33, 25}, {3, 25}};
+         withPen(h, PS_SOLID, 1, [h, &points] { Polygon(h, points, 4); });
+       },
+       0},
+  };
+  for (const Shape& shape : shapes) {
+    QImage atOne(40, 30, QImage::Format_RGB32), atTwo(80, 60, QImage::Format_RGB32);
+    atOne.fill(Qt::white);
+    atTwo.fill(Qt::white);
+    HDC one = CreateImageTargetDC(&atOne), two = CreateImageTargetDC(&atTwo, 2.0);
+    shape.draw(one);
+    shape.draw(two);
+    DeleteDC(one);
+    DeleteDC(two);
+    int wrong = 0;
+    for (int y = 0; y < atTwo.height(); ++y)
+      for (int x = 0; x < atTwo.width(); ++x) wrong += atTwo.pixel(x, y) != atOne.pixel(x / 2, y / 2);
+    EXPECT_LE(wrong, shape.roundedPixels) << shape.what;
+  }
+
+  // A line: the middle of it, whatever its round ends do.
+  for (int width : {1, 3}) {
+    QImage atOne(40, 30, QImage::Format_RGB32), atTwo(80, 60, QImage::Format_RGB32);
+    atOne.fill(Qt::white);
+    atTwo.fill(Qt::white);
+    HDC one = CreateImageTargetDC(&atOne), two = CreateImageTargetDC(&atTwo, 2.0);
+    for (HDC h : {one, two}) {
+      withPen(h, PS_SOLID, width, [h] {
+        MoveTo(h, 2, 10);
+        LineTo(h, 38, 10);
+      });
+    }
+    DeleteDC(one);
+    DeleteDC(two);
+    int wrong = 0;
+    for (int y = 0; y < atTwo.height(); ++y)
+      for (int x = 20; x < 60; ++x) wrong += atTwo.pixel(x, y) != atOne.pixel(x / 2, y / 2);
+    EXPECT_EQ(wrong, 0) << "line of width " << width;
+  }
+
+  QImage atOne(40, 30, QImage::Format_RGB32), atTwo(80, 60, QImage::Format_RGB32);
+  HDC one = CreateImageTargetDC(&atOne), two = CreateImageTargetDC(&atTwo, 2.0);
+  EXPECT_EQ(GetDeviceCaps(two, HORZRES), 40);
+  EXPECT_EQ(GetDeviceCaps(two, VERTRES), 30);
+  for (HDC h : {one, two}) {
+    SetMapMode(h, MM_ANISOTROPIC);
+    SetWindowExt(h, 3200, 2300);
+    SetViewportExt(h, 40, -30);
+    SetViewportOrg(h, 0, 30);
+  }
+  POINT atOnePoint{1600, 1150}, atTwoPoint{1600, 1150};
+  LPtoDP(one, &atOnePoint, 1);
+  LPtoDP(two, &atTwoPoint, 1);
+  EXPECT_EQ(atTwoPoint.x, atOnePoint.x);
+  EXPECT_EQ(atTwoPoint.y, atOnePoint.y);
+  // Text measured as the viewer draws it, one logical unit to a device unit.
+  for (HDC h : {one, two}) SetWindowExt(h, 40, -30);
+  DWORD extentAtOne = GetTextExtent(one, "Revenues", 8), extentAtTwo = GetTextExtent(two, "Revenues", 8);
+  EXPECT_GT(LOWORD(extentAtOne), 20);
+  EXPECT_EQ(extentAtTwo, extentAtOne);
+  DeleteDC(one);
+  DeleteDC(two);
 }
 
 }  // namespace

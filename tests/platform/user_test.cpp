@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QScreen>
 #include <QWidget>
+#include <functional>
 
 #include "platform/automation.h"
 #include "platform/user_internal.h"
@@ -157,6 +158,41 @@ TEST_F(UserTest, NestedLoopsEndOnTheirOwnQuit) {
   EXPECT_EQ(g_innerCode, 7);
   EXPECT_FALSE(IsWindow(g_inner));
   EXPECT_EQ(std::count(g_events.begin(), g_events.end(), "inner done"), 1);
+}
+
+// Destroying a window destroys the windows it owns first, a modal dialog
+// among them, whose loop then ends (DialogBox gives -1); and no window can
+// be made for an owner that has gone.
+TEST_F(UserTest, DestroyingAnOwnerTakesItsWindowsAndEndsTheirDialogsLoop) {
+  static LRESULT (*proc)(HWND, UINT, WPARAM, LPARAM) = [](HWND hwnd, UINT message, WPARAM wParam,
+                                                          LPARAM lParam) -> LRESULT {
+    if (message == WM_DESTROY) g_events.push_back("destroy " + automation::WindowText(hwnd));
+    return DefWindowProc(hwnd, message, wParam, lParam);
+  };
+  TestProgram = [](HINSTANCE instance) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = proc;
+    wc.hInstance = instance;
+    wc.lpszClassName = "Owned";
+    RegisterClass(&wc);
+    HWND owner = CreateWindow("Owned", "owner", WS_OVERLAPPEDWINDOW, 0, 0, 200, 200, nullptr, nullptr,
+                              instance, nullptr);
+    HWND popup = CreateWindow("Owned", "popup", WS_POPUP, 0, 0, 50, 50, owner, nullptr, instance, nullptr);
+    ShowWindow(owner, SW_SHOWNORMAL);
+    ShowWindow(popup, SW_SHOWNORMAL);
+    int result = DialogBox(instance, "DEFAULTS", owner, TESTDLGPROC);
+    g_events.push_back("dialog " + std::to_string(result));
+    g_events.push_back(IsWindow(popup) ? "popup stays" : "popup gone");
+    HWND late = CreateWindow("Owned", "late", WS_POPUP, 0, 0, 50, 50, owner, nullptr, instance, nullptr);
+    g_events.push_back(late ? "late made" : "late refused");
+    return 0;
+  };
+  Script script;
+  script.Dialog("DEFAULTS", [](HWND dlg) { DestroyWindow(GetParent(dlg)); });
+  EXPECT_EQ(Run(script), 0);
+  EXPECT_TRUE(Record().failures.empty()) << Record().failures[0];
+  EXPECT_EQ(g_events, (std::vector<std::string>{"destroy popup", "destroy owner", "dialog -1", "popup gone",
+                                                "late refused"}));
 }
 
 TEST_F(UserTest, PopupShownMaximizedCoversTheScreenWithoutFrame) {
@@ -337,6 +373,67 @@ TEST_F(UserTest, AltAndTheMnemonicPressesTheControl) {
   });
   EXPECT_EQ(RunPanel(script), 100);
   EXPECT_EQ(Log.commands, (std::vector<int>{104, 100}));
+}
+
+// The dialog manager's keys beyond Tab, Enter and Escape: the arrows move
+// within the group of the focused control (and check an automatic radio
+// button they come to), a bare letter is a mnemonic where the focused control
+// takes no letters, Shift+Tab goes back, and Alt+F4 closes as Escape does.
+struct KeyCase {
+  const char* what;
+  int focus;
+  std::function<void(HWND)> keys;
+  int focusAfter;  // 0: the dialog has ended
+  std::vector<int> commands;
+  int result;  // what DialogBox returned
+};
+
+TEST_F(UserTest, ArrowsLettersShiftTabAndAltF4WorkAsInWindowsDialogs) {
+  using automation::Key;
+  const KeyCase cases[] = {
+      {"Right checks the next radio of the group", 201, [](HWND d) { Key(d, VK_RIGHT); }, 202, {202}, IDOK},
+      {"Down, Down, Left",
+       201,
+       [](HWND d) {
+         Key(d, VK_DOWN);
+         Key(d, VK_DOWN);
+         Key(d, VK_LEFT);
+       },
+       202,
+       {202, 204, 202},
+       IDOK},
+      // The group runs from the first control to the one before the static
+      // with WS_GROUP: Up from its first control comes round to the edit.
+      {"Up from the first comes round", 201, [](HWND d) { Key(d, VK_UP); }, 122, {}, IDOK},
+      {"arrows in an edit are the edit's", 122, [](HWND d) { Key(d, VK_LEFT); }, 122, {}, IDOK},
+      {"a letter on a push button", 100, [](HWND d) { Key(d, 'L'); }, 104, {104}, IDOK},
+      {"a letter in an edit is typed", 122, [](HWND d) { Key(d, 'S'); }, 122, {122}, IDOK},
+      {"a letter that names nothing", 100, [](HWND d) { Key(d, 'Z'); }, 100, {}, IDOK},
+      {"Shift+Tab goes back", 100, [](HWND d) { automation::ShiftKey(d, VK_TAB); }, 122, {}, IDOK},
+      {"Alt+F4 closes", 100, [](HWND d) { automation::SysKey(d, VK_F4); }, 0, {IDCANCEL}, IDCANCEL},
+  };
+  for (const KeyCase& c : cases) {
+    SetUp();
+    int focused = -1;
+    Script script;
+    script.Dialog("PANEL", [&](HWND dlg) {
+      automation::Focus(dlg, c.focus);
+      c.keys(dlg);
+      if (c.focusAfter == 0) return;
+      focused = GetDlgCtrlID(GetFocus());
+      Log.commands.push_back(-1);  // what the keys sent comes before
+      EndDialog(dlg, IDOK);
+    });
+    int result = RunPanel(script);
+    EXPECT_EQ(result, c.result) << c.what;
+    EXPECT_TRUE(Record().failures.empty()) << c.what << ": " << Record().failures.front();
+    std::vector<int> sent = Log.commands;
+    if (!sent.empty() && sent.back() == -1) sent.pop_back();
+    EXPECT_EQ(sent, c.commands) << c.what;
+    if (c.focusAfter != 0) {
+      EXPECT_EQ(focused, c.focusAfter) << c.what;
+    }
+  }
 }
 
 TEST_F(UserTest, UppercaseEditNotifiesEveryKeystroke) {

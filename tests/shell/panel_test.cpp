@@ -5,7 +5,9 @@
 #include <functional>
 #include <regex>
 
+#include "app/messages.h"
 #include "tests/app/program_test.h"
+#include "tests/graph/pic_builder.h"
 
 namespace {
 
@@ -200,6 +202,47 @@ TEST_F(PanelTest, AboutBoxIgnoresEscapeAndClosesOnOk) {
   EXPECT_TRUE(openAfterEscape);
   EXPECT_EQ(Shown().dialogs.size(), 3u);
   EXPECT_EQ(Shown().beeps, 0);
+}
+
+// The user closes the main window while a command runs a loop of its own
+// (the viewer, the selection dialog): Yes ends the program at once, with the
+// windows it owns, and with exit code 0; nothing more comes up.
+TEST_F(PanelTest, YesOnTheQuitQuestionEndsTheProgramWhateverIsOpen) {
+  struct Case {
+    const char* what;
+    int command;
+    bool viewer;  // else the selection dialog
+  };
+  const Case cases[] = {{"a graph of three on the screen", CMD_VIEW, true},
+                        {"the selection dialog", CMD_SELECT, false}};
+  for (const Case& c : cases) {
+    ResetAppState();
+    std::filesystem::remove(directory_ / "KORVELT.SET");
+    std::vector<unsigned char> graph =
+        PicBuilder().Color(12).Fill({{0, 0}, {3200, 0}, {3200, 2300}}).End().Bytes();
+    for (const char* name : {"A.PIC", "B.PIC", "C.PIC"}) {
+      WriteFile(directory_ / name, std::string(graph.begin(), graph.end()));
+      std::snprintf(App.FileTable[App.SelectedCount], FILE_NAME_SIZE, "%s", name);
+      App.Selection[App.SelectedCount] = App.SelectedCount;
+      ++App.SelectedCount;
+    }
+    Script script;
+    script.Dialog("KNOPPEN", [&c](HWND dlg) { automation::Press(dlg, c.command); });
+    if (c.viewer) {
+      script.Window("Graph", [](HWND viewer) { automation::CloseButton(GetParent(viewer)); });
+    } else {
+      script.Dialog("LISTSELECT", [](HWND list) { automation::CloseButton(GetParent(GetParent(list))); });
+    }
+    script.MessageBox("Quit Korvelt ?", IDYES);
+    EXPECT_EQ(Run(script), 0) << c.what;
+    EXPECT_EQ(Shown().failures, std::vector<std::string>{}) << c.what;
+    EXPECT_EQ(Shown().dialogs.size(), c.viewer ? 1u : 2u) << c.what;
+    // Neither the second graph nor the panel came after the Yes.
+    int graphs = 0;
+    for (const std::string& w : Shown().windows) graphs += w == "Graph";
+    EXPECT_EQ(graphs, c.viewer ? 1 : 0) << c.what;
+    EXPECT_TRUE(std::filesystem::exists(directory_ / "KORVELT.SET")) << c.what;
+  }
 }
 
 TEST_F(PanelTest, CaptionWithoutFileNameStartsWithBlanksAndFreeMemory) {

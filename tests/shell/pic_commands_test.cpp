@@ -105,21 +105,68 @@ TEST_F(PicCommandsTest, Pic2PrnWritesTheListingAndOpensItInTheEditor) {
   EXPECT_STREQ(CurrentFile(), "DEMO.PIC");
 }
 
-TEST_F(PicCommandsTest, Pic2PrnWithAnEditorThatCannotStartShowsTheErrorAndTwoPanels) {
+// Pic2Prn asks for the panel twice: after the command, and when the main
+// window has the focus again after the editor started. The second request
+// comes while the panel of the first is open, and must wait: View, a click
+// on the graph and Quit, Yes then go as the user expects, one panel at a
+// time, and the program ends.
+TEST_F(PicCommandsTest, AfterPic2PrnOnePanelAtATimeAndYesEndsTheProgram) {
   WriteFile(directory_ / "DEMO.PIC", RealGraph("DISK0588_DEMO.PIC"));
   SelectOne("DEMO.PIC");
+  std::vector<int> panelsOpen;  // at each panel the user meets
+  std::vector<int> panelsOverGraph;
+  auto panel = [&](int id) {
+    return [&, id](HWND dlg) {
+      panelsOpen.push_back(automation::DialogsOpen("KNOPPEN"));
+      if (id == CMD_PIC2PRN) automation::Type(dlg, 122, "ARGVRECORDER.EXE");
+      automation::Press(dlg, id);
+    };
+  };
+  Script script;
+  script.Dialog("KNOPPEN", panel(CMD_PIC2PRN));
+  script.Dialog("KNOPPEN", panel(CMD_VIEW));
+  script.Window("Graph", [&](HWND hwnd) {
+    panelsOverGraph.push_back(automation::DialogsOpen("KNOPPEN"));
+    automation::LeftClick(hwnd);
+  });
+  script.Dialog("KNOPPEN", panel(CMD_QUIT));
+  script.MessageBox("Quit Korvelt ?", IDYES);
+  EXPECT_EQ(Run(script), 0);
+  EXPECT_EQ(Shown().failures, std::vector<std::string>{});
+  EXPECT_EQ(panelsOpen, (std::vector<int>{1, 1, 1}));
+  EXPECT_EQ(panelsOverGraph, (std::vector<int>{0}));
+  EXPECT_EQ(Shown().dialogs, (std::vector<std::string>{"KNOPPEN", "KNOPPEN", "KNOPPEN"}));
+  EXPECT_EQ(EditorStartedWith(), (std::vector<std::string>{directory_.string(), "PIC.PRN"}));
+}
+
+TEST_F(PicCommandsTest, Pic2PrnWithAnEditorThatCannotStartShowsTheErrorAndOnePanelForBothRequests) {
+  WriteFile(directory_ / "DEMO.PIC", RealGraph("DISK0588_DEMO.PIC"));
+  SelectOne("DEMO.PIC");
+  std::vector<int> panelsOpen;
   Script script;
   PressWithEditor(script, "NO_SUCH_EDITOR.EXE", CMD_PIC2PRN);
   script.MessageBox("Exec failed; error code = 2", IDOK);
-  QuitWheneverAsked(script);
+  // No, so that a request still held would show its panel after this one.
+  script.Dialog("KNOPPEN", [&](HWND dlg) {
+    panelsOpen.push_back(automation::DialogsOpen("KNOPPEN"));
+    automation::Press(dlg, CMD_QUIT);
+  });
+  script.MessageBox("Quit Korvelt ?", IDNO);
+  script.Dialog("KNOPPEN", [&](HWND dlg) {
+    panelsOpen.push_back(automation::DialogsOpen("KNOPPEN"));
+    automation::Press(dlg, CMD_QUIT);
+  });
+  script.MessageBox("Quit Korvelt ?", IDYES);
   EXPECT_EQ(Run(script), 0);
   const automation::Record& shown = Shown();
   EXPECT_TRUE(shown.failures.empty()) << shown.failures.front();
   ASSERT_GE(shown.messageBoxes.size(), 1u);
   EXPECT_EQ(shown.messageBoxes[0].caption, "Error");
   EXPECT_EQ(shown.messageBoxes[0].style, MB_ICONERROR);
-  // The panel of the command, then the two requested after the failure.
+  // The panel of the command, then one for the two requested after the
+  // failure, then the one after No: never two at once.
   EXPECT_EQ(shown.dialogs.size(), 3u);
+  EXPECT_EQ(panelsOpen, (std::vector<int>{1, 1}));
   EXPECT_FALSE(std::filesystem::exists(record_));
   EXPECT_FALSE(ReadFile(directory_ / "PIC.PRN").empty());
 }

@@ -7,49 +7,10 @@
 # usage: real_window_test.sh BIN_DIR DATA_DIR
 set -euo pipefail
 
-bin=$(cd "$1" && pwd)
-data=$(cd "$2" && pwd)
-for tool in Xvfb xdotool import compare; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "real_window_test: $tool is not installed; skipped"
-    exit 77
-  fi
-done
-
-work=$(mktemp -d /tmp/korvelt-xwindow-XXXXXX)
-display=":$((90 + RANDOM % 100))"
-cleanup() {
-  [ -n "${program:-}" ] && kill "$program" 2>/dev/null || true
-  [ -n "${server:-}" ] && kill "$server" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/common.sh"
 
 cp "$data/realpic/DISK0588_DEMO.PIC" "$work/DEMO.PIC"
 cp "$data/realpic/DISK1988_LINEAR.PIC" "$work/LINEAR.PIC"
-
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-server=$!
-export DISPLAY=$display
-for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
-
-fail() {
-  echo "real_window_test: $*" >&2
-  import -window root "$work/failure.png" 2>/dev/null && cp "$work/failure.png" /tmp/korvelt-xwindow-failure.png
-  exit 1
-}
-
-# Waits for a window whose name matches the pattern and prints its id.
-wait_window() {
-  local id=""
-  for _ in $(seq 100); do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -n 1 || true)
-    [ -n "$id" ] && break
-    sleep 0.1
-  done
-  [ -n "$id" ] || fail "no window named '$1'"
-  echo "$id"
-}
 
 cd "$work"
 QT_QPA_PLATFORM=xcb "$bin/korvelt" >"$work/korvelt.log" 2>&1 &
@@ -103,11 +64,6 @@ question=$(wait_window '^Korvelt ZQH 09/94$')
 sleep 0.3
 xdotool key alt+y
 
-for _ in $(seq 100); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$program" 2>/dev/null; then fail "the program did not end after Quit, Yes"; fi
-status=0
-wait "$program" || status=$?
-program=""
-[ "$status" -eq 0 ] || fail "exit code $status"
+expect_exit_zero
 [ -f "$work/KORVELT.SET" ] || fail "no KORVELT.SET written"
 echo "real_window_test: passed"

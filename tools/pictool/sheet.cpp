@@ -2,13 +2,15 @@
 // with --trace, on the recording device context with its log on standard
 // output.
 //
-// The desktop program prints what the selection names: bare DOS names in the
-// current directory, as the directory search gives them (upper case, 8.3).
-// The files of the command line may lie anywhere and have any name, so the
-// job runs in a directory of its own where each file appears under such a
-// name: its own, upper case, when it fits the 8.3 form, otherwise a short
-// alias as DOS makes them (DISK19~1.PIC). The header lines show these names
-// with the files' own dates and times.
+// The desktop program prints what the selection names: names in the current
+// directory as Select lists them (8.3 names in upper case, every other name
+// whole, as it stands on the disk). The files of the command line may lie
+// anywhere, so the job runs in a directory of its own where each file
+// appears under such a name: its own, when Select would list it and no
+// earlier file of the job took it; otherwise a short alias as DOS makes them
+// (DISK19~1.PIC), for two files of one name from two folders or a name that
+// no DOS path can spell. The header lines show these names with the files'
+// own dates and times.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,6 +60,15 @@ QString DosCharacters(const QString& text) {
   return kept;
 }
 
+// Whether a name is of the 8.3 form, in any case.
+bool FitsEightDotThree(const QString& fileName) {
+  const int dot = fileName.lastIndexOf('.');
+  const QString stem = dot > 0 ? fileName.left(dot) : fileName;
+  const QString extension = dot > 0 ? fileName.mid(dot + 1) : QString();
+  return DosCharacters(stem) == stem.toUpper() && DosCharacters(extension) == extension.toUpper() &&
+         !stem.isEmpty() && stem.size() <= 8 && extension.size() <= 3 && (dot < 0 || !extension.isEmpty());
+}
+
 // The 8.3 name under which a file takes part in the job, unique among taken.
 QString ShortName(const QString& fileName, QSet<QString>* taken) {
   const int dot = fileName.lastIndexOf('.');
@@ -67,9 +78,7 @@ QString ShortName(const QString& fileName, QSet<QString>* taken) {
   const QString cleanExtension = DosCharacters(extension).left(3);
   const QString dottedExtension = cleanExtension.isEmpty() ? QString() : "." + cleanExtension;
 
-  const bool fits = cleanStem == stem.toUpper() && cleanExtension == extension.toUpper() && !stem.isEmpty() &&
-                    stem.size() <= 8 && (dot < 0 || !extension.isEmpty());
-  if (fits && !taken->contains(cleanStem + dottedExtension)) {
+  if (FitsEightDotThree(fileName) && !taken->contains(cleanStem + dottedExtension)) {
     taken->insert(cleanStem + dottedExtension);
     return cleanStem + dottedExtension;
   }
@@ -82,6 +91,25 @@ QString ShortName(const QString& fileName, QSet<QString>* taken) {
       return name;
     }
   }
+}
+
+// The name under which a file takes part in the job, unique among taken
+// without regard to case, as DOS finds names: its own name when Select
+// would list it as it stands (in UTF-8, and short enough for the file
+// table), else its short alias. Each byte of a name that is not UTF-8 counts
+// as one character, so the bytes that are no DOS name characters drop out of
+// the alias, whatever they encode.
+QString JobName(const std::string& base, QSet<QString>* taken) {
+  const QString whole = QString::fromUtf8(base.data(), static_cast<qsizetype>(base.size()));
+  const bool isUtf8 = whole.toUtf8().toStdString() == base;
+  if (isUtf8 && base.size() < static_cast<std::size_t>(FILE_NAME_SIZE) && DosLongNameListed(base.c_str())) {
+    const QString listed = FitsEightDotThree(whole) ? whole.toUpper() : whole;
+    if (!taken->contains(listed.toUpper())) {
+      taken->insert(listed.toUpper());
+      return listed;
+    }
+  }
+  return ShortName(QString::fromLatin1(base.data(), static_cast<qsizetype>(base.size())), taken);
 }
 
 // Standard error carries pictool's own messages only; Qt's notes about its
@@ -160,16 +188,15 @@ int PictoolSheet(const std::vector<std::string>& args, const PictoolOptions& opt
     const std::string& file = files[i];
     const std::size_t slash = file.rfind('/');
     const std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
-    const QString name =
-        ShortName(QString::fromLatin1(base.data(), static_cast<qsizetype>(base.size())), &taken);
+    const QString name = JobName(base, &taken);
     char* real = ::realpath(file.c_str(), nullptr);
-    const bool placed = real != nullptr && ::symlink(real, (jobPath + "/" + name.toStdString()).c_str()) == 0;
+    const bool placed = real != nullptr && ::symlink(real, (jobPath + "/" + name.toUtf8().toStdString()).c_str()) == 0;
     std::free(real);
     if (!placed) {
       std::fprintf(stderr, "pictool: cannot place %s in the job's directory\n", file.c_str());
       return PICTOOL_FAILED;
     }
-    std::snprintf(App.FileTable[i], FILE_NAME_SIZE, "%s", name.toLatin1().constData());
+    std::snprintf(App.FileTable[i], FILE_NAME_SIZE, "%s", name.toUtf8().constData());
     App.Selection[i] = static_cast<std::int16_t>(i);
   }
   App.SelectedCount = static_cast<std::int16_t>(files.size());

@@ -53,8 +53,9 @@ class PictoolSheetTest : public PrintTest {
     return run;
   }
 
-  // The real fixtures under 8.3 names, dated, in the order of their names.
-  std::vector<std::string> PlaceRealGraphs() {
+  // The real fixtures, dated, in the order of their names: under 8.3 names,
+  // or under their own long names.
+  std::vector<std::string> PlaceRealGraphs(bool ownNames = false) {
     std::vector<std::filesystem::path> fixtures;
     for (const auto& entry : std::filesystem::directory_iterator(KORVELT_TEST_DATA "/realpic")) {
       fixtures.push_back(entry.path());
@@ -62,7 +63,7 @@ class PictoolSheetTest : public PrintTest {
     std::sort(fixtures.begin(), fixtures.end());
     std::vector<std::string> names;
     for (std::size_t i = 0; i < fixtures.size(); ++i) {
-      std::string name = "REAL" + std::to_string(10 + i) + ".PIC";
+      std::string name = ownNames ? fixtures[i].filename().string() : "REAL" + std::to_string(10 + i) + ".PIC";
       std::filesystem::copy_file(fixtures[i], directory_ / name);
       SetFileTime(name, 1995, 8, 13, 12, 0, static_cast<int>(2 * i));
       names.push_back(name);
@@ -71,8 +72,10 @@ class PictoolSheetTest : public PrintTest {
   }
 };
 
-TEST_F(PictoolSheetTest, TraceIsTheJobThatTheDesktopProgramPrints) {
-  std::vector<std::string> names = PlaceRealGraphs();
+class PictoolSheetNamesTest : public PictoolSheetTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PictoolSheetNamesTest, TraceIsTheJobThatTheDesktopProgramPrints) {
+  std::vector<std::string> names = PlaceRealGraphs(GetParam());
   names.resize(7);
   EXPECT_EQ(Run(PrintScript(names, 606, false, RecordingPage(2400, 3150))), 0);
   ASSERT_TRUE(Shown().failures.empty()) << Shown().failures.front();
@@ -89,17 +92,26 @@ TEST_F(PictoolSheetTest, TraceIsTheJobThatTheDesktopProgramPrints) {
   EXPECT_EQ(run.out, JobLog);
 }
 
-TEST_F(PictoolSheetTest, LongNamesAppearUnderTheirShortDosNamesWithTheirOwnDates) {
+// Under 8.3 names, and under the real graphs' own long names.
+INSTANTIATE_TEST_SUITE_P(Names, PictoolSheetNamesTest, ::testing::Bool());
+
+TEST_F(PictoolSheetTest, LongNamesAppearWholeAsSelectListsThemWithTheirOwnDates) {
   WriteEmptyGraph("quarterly_results.pic");
   SetFileTime("quarterly_results.pic", 1994, 12, 31, 23, 59, 58);
   WriteEmptyGraph("plan.pic");
   SetFileTime("plan.pic", 1995, 1, 2, 3, 4, 6);
-  ToolRun run = Pictool({"sheet", "--trace", "--page", "2400x3150", "--per-page", "2", "--label", "ARCHIVE",
-                         "quarterly_results.pic", "plan.pic"});
+  std::filesystem::create_directory(directory_ / "older");
+  WriteEmptyGraph("older/Quarterly_Results.PIC");
+  SetFileTime("older/Quarterly_Results.PIC", 1993, 6, 7, 8, 9, 10);
+  ToolRun run = Pictool({"sheet", "--trace", "--page", "2400x3150", "--per-page", "6", "--label", "ARCHIVE",
+                         "quarterly_results.pic", "plan.pic", "older/Quarterly_Results.PIC"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.out.find("\"Disk:ARCHIVE\""), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("\"QUARTE~1.PIC 31/12/1994  23:59:58\""), std::string::npos) << run.out;
+  // The name as it stands; an 8.3 name in capitals, as Select lists it; a
+  // second file of the same name, in any case, under its short alias.
+  EXPECT_NE(run.out.find("\"quarterly_results.pic 31/12/1994  23:59:58\""), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("\"PLAN.PIC 02/01/1995  03:04:06\""), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\"QUARTE~1.PIC 07/06/1993  08:09:10\""), std::string::npos) << run.out;
   EXPECT_TRUE(run.err.empty()) << run.err;
 }
 

@@ -1,0 +1,64 @@
+# What the real-window tests share: a working folder, an X server of their
+# own (Xvfb), a failure that leaves a screenshot, and the wait for a window.
+# Sourced with BIN_DIR and DATA_DIR as $1 and $2; the caller names the
+# tools it needs beyond Xvfb in $needed.
+
+bin=$(cd "$1" && pwd)
+data=$(cd "$2" && pwd)
+for tool in Xvfb xdotool import compare ${needed:-}; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "$(basename "$0" .sh): $tool is not installed; skipped"
+    exit 77
+  fi
+done
+
+work=$(mktemp -d /tmp/korvelt-xwindow-XXXXXX)
+display=":$((90 + RANDOM % 100))"
+program=""
+server=""
+manager=""
+cleanup() {
+  [ -n "$program" ] && kill "$program" 2>/dev/null || true
+  [ -n "$manager" ] && kill "$manager" 2>/dev/null || true
+  [ -n "$server" ] && kill "$server" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+server=$!
+export DISPLAY=$display
+for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+
+fail() {
+  echo "$(basename "$0" .sh): $*" >&2
+  import -window root "$work/failure.png" 2>/dev/null && cp "$work/failure.png" "/tmp/$(basename "$0" .sh)-failure.png"
+  exit 1
+}
+
+# Waits for a window whose name matches the pattern and prints its id.
+wait_window() {
+  local id=""
+  for _ in $(seq 100); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -n 1 || true)
+    [ -n "$id" ] && break
+    sleep 0.1
+  done
+  [ -n "$id" ] || fail "no window named '$1'"
+  echo "$id"
+}
+
+# How many windows whose name matches the pattern are on the screen.
+count_windows() {
+  xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l
+}
+
+# Waits for the program to end and checks that it ended with 0.
+expect_exit_zero() {
+  for _ in $(seq 100); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$program" 2>/dev/null; then fail "the program did not end after Quit, Yes"; fi
+  local status=0
+  wait "$program" || status=$?
+  program=""
+  [ "$status" -eq 0 ] || fail "exit code $status"
+}
