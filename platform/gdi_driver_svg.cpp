@@ -74,7 +74,7 @@ class SvgDriver : public PaintingDriver {
     failed_ = file_ == nullptr;
     // The opening and the closing that every document of this size has:
     // those of a document with nothing drawn.
-    const QByteArray empty = Document({});
+    const QByteArray empty = EmptyDocument();
     const QByteArray closing = "</g>\n</svg>\n";
     if (!empty.endsWith(closing)) {
       failed_ = true;
@@ -129,18 +129,14 @@ class SvgDriver : public PaintingDriver {
   }
 
  private:
-  // A document of this driver's size, in memory, with the calls drawn.
-  QByteArray Document(const std::vector<PaintOperation>& operations) {
+  // A document of this driver's size with nothing drawn, in memory.
+  QByteArray EmptyDocument() {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     QSvgGenerator generator;
     Prepare(&generator, &buffer);
     QPainter painter;
-    if (painter.begin(&generator)) {
-      PreparePainter(painter);
-      for (const PaintOperation& operation : operations) operation(painter);
-      painter.end();
-    }
+    if (painter.begin(&generator)) painter.end();
     return buffer.data();
   }
 
