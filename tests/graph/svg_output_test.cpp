@@ -1,6 +1,7 @@
 // Graphs as SVG files: written in slices, the file is byte for byte the one
 // document that a single SVG generator writes, and it is XML whatever bytes
 // the graph's texts hold.
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <QXmlStreamReader>
@@ -24,7 +25,8 @@ std::string ReadAll(const std::filesystem::path& path) {
 }
 
 std::filesystem::path TempFolder() {
-  std::filesystem::path path = std::filesystem::temp_directory_path() / "korvelt_svg_tests";
+  std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("korvelt_svg_tests." + std::to_string(::getpid()));
   std::filesystem::create_directories(path);
   return path;
 }

@@ -1,5 +1,6 @@
 // The GDI on Qt: mapping, objects, where pixels land, fonts, the recording
 // log, and the paged, SVG and bitmap devices.
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -52,7 +53,8 @@ int CountPixels(HDC hdc, COLORREF color) {
 }
 
 std::string TempPath(const std::string& name) {
-  std::filesystem::path path = std::filesystem::temp_directory_path() / "korvelt_graph_tests";
+  std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("korvelt_graph_tests." + std::to_string(::getpid()));
   std::filesystem::create_directories(path);
   return (path / name).string();
 }

@@ -57,7 +57,8 @@ long PeakKilobytes(std::vector<std::string> arguments) {
 std::string RealPic(const char* name) { return std::string(KORVELT_TEST_DATA) + "/realpic/" + name; }
 
 std::string TempPath(const std::string& name) {
-  std::filesystem::path path = std::filesystem::temp_directory_path() / "korvelt_graph_tests";
+  std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("korvelt_graph_tests." + std::to_string(::getpid()));
   std::filesystem::create_directories(path);
   return (path / name).string();
 }
