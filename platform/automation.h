@@ -104,7 +104,7 @@ struct Record {
   std::vector<std::string> dialogs;    // template names, as opened
   std::vector<std::string> windows;    // class names of windows shown
   int beeps = 0;
-  std::vector<std::string> failures;   // unscripted waits, unmatched steps
+  std::vector<std::string> failures;  // unscripted waits, unmatched steps
 };
 
 // Runs WinMain with the resources under the script; returns its exit code.

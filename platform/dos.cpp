@@ -694,17 +694,19 @@ unsigned TakeNextLong(DosLongFind* result) {
 // Windows compatibility layers keep it:
 //   1. When the drive's root holds the file ".windows-label", its first line
 //      is the label: at most 11 characters (the rest is cut), trailing blanks
-//      not counted. A blank first line means the disk has no label.
+//      not counted. A blank first line means the disk has no label. Only a
+//      regular file of that name counts; a link, a named pipe or anything
+//      else standing there is passed over.
 //   2. Otherwise, when the drive's root is the mount point of a file system,
 //      that file system's own label (from /dev/disk/by-label, else read from
 //      the device by libblkid where it may be read), cut at 11 characters.
 //   3. Otherwise the disk has no label.
 // A new label is written to the label file, which then rules over the file
-// system's label. The file is written beside and renamed into place, so a
-// reader never sees half a label and a link put in its place is replaced,
-// never followed. A root that is not writable keeps its label, as a
-// write-protected disk does. The label's text reaches the disk only as the
-// file's content.
+// system's label. The file is written beside and renamed into place
+// (pic/atomic_file.h), so a reader never sees half a label and a link put in
+// its place is replaced, never followed. A root that is not writable keeps
+// its label, as a write-protected disk does. The label's text reaches the
+// disk only as the file's content.
 
 constexpr size_t kLabelLength = 11;
 
@@ -769,6 +771,28 @@ std::string FileSystemLabel(const std::string& root) {
   return label;
 }
 
+// The label file's first bytes, enough for any first line that holds a
+// label. Only a regular file counts, and only one that stands in the root
+// itself: a link there is not followed (it would show a line of any file
+// the user can read as the disk's name), and a named pipe is not waited on.
+bool ReadLabelFile(const std::string& path, std::string* text) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  char buffer[256];
+  ssize_t got;
+  do {
+    got = ::read(fd, buffer, sizeof buffer);
+  } while (got < 0 && errno == EINTR);
+  ::close(fd);
+  text->assign(buffer, got > 0 ? static_cast<size_t>(got) : 0);
+  return true;
+}
+
 // Characters that DOS refuses in a volume label.
 bool IsLabelCharacter(unsigned char c) {
   if (c < 0x20 || c == 0x7F) return false;
@@ -790,7 +814,7 @@ void WriteLabelImage(int drive, const std::string& label, const std::string& roo
   dta[19] = static_cast<unsigned char>(_A_VOLID);
   struct stat info {};
   std::string file = Join(root, DOS_LABEL_FILE);
-  if (::stat(file.c_str(), &info) == 0 || ::stat(root.c_str(), &info) == 0) {
+  if (::lstat(file.c_str(), &info) == 0 || ::stat(root.c_str(), &info) == 0) {
     unsigned date = 0, time = 0;
     ToDosDateTime(info.st_mtime, &date, &time);
     dta[30] = static_cast<unsigned char>(time & 0xFF);
@@ -881,7 +905,7 @@ FILE* DosFileOpen(const char* dosPath, const char* mode) {
     errno = ENOENT;
     return nullptr;
   }
-  return std::fopen(host.c_str(), mode);
+  return HostFileOpen(host.c_str(), mode);
 }
 
 bool DosFileCreate(AtomicFile* file, const char* dosPath) {
@@ -1077,13 +1101,8 @@ unsigned _dos_getftime(int handle, unsigned* date, unsigned* time) {
 std::string DosGetVolumeLabel(int drive) {
   std::string root = DriveRoot(drive);
   if (root.empty() || !IsDirectory(root)) return "";
-  std::string file = Join(root, DOS_LABEL_FILE);
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    char buffer[256];
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
-    ::close(fd);
-    std::string text(buffer, got > 0 ? static_cast<size_t>(got) : 0);
+  std::string text;
+  if (ReadLabelFile(Join(root, DOS_LABEL_FILE), &text)) {
     size_t end = text.find_first_of(std::string("\r\n\0", 3));
     if (end != std::string::npos) text.resize(end);
     return PadLabel(text);
@@ -1101,20 +1120,10 @@ int DosSetVolumeLabel(int drive, const char* label) {
   for (char c : text) {
     if (!IsLabelCharacter(static_cast<unsigned char>(c))) return -1;
   }
-  std::string temporary = Join(root, std::string(DOS_LABEL_FILE) + ".XXXXXX");
-  std::vector<char> name(temporary.begin(), temporary.end());
-  name.push_back('\0');
-  int fd = ::mkstemp(name.data());
-  if (fd < 0) return -1;
-  std::string content = text + "\n";
-  bool written = ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
-  ::fchmod(fd, 0644);
-  written = (::close(fd) == 0) && written;
-  if (!written || ::rename(name.data(), Join(root, DOS_LABEL_FILE).c_str()) != 0) {
-    ::unlink(name.data());
-    return -1;
-  }
-  return 0;
+  AtomicFile file;
+  if (!file.Open(Join(root, DOS_LABEL_FILE).c_str())) return -1;
+  std::fputs((text + "\n").c_str(), file.Stream());
+  return file.Commit() ? 0 : -1;
 }
 
 // ---- Volume label through file control blocks ---------------------------

@@ -32,7 +32,8 @@ std::string DosToHostPath(const char* dosPath);
 // that fit the 8.3 form in upper case, any other one as it stands.
 std::string HostToDosPath(const std::string& hostPath);
 
-// fopen through DosToHostPath.
+// fopen through DosToHostPath; a file opened for reading must be a regular
+// file (HostFileOpen, platform/kernel.h).
 FILE* DosFileOpen(const char* dosPath, const char* mode);
 // Begins a file that replaces the one a DOS path names (pic/atomic_file.h):
 // an existing spelling of the name in the folder ("pic.prn" for PIC.PRN) is

@@ -88,6 +88,8 @@ constexpr int ENDDOC = 11;
 // ---- Device contexts ----------------------------------------------------
 
 HDC CreateCompatibleDC(HDC hdc);
+// For a device context of our own that writes a file (SVG, PDF), FALSE
+// when the file could not be written whole.
 BOOL DeleteDC(HDC hdc);
 int SaveDC(HDC hdc);
 BOOL RestoreDC(HDC hdc, int saved);
@@ -147,8 +149,8 @@ int SetStretchBltMode(HDC hdc, int mode);
 // Draws a device-independent bitmap of 1, 4, 8 or 24 bits per pixel, rows
 // bottom-up, uncompressed or RLE8/RLE4. The decoders clip every run and delta
 // that leaves the picture: nothing is written outside it.
-int StretchDIBits(HDC hdc, int x, int y, int width, int height, int sx, int sy, int sw, int sh, const void* bits,
-                  const BITMAPINFO* info, UINT usage, DWORD rop);
+int StretchDIBits(HDC hdc, int x, int y, int width, int height, int sx, int sy, int sw, int sh,
+                  const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
 
 // ---- Printing -----------------------------------------------------------
 

@@ -91,8 +91,18 @@ void PaintingDriver::StretchBlt(const DcState& state, int x, int y, int w, int h
 }
 
 void PaintingDriver::StretchDIBits(const DcState& state, int x, int y, int w, int h, int sx, int sy, int sw,
-                                   int sh, const QImage& image) {
-  if (image.isNull()) return;
+                                   int sh, QSize picture, const QImage& image) {
+  if (image.isNull() || picture.isEmpty()) return;
+  // A picture made smaller is drawn from the same part of it.
+  if (image.size() != picture) {
+    auto scaled = [](int value, int to, int from) {
+      return static_cast<int>(static_cast<long long>(value) * to / from);
+    };
+    sx = scaled(sx, image.width(), picture.width());
+    sw = scaled(sw, image.width(), picture.width());
+    sy = scaled(sy, image.height(), picture.height());
+    sh = scaled(sh, image.height(), picture.height());
+  }
   // Bitmap rows count from the bottom; the image's from the top.
   int top = image.height() - sy;
   StretchBlt(state, x, y, w, h, sx, top - sh, sx + sw, top, image);
@@ -131,5 +141,5 @@ void GdiStretchImage(HDC hdc, int x, int y, int w, int h, int sx, int sy, int sw
                      const QImage& image) {
   DeviceContext* dc = FindDC(hdc);
   if (dc == nullptr) return;
-  dc->driver->StretchDIBits(dc->state, x, y, w, h, sx, sy, sw, sh, image);
+  dc->driver->StretchDIBits(dc->state, x, y, w, h, sx, sy, sw, sh, image.size(), image);
 }

@@ -89,12 +89,13 @@ using gdi::FindDC;
 BOOL DeleteDC(HDC hdc) {
   DeviceContext* dc = FindDC(hdc);
   if (dc == nullptr) return FALSE;
+  const bool finished = dc->driver->Finish();
   gdi::LiveDCs().erase(dc);
   dc->driver.reset();
   for (const DcState& saved : dc->saved) gdi::ReleaseState(saved);
   gdi::ReleaseState(dc->state);
   delete dc;
-  return TRUE;
+  return finished ? TRUE : FALSE;
 }
 
 int SaveDC(HDC hdc) {

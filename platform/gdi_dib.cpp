@@ -10,8 +10,12 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/gdi.h"
 #include "platform/gdi_internal.h"
@@ -39,24 +43,169 @@ class ByteReader {
 
 using Palette = std::array<QRgb, 256>;
 
-// The picture being decoded, addressed as the DIB addresses it: row 0 is the
-// bottom row. Pixels outside the picture are dropped.
-class DibCanvas {
+// ---- Keeping what is drawn ------------------------------------------------
+//
+// The decoders hand the picture over row by row, from the bottom row up,
+// every row once; a row's pixels outside the span it says were written are
+// the background colour. The picture itself never exists whole: where it is
+// drawn smaller than it is, the image made is no larger than what is drawn,
+// as GDI shrinks a picture in the stretch mode. COLORONCOLOR and HALFTONE
+// keep the picture's pixel under each kept pixel's centre; BLACKONWHITE and
+// WHITEONBLACK combine every pixel that falls on a kept one with AND (dark
+// lines survive on a light ground) or OR, and make the image the size drawn,
+// repeating rows or columns where that side grows. Drawn at its own size or
+// larger, the image is the picture, pixel for pixel.
+class ReducedImage {
  public:
-  DibCanvas(QImage* image, const Palette* palette) : image_(image), palette_(palette) {}
-
-  int width() const { return image_->width(); }
-  int height() const { return image_->height(); }
-
-  void PutIndex(int x, int y, int index) {
-    if (x < 0 || x >= width() || y < 0 || y >= height()) return;
-    Row(y)[x] = (*palette_)[index & 0xFF];
+  ReducedImage(QSize picture, QSize kept, int stretchMode, QRgb background)
+      : picture_(picture), image_(kept, QImage::Format_RGB32), background_(background) {
+    if (image_.isNull()) return;
+    image_.fill(background);
+    combine_ = (stretchMode == BLACKONWHITE || stretchMode == WHITEONBLACK) && kept != picture;
+    keepDark_ = stretchMode == BLACKONWHITE;
+    const int width = picture.width(), height = picture.height();
+    const int keptWidth = kept.width(), keptHeight = kept.height();
+    if (combine_) {
+      // Kept pixel k covers the picture's pixels from k * size / keptSize up
+      // to the next one's start, and at least one.
+      auto cover = [](int k, int size, int keptSize, int* first, int* last) {
+        *first = static_cast<int>(static_cast<long long>(k) * size / keptSize);
+        *last = std::max(*first, static_cast<int>(static_cast<long long>(k + 1) * size / keptSize) - 1);
+      };
+      firstColumn_.resize(keptWidth);
+      lastColumn_.resize(keptWidth);
+      for (int k = 0; k < keptWidth; ++k) cover(k, width, keptWidth, &firstColumn_[k], &lastColumn_[k]);
+      firstKeptRow_.assign(height, keptHeight);
+      endKeptRow_.assign(height, 0);
+      for (int k = 0; k < keptHeight; ++k) {
+        int first = 0, last = 0;
+        cover(k, height, keptHeight, &first, &last);
+        for (int row = first; row <= last; ++row) {
+          firstKeptRow_[row] = std::min(firstKeptRow_[row], k);
+          endKeptRow_[row] = std::max(endKeptRow_[row], k + 1);
+        }
+      }
+      rowCombined_.resize(keptWidth);
+      combined_.assign(keptWidth, Start());
+    } else {
+      sourceColumn_.resize(keptWidth);
+      for (int k = 0; k < keptWidth; ++k) {
+        sourceColumn_[k] = static_cast<int>((2LL * k + 1) * width / (2LL * keptWidth));
+      }
+      keptRowOf_.assign(height, -1);
+      for (int k = 0; k < keptHeight; ++k) {
+        keptRowOf_[static_cast<int>((2LL * k + 1) * height / (2LL * keptHeight))] = k;
+      }
+    }
   }
-  QRgb* Row(int y) { return reinterpret_cast<QRgb*>(image_->scanLine(height() - 1 - y)); }
+
+  bool isNull() const { return image_.isNull(); }
+  // Whether the pixels of row y (from the bottom) make any of the kept ones.
+  bool Wants(int y) const { return combine_ || keptRowOf_[picture_.height() - 1 - y] >= 0; }
+
+  // Row y, counted from the bottom; pixels[x] for x in [from, to), the
+  // background elsewhere. Without pixels, the whole row is background.
+  void Row(int y, const QRgb* pixels, int from, int to) {
+    const int row = picture_.height() - 1 - y;  // the image's rows run top down
+    if (pixels == nullptr) from = to = 0;
+    if (!combine_) {
+      const int kept = keptRowOf_[row];
+      if (kept < 0 || pixels == nullptr) return;
+      QRgb* out = reinterpret_cast<QRgb*>(image_.scanLine(kept));
+      for (int k = 0; k < image_.width(); ++k) {
+        const int x = sourceColumn_[k];
+        out[k] = x >= from && x < to ? pixels[x] : background_;
+      }
+      return;
+    }
+    const int keptWidth = image_.width();
+    for (int k = 0; k < keptWidth; ++k) {
+      unsigned value = Start();
+      const int first = firstColumn_[k], last = lastColumn_[k];
+      if (first < from || last >= to) Combine(&value, background_);
+      for (int x = std::max(first, from); x <= std::min(last, to - 1); ++x) Combine(&value, pixels[x]);
+      rowCombined_[k] = value;
+    }
+    const int firstKept = firstKeptRow_[row], endKept = endKeptRow_[row];
+    if (endKept - firstKept > 1 || picture_.height() <= image_.height()) {
+      // The side grows: this row alone makes each of its kept rows.
+      for (int kept = firstKept; kept < endKept; ++kept) Store(kept, rowCombined_);
+      return;
+    }
+    for (int k = 0; k < keptWidth; ++k) Combine(&combined_[k], rowCombined_[k]);
+    // Rows come bottom up, so a kept row is complete with its top row.
+    if (row == 0 || firstKeptRow_[row - 1] != firstKept) {
+      Store(firstKept, combined_);
+      combined_.assign(keptWidth, Start());
+    }
+  }
+
+  QImage Take() { return std::move(image_); }
 
  private:
-  QImage* image_;
-  const Palette* palette_;
+  unsigned Start() const { return keepDark_ ? 0xFFFFFFu : 0u; }
+  void Combine(unsigned* into, QRgb pixel) const { *into = keepDark_ ? (*into & pixel) : (*into | pixel); }
+  void Store(int kept, const std::vector<unsigned>& values) {
+    QRgb* out = reinterpret_cast<QRgb*>(image_.scanLine(kept));
+    for (int k = 0; k < image_.width(); ++k) out[k] = 0xFF000000u | (values[k] & 0xFFFFFFu);
+  }
+
+  QSize picture_;
+  QImage image_;
+  QRgb background_;
+  bool combine_ = false;
+  bool keepDark_ = false;
+  // Centre sampling: the picture's column of each kept column, and the kept
+  // row of each image row (-1 for none).
+  std::vector<int> sourceColumn_;
+  std::vector<int> keptRowOf_;
+  // Combining: the picture's columns of each kept column, the kept rows of
+  // each image row, and the values of the kept row being made.
+  std::vector<int> firstColumn_, lastColumn_;
+  std::vector<int> firstKeptRow_, endKeptRow_;
+  std::vector<unsigned> rowCombined_, combined_;
+};
+
+// The row being decoded, as the run-length code writes it: its pixels and
+// the span written so far. Rows only ever go up; a row that is left is
+// handed to the image, with the rows skipped on the way as background.
+class RowCursor {
+ public:
+  RowCursor(ReducedImage* image, int width, int height, QRgb background)
+      : image_(image), row_(width, background), height_(height), background_(background) {}
+
+  void Put(int x, int y, QRgb pixel) {
+    if (x < 0 || x >= static_cast<int>(row_.size()) || y < 0 || y >= height_) return;
+    if (y != y_) MoveTo(y);
+    row_[x] = pixel;
+    from_ = std::min(from_, x);
+    to_ = std::max(to_, x + 1);
+  }
+  // Hands over the rest of the picture.
+  void Finish() { MoveTo(height_); }
+
+ private:
+  void MoveTo(int y) {
+    if (y_ >= height_) return;
+    if (from_ < to_) {
+      image_->Row(y_, row_.data(), from_, to_);
+      std::fill(row_.begin() + from_, row_.begin() + to_, background_);
+    } else {
+      image_->Row(y_, nullptr, 0, 0);
+    }
+    from_ = static_cast<int>(row_.size());
+    to_ = 0;
+    for (int skipped = y_ + 1; skipped < std::min(y, height_); ++skipped) image_->Row(skipped, nullptr, 0, 0);
+    y_ = y;
+  }
+
+  ReducedImage* image_;
+  std::vector<QRgb> row_;
+  int height_;
+  QRgb background_;
+  int y_ = 0;
+  int from_ = INT_MAX;
+  int to_ = 0;
 };
 
 Palette ReadPalette(const BITMAPINFOHEADER& header) {
@@ -73,37 +222,40 @@ Palette ReadPalette(const BITMAPINFOHEADER& header) {
   return palette;
 }
 
-void DecodeUncompressed(const BITMAPINFOHEADER& header, const BYTE* bits, DibCanvas* canvas) {
-  const int width = canvas->width();
-  const int height = canvas->height();
+void DecodeUncompressed(const BITMAPINFOHEADER& header, const BYTE* bits, const Palette& palette,
+                        ReducedImage* image) {
+  const int width = header.biWidth;
+  const int height = header.biHeight;
   const int bitCount = header.biBitCount;
   const std::uint64_t stride = ((static_cast<std::uint64_t>(width) * bitCount + 31) / 32) * 4;
   std::uint64_t available = stride * static_cast<std::uint64_t>(height);
   if (header.biSizeImage != 0) available = std::min<std::uint64_t>(available, header.biSizeImage);
   // Only whole rows are drawn; a row cut short by biSizeImage stays colour 0.
   const int rows = static_cast<int>(available / stride);
-  for (int y = 0; y < rows; ++y) {
-    const BYTE* row = bits + static_cast<std::size_t>(y) * stride;
-    if (bitCount == 24) {
-      QRgb* out = canvas->Row(y);
-      for (int x = 0; x < width; ++x) out[x] = qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+  std::vector<QRgb> pixels(width);
+  for (int y = 0; y < height; ++y) {
+    if (y >= rows || !image->Wants(y)) {
+      image->Row(y, nullptr, 0, 0);
       continue;
     }
+    const BYTE* row = bits + static_cast<std::size_t>(y) * stride;
     for (int x = 0; x < width; ++x) {
-      int index = 0;
       switch (bitCount) {
+        case 24:
+          pixels[x] = qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+          break;
         case 1:
-          index = (row[x >> 3] >> (7 - (x & 7))) & 1;
+          pixels[x] = palette[(row[x >> 3] >> (7 - (x & 7))) & 1];
           break;
         case 4:
-          index = (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
+          pixels[x] = palette[(x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4)];
           break;
         default:
-          index = row[x];
+          pixels[x] = palette[row[x]];
           break;
       }
-      canvas->PutIndex(x, y, index);
     }
+    image->Row(y, pixels.data(), 0, width);
   }
 }
 
@@ -121,15 +273,15 @@ void DecodeUncompressed(const BITMAPINFOHEADER& header, const BYTE* bits, DibCan
 // its pixels outside.
 enum class RleState { Command, Run, Escape, Delta, Literal, End };
 
-void DecodeRunLength(const BYTE* bits, DWORD size, bool fourBit, DibCanvas* canvas) {
+void DecodeRunLength(const BYTE* bits, DWORD size, bool fourBit, int width, int height,
+                     const Palette& palette, RowCursor* canvas) {
   ByteReader in(bits, size);
-  const int width = canvas->width();
-  const int height = canvas->height();
   int x = 0;
   int y = 0;
   BYTE count = 0;
   RleState state = RleState::Command;
   auto advance = [&](int pixels) { x = std::min(x + pixels, width); };
+  auto put = [&](int at, int index) { canvas->Put(at, y, palette[index & 0xFF]); };
 
   while (state != RleState::End) {
     switch (state) {
@@ -144,8 +296,7 @@ void DecodeRunLength(const BYTE* bits, DWORD size, bool fourBit, DibCanvas* canv
           break;
         }
         for (int k = 0; k < count && x + k < width; ++k) {
-          int index = !fourBit ? value : (k & 1) ? (value & 0x0F) : (value >> 4);
-          canvas->PutIndex(x + k, y, index);
+          put(x + k, !fourBit ? value : (k & 1) ? (value & 0x0F) : (value >> 4));
         }
         advance(count);
         state = RleState::Command;
@@ -195,8 +346,7 @@ void DecodeRunLength(const BYTE* bits, DWORD size, bool fourBit, DibCanvas* canv
               break;
             }
           }
-          int index = !fourBit ? value : (k & 1) ? (value & 0x0F) : (value >> 4);
-          canvas->PutIndex(x + k, y, index);
+          put(x + k, !fourBit ? value : (k & 1) ? (value & 0x0F) : (value >> 4));
         }
         if (bytes & 1) in.Skip(1);
         advance(count);
@@ -208,18 +358,32 @@ void DecodeRunLength(const BYTE* bits, DWORD size, bool fourBit, DibCanvas* canv
         break;
     }
   }
+  canvas->Finish();
 }
 
 }  // namespace
 
 QImage DecodeDib(const BITMAPINFO* info, const void* bits) {
+  if (info == nullptr) return QImage();
+  return DecodeDib(info, bits, QSize(info->bmiHeader.biWidth, info->bmiHeader.biHeight), COLORONCOLOR);
+}
+
+QImage DecodeDib(const BITMAPINFO* info, const void* bits, QSize drawnSize, int stretchMode) {
   if (info == nullptr || bits == nullptr) return QImage();
   const BITMAPINFOHEADER& header = info->bmiHeader;
   if (header.biSize < sizeof(BITMAPINFOHEADER)) return QImage();
   const LONG width = header.biWidth;
   const LONG height = header.biHeight;
   if (width <= 0 || height <= 0 || width > 32767 || height > 32767) return QImage();
-  if (static_cast<long long>(width) * height > DIB_PIXEL_LIMIT) return QImage();
+  const QSize drawn(std::clamp<int>(drawnSize.width(), 1, 32767),
+                    std::clamp<int>(drawnSize.height(), 1, 32767));
+  QSize kept(width, height);
+  if (drawn.width() < width || drawn.height() < height) {
+    const bool combine = stretchMode == BLACKONWHITE || stretchMode == WHITEONBLACK;
+    kept =
+        combine ? drawn : QSize(std::min<int>(drawn.width(), width), std::min<int>(drawn.height(), height));
+  }
+  if (static_cast<long long>(kept.width()) * kept.height() > DIB_PIXEL_LIMIT) return QImage();
 
   const int bitCount = header.biBitCount;
   const DWORD compression = header.biCompression;
@@ -229,27 +393,44 @@ QImage DecodeDib(const BITMAPINFO* info, const void* bits) {
   const bool rle4 = compression == BI_RLE4 && bitCount == 4;
   if (!uncompressed && !rle8 && !rle4) return QImage();
 
-  QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
-  if (image.isNull()) return QImage();
   const Palette palette = ReadPalette(header);
-  image.fill(bitCount <= 8 ? palette[0] : qRgb(0, 0, 0));
-  DibCanvas canvas(&image, &palette);
+  const QRgb background = bitCount <= 8 ? palette[0] : qRgb(0, 0, 0);
+  ReducedImage image(QSize(width, height), kept, stretchMode, background);
+  if (image.isNull()) return QImage();
   const BYTE* pixelBits = static_cast<const BYTE*>(bits);
   if (uncompressed) {
-    DecodeUncompressed(header, pixelBits, &canvas);
+    DecodeUncompressed(header, pixelBits, palette, &image);
   } else {
-    DecodeRunLength(pixelBits, header.biSizeImage, rle4, &canvas);
+    RowCursor canvas(&image, width, height, background);
+    DecodeRunLength(pixelBits, header.biSizeImage, rle4, width, height, palette, &canvas);
   }
-  return image;
+  return image.Take();
 }
 
 // FIXME: raster operations other than SRCCOPY are drawn as SRCCOPY; the
 // program uses no other.
 int StretchDIBits(HDC hdc, int x, int y, int width, int height, int sx, int sy, int sw, int sh,
                   const void* bits, const BITMAPINFO* info, UINT usage, DWORD /*rop*/) {
-  if (hdc == nullptr || usage != DIB_RGB_COLORS) return 0;
-  QImage image = DecodeDib(info, bits);
+  DeviceContext* dc = gdi::FindDC(hdc);
+  if (dc == nullptr || info == nullptr || usage != DIB_RGB_COLORS) return 0;
+  const QSize picture(info->bmiHeader.biWidth, info->bmiHeader.biHeight);
+  // A whole picture is decoded no larger than the device rectangle that it
+  // fills: a few bytes of run-length code may describe a picture of 32767 x
+  // 32767 pixels, and a tile or a cell holds a small part of that.
+  // The rectangle is counted in the device's pixels, which a screen finer
+  // than its device units has more of (PixelRatio).
+  QSize drawn = picture;
+  if (sx == 0 && sy == 0 && sw == picture.width() && sh == picture.height()) {
+    const gdi::DcState& state = dc->state;
+    const double ratio = dc->driver->PixelRatio();
+    auto pixel = [ratio](int device) {
+      return ratio == 1.0 ? device : static_cast<int>(std::llround(device * ratio));
+    };
+    drawn = QSize(std::abs(pixel(gdi::MapX(state, x + width)) - pixel(gdi::MapX(state, x))),
+                  std::abs(pixel(gdi::MapY(state, y + height)) - pixel(gdi::MapY(state, y))));
+  }
+  QImage image = DecodeDib(info, bits, drawn, dc->state.stretchMode);
   if (image.isNull()) return 0;
-  GdiStretchImage(hdc, x, y, width, height, sx, sy, sw, sh, image);
-  return image.height();
+  dc->driver->StretchDIBits(dc->state, x, y, width, height, sx, sy, sw, sh, picture, image);
+  return picture.height();
 }

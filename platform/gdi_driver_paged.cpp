@@ -1,6 +1,7 @@
 // The keeping of pages that the PDF and the printer drivers share: the
 // drawing of a page waits until NEWFRAME sends it out, as the spooler of
-// Windows 3.1 keeps it.
+// Windows 3.1 keeps it, unless the page grows past kKeptCalls calls: from
+// then on it is drawn on the device as it comes.
 #include <QPagedPaintDevice>
 
 #include "platform/gdi_internal.h"
@@ -20,6 +21,10 @@ int PagedDriver::Escape(int escape, const std::string& name) {
       return 1;
     case ENDDOC:
       if (pagesSent_ == 0) SendPage();
+      if (streaming_) {
+        streaming_ = false;
+        ++pagesSent_;
+      }
       page_.clear();
       EndJob();
       return 1;
@@ -28,19 +33,41 @@ int PagedDriver::Escape(int escape, const std::string& name) {
   }
 }
 
+void PagedDriver::Paint(const PaintOperation& operation) {
+  if (ended_) return;
+  if (streaming_) {
+    operation(painter_);
+    return;
+  }
+  page_.push_back(operation);
+  if (page_.size() > kKeptCalls && StartPage()) {
+    for (const PaintOperation& kept : page_) kept(painter_);
+    page_.clear();
+    streaming_ = true;
+  }
+}
+
 void PagedDriver::Close() {
-  if (!ended_ && (!page_.empty() || (!jobStarted_ && pagesSent_ == 0))) SendPage();
+  if (!ended_ && (streaming_ || !page_.empty() || (!jobStarted_ && pagesSent_ == 0))) SendPage();
   EndJob();
 }
 
-void PagedDriver::SendPage() {
-  if (ended_) return;
+bool PagedDriver::Finish() {
+  Close();
+  return !failed_;
+}
+
+// Begins the device's next page, with the painter in the driver's base
+// transform; false when the device cannot be painted.
+bool PagedDriver::StartPage() {
+  if (ended_) return false;
   QPagedPaintDevice* device = Device();
   if (!begun_) {
-    if (!painter_.begin(device)) {
+    if (!DeviceReady() || !painter_.begin(device)) {
       ended_ = true;
+      failed_ = true;
       page_.clear();
-      return;
+      return false;
     }
     begun_ = true;
     PreparePainter(painter_);
@@ -49,13 +76,24 @@ void PagedDriver::SendPage() {
   }
   double scale = DeviceScale();
   painter_.setTransform(QTransform::fromScale(scale, scale));
+  return true;
+}
+
+void PagedDriver::SendPage() {
+  if (streaming_) {
+    streaming_ = false;
+    ++pagesSent_;
+    return;
+  }
+  if (!StartPage()) return;
   for (const PaintOperation& operation : page_) operation(painter_);
   page_.clear();
   ++pagesSent_;
 }
 
 void PagedDriver::EndJob() {
-  if (begun_ && painter_.isActive()) painter_.end();
+  if (begun_ && painter_.isActive()) failed_ = !painter_.end() || failed_;
+  if (begun_ && !ended_) failed_ = !DeviceWritten() || failed_;
   ended_ = true;
 }
 

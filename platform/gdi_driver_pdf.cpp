@@ -1,5 +1,6 @@
 // The PDF driver: a PDF file of pages at 300 dots per inch, its page size
 // the caller's, kept and sent out as a printer's pages are.
+#include <QFile>
 #include <QPageSize>
 #include <QPdfWriter>
 
@@ -11,7 +12,10 @@ namespace {
 
 class PdfDriver : public PagedDriver {
  public:
-  PdfDriver(const char* path, int width, int height) : writer_(QString::fromLocal8Bit(path)) {
+  PdfDriver(const char* path, int width, int height)
+      : file_(QString::fromLocal8Bit(path)),
+        opened_(file_.open(QIODevice::WriteOnly | QIODevice::Truncate)),
+        writer_(&file_) {
     if (width <= 0 || height <= 0) {
       width = 2480;  // A4 at 300 dots per inch
       height = 3508;
@@ -31,8 +35,18 @@ class PdfDriver : public PagedDriver {
  protected:
   QPagedPaintDevice* Device() override { return &writer_; }
   void SetTitle(const std::string& name) override { writer_.setTitle(QString::fromStdString(name)); }
+  bool DeviceReady() override { return opened_; }
+  // Every write of the writer, and the last of them at the close, checked.
+  bool DeviceWritten() override {
+    if (!opened_) return false;
+    const bool flushed = file_.flush();
+    file_.close();
+    return flushed && file_.error() == QFileDevice::NoError;
+  }
 
  private:
+  QFile file_;
+  bool opened_;
   QPdfWriter writer_;
   int width_, height_;
 };

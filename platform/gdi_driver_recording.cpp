@@ -97,7 +97,7 @@ class RecordingDriver : public Driver {
     return true;
   }
 
-  void StretchDIBits(const DcState&, int x, int y, int w, int h, int sx, int sy, int sw, int sh,
+  void StretchDIBits(const DcState&, int x, int y, int w, int h, int sx, int sy, int sw, int sh, QSize,
                      const QImage&) override {
     Record("stretchdibits " + Pair(x, y) + " " + Pair(w, h) + " " + Pair(sx, sy) + " " + Pair(sw, sh));
   }

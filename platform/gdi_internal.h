@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPoint>
 #include <QRect>
+#include <QString>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -30,7 +31,6 @@ class QFont;
 class QPagedPaintDevice;
 class QPainterPath;
 class QPrinter;
-class QString;
 
 // ---- For the rest of the layer --------------------------------------------
 
@@ -61,6 +61,13 @@ const QImage* ImageOfBitmap(HBITMAP bitmap);
 // left and y growing upward; image holds the bitmap top row first.
 void GdiStretchImage(HDC hdc, int x, int y, int w, int h, int sx, int sy, int sw, int sh,
                      const QImage& image);
+
+// An SVG device context (CreateSvgDC) that hands Qt's generator the drawing
+// callsPerSlice calls at a time (0: all of it at once); the file is the same
+// whatever the slice (gdi_driver_svg.cpp).
+namespace gdi {
+HDC CreateSvgDCInSlices(const char* svgPath, int width, int height, int callsPerSlice);
+}  // namespace gdi
 
 // ---- Objects (gdi_objects.cpp) ----------------------------------------------
 
@@ -140,6 +147,10 @@ class Driver {
   virtual void SelectBitmap(QImage*) {}
   // The log of the recording device; nullptr for every other.
   virtual std::string* RecordingLog() { return nullptr; }
+  // Completes what the device writes (the file of an SVG or PDF device
+  // context), before the device context goes; false when it could not be
+  // written whole.
+  virtual bool Finish() { return true; }
 
   // The calls that change the state, as the caller made them; they draw
   // nothing.
@@ -164,9 +175,10 @@ class Driver {
   // for the current position; false when the text cannot be drawn.
   virtual bool TextOut(const DcState& state, int x, int y, const char* text, int length, int* advance) = 0;
   // StretchDIBits with its decoded bitmap: the source rectangle in bitmap
-  // coordinates, bottom row first.
+  // coordinates, bottom row first, of a picture of the size given; image
+  // holds that picture, made smaller than it where it is drawn smaller.
   virtual void StretchDIBits(const DcState& state, int x, int y, int w, int h, int sx, int sy, int sw, int sh,
-                             const QImage& image) = 0;
+                             QSize picture, const QImage& image) = 0;
   // StretchBlt: the source between the corners (sx1, sy1) and (sx2, sy2) in
   // the image's own pixels, top row first.
   virtual void StretchBlt(const DcState& state, int x, int y, int w, int h, int sx1, int sy1, int sx2,
@@ -260,7 +272,7 @@ class PaintingDriver : public Driver {
   void Rectangle(const DcState& state, int left, int top, int right, int bottom) override;
   bool TextOut(const DcState& state, int x, int y, const char* text, int length, int* advance) override;
   void StretchDIBits(const DcState& state, int x, int y, int w, int h, int sx, int sy, int sw, int sh,
-                     const QImage& image) override;
+                     QSize picture, const QImage& image) override;
   void StretchBlt(const DcState& state, int x, int y, int w, int h, int sx1, int sy1, int sx2, int sy2,
                   const QImage& image) override;
   int Escape(int, const std::string&) override { return 0; }
@@ -272,6 +284,9 @@ class PaintingDriver : public Driver {
   virtual void Paint(const PaintOperation& operation) = 0;
   // A raster image that lines and ellipses may write straight into.
   virtual QImage* RasterImage() { return nullptr; }
+  // The characters that the device is given for a text, measured as the
+  // text itself.
+  virtual QString DeviceText(const QString& text) const { return text; }
 
   // Device units mapped from logical ones, then put onto the device's
   // pixels (PixelRatio); and the scale from logical units to pixels.
@@ -295,23 +310,34 @@ class PaintingDriver : public Driver {
 // NEWFRAME sends the page out; what is drawn after the last NEWFRAME of a job
 // is dropped by ENDDOC, unless the job has sent no page at all (a PDF file
 // needs one). Drawing without any STARTDOC (pictool render) is one page,
-// sent out when the device context is deleted.
+// sent out when the device context is deleted. A page of more than
+// kKeptCalls drawing calls goes out as it is drawn from there on, so that
+// memory does not grow with the calls of a page; such a page can no longer
+// be dropped (the program draws only its disk line after the last NEWFRAME).
 class PagedDriver : public PaintingDriver {
  public:
   static constexpr int kDpi = 300;
+  static constexpr std::size_t kKeptCalls = 256;
 
   int Dpi() const override { return kDpi; }
   int Escape(int escape, const std::string& name) override;
+  bool Finish() override;
 
  protected:
-  void Paint(const PaintOperation& operation) override { page_.push_back(operation); }
+  void Paint(const PaintOperation& operation) override;
   // Called by the subclasses' destructors, while the device still lives.
   void Close();
   virtual QPagedPaintDevice* Device() = 0;
   virtual void SetTitle(const std::string& name) = 0;
   virtual double DeviceScale() { return 1.0; }
+  // Whether the device can take pages at all (a PDF file that could not be
+  // made cannot), and whether everything sent to it has reached it, asked
+  // after the painter has ended.
+  virtual bool DeviceReady() { return true; }
+  virtual bool DeviceWritten() { return true; }
 
  private:
+  bool StartPage();
   void SendPage();
   void EndJob();
 
@@ -320,6 +346,8 @@ class PagedDriver : public PaintingDriver {
   bool begun_ = false;
   bool ended_ = false;
   bool jobStarted_ = false;
+  bool streaming_ = false;  // the page in progress is being drawn on the device
+  bool failed_ = false;
   int pagesSent_ = 0;
 };
 

@@ -184,6 +184,7 @@ bool PaintingDriver::TextOut(const DcState& state, int x, int y, const char* tex
   double angle = state.font->font.lfEscapement / 10.0;
   bool opaque = state.bkMode == OPAQUE;
   QColor color = ToQColor(state.textColor), background = ToQColor(state.bkColor);
+  QString drawn = DeviceText(unicode);
   Paint([=](QPainter& painter) {
     QTransform base = painter.transform();
     QTransform turned = base;
@@ -198,7 +199,7 @@ bool PaintingDriver::TextOut(const DcState& state, int x, int y, const char* tex
     }
     painter.setFont(font);
     painter.setPen(color);
-    painter.drawText(QPoint(offsetX, baseline), unicode);
+    painter.drawText(QPoint(offsetX, baseline), drawn);
     painter.setTransform(base);
   });
   // The advance is in the program's units, as GetTextExtent measures them:

@@ -129,15 +129,51 @@ HGLOBAL GlobalFree(HGLOBAL block) {
 
 DWORD GlobalSize(HGLOBAL block) { return block ? block->size : 0; }
 
+int OpenRegularFile(const char* hostPath, int accessFlags) {
+  if (hostPath == nullptr || hostPath[0] == '\0') {
+    errno = ENOENT;
+    return -1;
+  }
+  // O_NONBLOCK lets the open of a named pipe return at once; a regular file
+  // does not heed it, and it is cleared again before anyone reads.
+  int fd = ::open(hostPath, (accessFlags & O_ACCMODE) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    int error = S_ISDIR(info.st_mode) ? EISDIR : ENXIO;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+FILE* HostFileOpen(const char* hostPath, const char* mode) {
+  if (mode == nullptr || mode[0] != 'r') return std::fopen(hostPath, mode);
+  int fd = OpenRegularFile(hostPath, std::strchr(mode, '+') != nullptr ? O_RDWR : O_RDONLY);
+  if (fd < 0) return nullptr;
+  FILE* file = ::fdopen(fd, mode);
+  if (file == nullptr) {
+    int error = errno;
+    ::close(fd);
+    errno = error;
+  }
+  return file;
+}
+
 HFILE _lopen(LPCSTR path, int mode) {
   if (!path) return HFILE_ERROR;
   int flags = O_RDONLY;
   if ((mode & 3) == OF_WRITE) flags = O_WRONLY;
   if ((mode & 3) == OF_READWRITE) flags = O_RDWR;
-  std::string host = DosToHostPath(path);
-  struct stat st;
-  if (::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return HFILE_ERROR;
-  int fd = ::open(host.c_str(), flags | O_CLOEXEC);
+  int fd = OpenRegularFile(DosToHostPath(path).c_str(), flags);
   return fd < 0 ? HFILE_ERROR : fd;
 }
 

@@ -2,6 +2,8 @@
 // low-level file calls.
 #pragma once
 
+#include <cstdio>
+
 #include "platform/windef.h"
 
 // Libraries are ours and built in; loading one gives a handle that stands
@@ -36,13 +38,27 @@ constexpr int OF_WRITE = 0x0001;
 constexpr int OF_READWRITE = 0x0002;
 
 // File names go through the DOS layer (drive letters, backslashes, names
-// found without regard to case).
+// found without regard to case). _lopen opens regular files only (see
+// OpenRegularFile).
 HFILE _lopen(LPCSTR path, int mode);
 HFILE _lcreat(LPCSTR path, int attribute);
 long _hread(HFILE file, void* buffer, long count);
 long _hwrite(HFILE file, const void* buffer, long count);
 HFILE _lclose(HFILE file);
 long _llseek(HFILE file, long offset, int origin);
+
+// Every file that the program reads (graphs, bitmaps, listings, the
+// settings) is opened through these, by its host path. Only a regular file
+// is opened: a folder, a named pipe or a device under the name is a file
+// that cannot be opened (errno EISDIR for a folder, ENXIO for the others),
+// and the open never waits, where an ordinary open of a named pipe waits
+// for a writer for as long as there is none. Links are followed.
+// OpenRegularFile takes open's access flags (O_RDONLY, O_WRONLY, O_RDWR) and
+// gives a descriptor or -1.
+int OpenRegularFile(const char* hostPath, int accessFlags);
+// fopen's twin: a reading mode ("r", "rb", "r+"...) opens through
+// OpenRegularFile; the modes that create or append are fopen's own.
+FILE* HostFileOpen(const char* hostPath, const char* mode);
 
 // The program's command line as the C runtime hands it to a Windows program
 // beside WinMain's lpCmdLine: __argv[0] names the program, the arguments

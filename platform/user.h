@@ -21,9 +21,9 @@
 struct DialogItemTemplate {
   LPCSTR className;  // "BUTTON", "EDIT", "STATIC", "LISTBOX", or a class that a library added
   int id;
-  LPCSTR text;  // nullptr or "" for none
+  LPCSTR text;         // nullptr or "" for none
   short x, y, cx, cy;  // dialog units
-  DWORD style;  // WS_CHILD | WS_VISIBLE are implied for every item
+  DWORD style;         // WS_CHILD | WS_VISIBLE are implied for every item
 };
 
 struct DialogTemplate {

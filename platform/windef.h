@@ -82,9 +82,7 @@ constexpr BYTE GetBValue(COLORREF c) { return static_cast<BYTE>((c >> 16) & 0xFF
 inline LPCSTR MAKEINTRESOURCE(unsigned id) {
   return reinterpret_cast<LPCSTR>(static_cast<std::uintptr_t>(id));
 }
-inline bool IS_INTRESOURCE(LPCSTR name) {
-  return (reinterpret_cast<std::uintptr_t>(name) >> 16) == 0;
-}
+inline bool IS_INTRESOURCE(LPCSTR name) { return (reinterpret_cast<std::uintptr_t>(name) >> 16) == 0; }
 
 // ---- Records ------------------------------------------------------------
 // Coordinates are 16-bit signed, as on Windows 3.1.
@@ -284,7 +282,7 @@ constexpr UINT LB_DELETESTRING = WM_USER + 3;
 constexpr UINT LB_RESETCONTENT = WM_USER + 5;
 constexpr UINT LB_SETSEL = WM_USER + 6;
 constexpr UINT LB_SETCURSEL = WM_USER + 7;
-constexpr UINT LB_GETSEL = WM_USER + 8;       // 0x0408
+constexpr UINT LB_GETSEL = WM_USER + 8;  // 0x0408
 constexpr UINT LB_GETCURSEL = WM_USER + 9;
 constexpr UINT LB_GETTEXT = WM_USER + 10;
 constexpr UINT LB_GETTEXTLEN = WM_USER + 11;

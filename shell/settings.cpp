@@ -12,10 +12,25 @@
 // of the "\r\n" that ends each formatted line into CR LF; we write those
 // bytes ourselves, so the file stays byte for byte what users have.
 //
+// Reading. The file lies in whatever folder the program was started in, so
+// it is read with care: only when the name is a regular file (a named pipe,
+// a device or a folder under it counts as no file, and nothing waits on
+// it), and only its first kReadLimit bytes. The program's own file is five
+// short lines; a value longer than its field is cut to the field, and the
+// lines that begin past the limit count as missing. A field ends at the end
+// of its line, which is never part of the value, so that a line without a
+// comma is written back as the one line it was.
+//
+// Writing. The five lines go to a new file beside the old one, which is
+// renamed over it only when every byte is written and on the disk
+// (pic/atomic_file.h): a full disk leaves the old file as it was, and a link
+// planted under the name is replaced, never written through.
+//
 // The file lives in the start directory. Started from the desktop
 // (--desktop), whose start directory is wherever the desktop likes, it
 // lives in the user's configuration folder instead:
 // $XDG_CONFIG_HOME/korvelt/KORVELT.SET, by default ~/.config/korvelt.
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,6 +42,7 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "pic/atomic_file.h"
 #include "shell/command_line.h"
 #include "shell/shell.h"
 
@@ -60,17 +76,22 @@ bool MakeFolders(const std::string& folder) {
   return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-std::FILE* OpenSettingsFile(const char* mode, bool writing) {
-  if (!StartedFromDesktop()) return DosFileOpen(kSettingsFile, mode);
+// The host path of the settings file, "" when there is none to be had; for
+// writing, the folder that holds it is made where it is missing.
+std::string SettingsPath(bool writing) {
+  if (!StartedFromDesktop()) return DosToHostPath(kSettingsFile);
   std::string folder = ConfigurationFolder();
-  if (folder.empty() || (writing && !MakeFolders(folder))) return nullptr;
-  return std::fopen((folder + "/" + kSettingsFile).c_str(), mode);
+  if (folder.empty() || (writing && !MakeFolders(folder))) return "";
+  return folder + "/" + kSettingsFile;
 }
 
-void WriteTextModeLine(std::FILE* file, const char* line) {
+// Five lines of the longest values the program writes take about 180 bytes.
+constexpr std::size_t kReadLimit = 4096;
+
+void AppendTextModeLine(std::string* out, const char* line) {
   for (const char* c = line; *c != '\0'; ++c) {
-    if (*c == '\n') std::fputc('\r', file);
-    std::fputc(*c, file);
+    if (*c == '\n') out->push_back('\r');
+    out->push_back(*c);
   }
 }
 
@@ -88,72 +109,99 @@ int ConvertNumber(const char* text) {
   return static_cast<int>(negative ? -value : value);
 }
 
-// One line as the text-mode read gave it: the bytes up to and including the
-// LF, the CR bytes dropped. Lines are read whole, so that a long editor or
-// face name cannot spill into the next field; false at the end of the file.
-bool ReadSettingsLine(std::FILE* file, std::string* line) {
-  line->clear();
-  int c;
-  while ((c = std::fgetc(file)) != EOF) {
-    if (c == '\r') continue;
-    line->push_back(static_cast<char>(c));
-    if (c == '\n') break;
-  }
-  return !line->empty();
-}
-
-// The text before the first comma, leading commas skipped; a line without a
-// comma is taken whole, line end included. False for a line that holds no
-// value at all (empty, or commas only), whose field then keeps its value.
+// The value of a line: the text before the first comma, leading commas
+// skipped; a line without a comma is taken whole. False for a line that
+// holds no value at all (empty, or commas only), whose field then keeps its
+// value.
 bool FirstToken(const std::string& line, std::string* token) {
   std::size_t start = line.find_first_not_of(',');
   if (start == std::string::npos) return false;
   std::size_t end = line.find(',', start);
   *token = line.substr(start, end == std::string::npos ? std::string::npos : end - start);
-  return *token != "\n";
+  return true;
 }
 
+// Text into a field of size bytes, its end included. A value that does not
+// fit is cut between characters, so a UTF-8 name never ends in half a
+// letter.
 void CopyText(char* field, std::size_t size, const std::string& text) {
-  std::snprintf(field, size, "%s", text.c_str());
+  const int length = TextCutLength(text.c_str(), static_cast<int>(size) - 1);
+  std::memcpy(field, text.data(), static_cast<std::size_t>(length));
+  field[length] = '\0';
+}
+
+// The first kReadLimit bytes of the file; false when there is no regular
+// file to read.
+bool ReadSettingsFile(std::string* bytes) {
+  std::string path = SettingsPath(false);
+  int fd = OpenRegularFile(path.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  bytes->resize(kReadLimit);
+  std::size_t done = 0;
+  while (done < kReadLimit) {
+    ssize_t n = ::read(fd, bytes->data() + done, kReadLimit - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  bytes->resize(done);
+  return true;
 }
 
 }  // namespace
 
 int SaveSettings(HWND owner) {
-  std::FILE* file = OpenSettingsFile("wb", true);
-  if (file == nullptr) {
-    MessageBox(owner, "Can not open outputfile", "Korvelt ZQH 09/94", MB_ICONQUESTION | MB_OK);
-    return 1;
-  }
+  std::string content;
   char line[128];
   std::snprintf(line, sizeof line, "%s,Editor\r\n", App.EditorName);
-  WriteTextModeLine(file, line);
+  AppendTextModeLine(&content, line);
   std::snprintf(line, sizeof line, "%d,lfHeight\r\n", App.GraphFont.lfHeight);
-  WriteTextModeLine(file, line);
+  AppendTextModeLine(&content, line);
   // The weight is always saved as bold: a lighter font chosen in the dialog
   // lasts for one run only.
   std::snprintf(line, sizeof line, "%d,lfWeight\r\n", 700);
-  WriteTextModeLine(file, line);
+  AppendTextModeLine(&content, line);
   std::snprintf(line, sizeof line, "%s,lfFaceName\r\n", App.GraphFont.lfFaceName);
-  WriteTextModeLine(file, line);
+  AppendTextModeLine(&content, line);
   std::snprintf(line, sizeof line, "%d,LINETHICKNESS\r\n", App.LineChoice);
-  WriteTextModeLine(file, line);
-  std::fclose(file);
+  AppendTextModeLine(&content, line);
+  // Whatever step fails, the file was not written, and the user hears it
+  // in the program's one message for that.
+  const std::string path = SettingsPath(true);
+  AtomicFile file;
+  bool written = !path.empty() && file.Open(path.c_str());
+  if (written) {
+    std::fwrite(content.data(), 1, content.size(), file.Stream());
+    written = file.Commit();
+  }
+  if (!written) {
+    MessageBox(owner, "Can not open outputfile", "Korvelt ZQH 09/94", MB_ICONQUESTION | MB_OK);
+  }
   return 1;
 }
 
 int LoadSettings(HWND owner) {
-  std::FILE* file = OpenSettingsFile("rb", false);
-  if (file == nullptr) {
+  std::string bytes;
+  if (!ReadSettingsFile(&bytes)) {
     // First start here: the file is made from the values in force.
     SaveSettings(owner);
     return 1;
   }
-  // A missing line, or one with nothing before its comma, leaves its value
-  // as it was; the lines that are there are still taken.
-  std::string line;
+  // A line is the bytes up to its LF, the CR bytes dropped, as the
+  // text-mode read gave it. A missing line, or one with nothing before its
+  // comma, leaves its value as it was; the lines that are there are still
+  // taken.
+  std::size_t position = 0;
   std::string token;
-  for (int index = 0; index < 5 && ReadSettingsLine(file, &line); ++index) {
+  for (int index = 0; index < 5 && position < bytes.size(); ++index) {
+    std::size_t end = bytes.find('\n', position);
+    if (end == std::string::npos) end = bytes.size();
+    std::string line;
+    for (std::size_t i = position; i < end; ++i) {
+      if (bytes[i] != '\r') line.push_back(bytes[i]);
+    }
+    position = end + 1;
     if (!FirstToken(line, &token)) continue;
     switch (index) {
       case 0:
@@ -173,6 +221,5 @@ int LoadSettings(HWND owner) {
         break;
     }
   }
-  std::fclose(file);
   return 1;
 }

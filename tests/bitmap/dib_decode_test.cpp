@@ -3,6 +3,7 @@
 // end early draw nothing outside it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "platform/gdi.h"
 #include "platform/gdi_dib.h"
+#include "platform/gdi_internal.h"
 #include "tests/bitmap/bitmap_fixtures.h"
 
 using bitmap_fixtures::DecodeFile;
@@ -158,4 +160,132 @@ TEST(DecodeDib, RefusesWhatItCannotDraw) {
   };
   for (const Case& c : cases) EXPECT_TRUE(c.dib.Decode().isNull()) << c.what;
   EXPECT_TRUE(DecodeDib(nullptr, cases[0].dib.bits.data()).isNull());
+}
+
+namespace {
+
+// A picture of distinct colours: index (3x + 5y) & 255 at (x, y) from the
+// bottom, with a grey ramp as its table, so that AND and OR of pixels give
+// colours of their own.
+MemoryDib Ramp(int width, int height, bool runLength) {
+  std::vector<std::uint32_t> colours(256);
+  for (int i = 0; i < 256; ++i) colours[i] = static_cast<std::uint32_t>(i * 0x010101 ^ (i * 37 & 0xFF) << 16);
+  std::vector<std::uint8_t> bits;
+  for (int y = 0; y < height; ++y) {
+    std::vector<std::uint8_t> row;
+    for (int x = 0; x < width; ++x) row.push_back(static_cast<std::uint8_t>((3 * x + 5 * y) & 255));
+    if (!runLength) {
+      row.resize((row.size() + 3) / 4 * 4);
+      bits.insert(bits.end(), row.begin(), row.end());
+      continue;
+    }
+    // Each row as literals of at most 200 pixels, every third row skipped
+    // by a delta instead (colour 0).
+    if (y % 3 == 2) {
+      bits.insert(bits.end(), {0, 2, 0, 1});
+      continue;
+    }
+    for (std::size_t at = 0; at < row.size(); at += 200) {
+      const std::size_t n = std::min<std::size_t>(200, row.size() - at);
+      if (n < 3) {
+        for (std::size_t k = 0; k < n; ++k) bits.insert(bits.end(), {1, row[at + k]});
+        continue;
+      }
+      bits.insert(bits.end(), {0, static_cast<std::uint8_t>(n)});
+      bits.insert(bits.end(), row.begin() + at, row.begin() + at + n);
+      if (n & 1) bits.push_back(0);
+    }
+    bits.insert(bits.end(), {0, 0});
+  }
+  if (runLength) bits.insert(bits.end(), {0, 1});
+  return MemoryDib(width, height, 8, runLength ? BI_RLE8 : BI_RGB, colours, bits,
+                   runLength ? static_cast<DWORD>(bits.size()) : 0);
+}
+
+// The picture drawn at a size that is smaller on some side, as GDI shrinks
+// it: each pixel from the picture's pixel at its centre, on an image no
+// larger than the picture; or, combining, from all the pixels that fall on
+// it, on an image of the size drawn.
+QImage ShrunkAsGdiShrinks(const QImage& picture, QSize drawn, int mode) {
+  const int w = picture.width(), h = picture.height();
+  if (mode == COLORONCOLOR) {
+    QSize size(std::min(w, drawn.width()), std::min(h, drawn.height()));
+    QImage out(size, QImage::Format_RGB32);
+    for (int j = 0; j < size.height(); ++j) {
+      for (int k = 0; k < size.width(); ++k) {
+        out.setPixel(
+            k, j, picture.pixel((2 * k + 1) * w / (2 * size.width()), (2 * j + 1) * h / (2 * size.height())));
+      }
+    }
+    return out;
+  }
+  QImage out(drawn, QImage::Format_RGB32);
+  for (int j = 0; j < drawn.height(); ++j) {
+    const int y0 = j * h / drawn.height(), y1 = std::max(y0 + 1, (j + 1) * h / drawn.height());
+    for (int k = 0; k < drawn.width(); ++k) {
+      const int x0 = k * w / drawn.width(), x1 = std::max(x0 + 1, (k + 1) * w / drawn.width());
+      unsigned combined = mode == BLACKONWHITE ? 0xFFFFFFu : 0u;
+      for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+          combined = mode == BLACKONWHITE ? combined & picture.pixel(x, y) : combined | picture.pixel(x, y);
+        }
+      }
+      out.setPixel(k, j, 0xFF000000u | (combined & 0xFFFFFFu));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(DecodeDib, APictureDrawnSmallerHasThePixelsThatShrinkingGives) {
+  for (bool runLength : {false, true}) {
+    const MemoryDib dib = Ramp(437, 23, runLength);
+    const auto* info = reinterpret_cast<const BITMAPINFO*>(dib.info.data());
+    const QImage picture = dib.Decode();
+    ASSERT_EQ(picture.size(), QSize(437, 23));
+    for (QSize size : {QSize(5, 3), QSize(437, 4), QSize(10, 23), QSize(1, 1), QSize(436, 22), QSize(100, 40),
+                       QSize(900, 7)}) {
+      for (int mode : {COLORONCOLOR, BLACKONWHITE, WHITEONBLACK}) {
+        const QImage made = DecodeDib(info, dib.bits.data(), size, mode);
+        EXPECT_EQ(made, ShrunkAsGdiShrinks(picture, size, mode))
+            << (runLength ? "RLE8 " : "plain ") << size.width() << "x" << size.height() << " mode " << mode;
+      }
+    }
+    // Drawn as large as it is, or larger, the image is the picture; it is
+    // never smaller than a pixel.
+    for (int mode : {COLORONCOLOR, BLACKONWHITE}) {
+      EXPECT_EQ(DecodeDib(info, dib.bits.data(), QSize(437, 23), mode), picture);
+      EXPECT_EQ(DecodeDib(info, dib.bits.data(), QSize(2000, 900), mode), picture);
+    }
+    EXPECT_EQ(DecodeDib(info, dib.bits.data(), QSize(1000, 0), COLORONCOLOR).size(), QSize(437, 1));
+  }
+}
+
+// StretchDIBits makes a picture no larger than its destination: what
+// reaches the device is what shrinking the whole decoded picture gave.
+TEST(DecodeDib, StretchDIBitsDrawsASmallerPictureAsShrinkingTheWholeOneDoes) {
+  const MemoryDib dib = Ramp(437, 23, true);
+  const auto* info = reinterpret_cast<const BITMAPINFO*>(dib.info.data());
+  const QImage picture = dib.Decode();
+  for (int mode : {COLORONCOLOR, BLACKONWHITE, WHITEONBLACK}) {
+    for (QSize size : {QSize(40, 11), QSize(100, 40), QSize(437, 5), QSize(900, 7)}) {
+      HDC made = CreateImageDC(size.width() + 4, size.height() + 4);
+      HDC whole = CreateImageDC(size.width() + 4, size.height() + 4);
+      SetStretchBltMode(made, mode);
+      SetStretchBltMode(whole, mode);
+      EXPECT_EQ(StretchDIBits(made, 2, 2, size.width(), size.height(), 0, 0, 437, 23, dib.bits.data(), info,
+                              DIB_RGB_COLORS, SRCCOPY),
+                23);
+      GdiStretchImage(whole, 2, 2, size.width(), size.height(), 0, 0, 437, 23, picture);
+      int differing = 0;
+      for (int y = 0; y < size.height() + 4; ++y) {
+        for (int x = 0; x < size.width() + 4; ++x)
+          differing += GetImagePixel(made, x, y) != GetImagePixel(whole, x, y);
+      }
+      EXPECT_EQ(differing, 0) << size.width() << "x" << size.height() << " mode " << mode;
+      DeleteDC(made);
+      DeleteDC(whole);
+    }
+  }
 }

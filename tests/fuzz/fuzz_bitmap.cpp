@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 
 #include <cstring>
+#include <string>
 
 #include "app/app_state.h"
 #include "bitmap/bitmap.h"
@@ -18,6 +19,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzOutcome() = "no input";
   if (!FuzzFile("IN.BMP", data, size)) return 0;
   ResetAppState();
   std::strcpy(App.FileTable[0], "IN.BMP");
@@ -33,5 +35,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   DrawBitmapTiles(nullptr);
   ReleaseBitmap();
   DeleteDC(hdc);
+  // The tiles that reached the device, as the recording device context
+  // sees them (its messages come a second time).
+  HDC recording = CreateRecordingDC(64, 48);
+  App.PaintRecord.hdc = recording;
+  DrawBitmapTiles(nullptr);
+  ReleaseBitmap();
+  const std::string& log = RecordingLog(recording);
+  int tiles = 0;
+  for (std::size_t at = log.find("stretchdibits"); at != std::string::npos;
+       at = log.find("stretchdibits", at + 1)) {
+    ++tiles;
+  }
+  FuzzOutcome() = "drew " + std::to_string(tiles) + " of 2 tiles";
+  DeleteDC(recording);
   return 0;
 }

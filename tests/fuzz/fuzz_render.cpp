@@ -6,6 +6,9 @@
 #include <QGuiApplication>
 
 #include <cstring>
+#include <map>
+#include <sstream>
+#include <string>
 
 #include "app/app_state.h"
 #include "graph/graph_target.h"
@@ -24,6 +27,18 @@ void Render(HDC hdc, int width, int height) {
   DeleteDC(hdc);
 }
 
+// The calls of the recorded drawing past the paint's set-up, by kind.
+std::string Drawn(const std::string& log) {
+  std::map<std::string, int> calls;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) calls[line.substr(0, line.find(' '))] += 1;
+  std::string drawn;
+  for (const char* kind : {"lineto", "polygon", "ellipse", "textout"}) {
+    if (calls[kind] > 0) drawn += " " + std::to_string(calls[kind]) + " " + kind;
+  }
+  return drawn.empty() ? " nothing" : drawn;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -34,7 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::strcpy(App.GraphFont.lfFaceName, "Times New Roman");
   App.MainClientWidth = 1024;
   App.MainClientHeight = 768;
-  Render(CreateRecordingDC(320, 230), 320, 230);
+  HDC recording = CreateRecordingDC(320, 230);
+  const bool drawn = DrawGraphOn(recording, 320, 230, "IN.PIC") == 1;
+  FuzzOutcome() = (drawn ? "drew" : "refused, drew") + Drawn(RecordingLog(recording));
+  DeleteDC(recording);
   Render(CreateImageDC(160, 115), 160, 115);
   Render(CreateImageDC(0, 0), 0, 0);
   return 0;

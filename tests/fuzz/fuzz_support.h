@@ -14,6 +14,16 @@
 #include <filesystem>
 #include <string>
 
+// What the last input came to, as the target puts it ("drew 57 calls",
+// "listing of 120 lines"...). The program's messages come beside it: on
+// standard error, where the platform writes a message box when there is no
+// window system to show it. The replay test compares both with its table
+// for each seed; the fuzzer itself never looks.
+inline std::string& FuzzOutcome() {
+  static std::string outcome;
+  return outcome;
+}
+
 inline const std::string& FuzzDirectory() {
   static const std::string directory = "/dev/shm/korvelt-fuzz-" + std::to_string(getpid());
   return directory;

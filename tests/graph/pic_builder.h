@@ -2,6 +2,7 @@
 // as the format lays them out.
 #pragma once
 
+#include <unistd.h>
 #include <QGuiApplication>
 #include <cstdint>
 #include <cstdio>
@@ -53,7 +54,8 @@ class PicBuilder {
 
   // Writes the file under the test's temporary folder and gives its path.
   std::string Write(const std::string& name) const {
-    std::filesystem::path path = std::filesystem::temp_directory_path() / "korvelt_graph_tests";
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("korvelt_graph_tests." + std::to_string(::getpid()));
     std::filesystem::create_directories(path);
     path /= name;
     std::FILE* file = std::fopen(path.c_str(), "wb");

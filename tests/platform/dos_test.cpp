@@ -41,7 +41,6 @@ class DosTest : public CDriveTest {
     _dos_findclose(&found);
     return names;
   }
-
 };
 
 TEST_F(DosTest, DosPathsFindHostNamesWithoutRegardToCase) {
@@ -446,6 +445,36 @@ TEST_F(DosTest, LabelComesFromTheLabelFileCutAndPadded) {
   // A directory that is no mount point has no label of its own.
   EXPECT_EQ(DosGetVolumeLabel(3), "");
   EXPECT_EQ(DosGetVolumeLabel(17), "");
+}
+
+// Only a regular file in the root is the label file: a link there is not
+// followed (it would name the disk after the first line of any file the
+// user can read), and a named pipe is never waited on.
+TEST_F(DosTest, LabelFileThatIsNoRegularFileIsPassedOver) {
+  const fs::path secret = root_.parent_path() / (root_.filename().string() + "-secret");
+  std::ofstream(secret) << "PASSWORD123\n";
+  const fs::path pipe = root_.parent_path() / (root_.filename().string() + "-pipe");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const fs::path label = root_ / DOS_LABEL_FILE;
+  struct Case {
+    const char* kind;
+    void (*make)(const fs::path& label, const fs::path& secret, const fs::path& pipe);
+  } cases[] = {
+      {"link to a file",
+       [](const fs::path& l, const fs::path& s, const fs::path&) { fs::create_symlink(s, l); }},
+      {"link to a pipe",
+       [](const fs::path& l, const fs::path&, const fs::path& p) { fs::create_symlink(p, l); }},
+      {"pipe",
+       [](const fs::path& l, const fs::path&, const fs::path&) { ASSERT_EQ(mkfifo(l.c_str(), 0600), 0); }},
+      {"folder", [](const fs::path& l, const fs::path&, const fs::path&) { fs::create_directory(l); }},
+  };
+  for (const Case& c : cases) {
+    c.make(label, secret, pipe);
+    EXPECT_EQ(DosGetVolumeLabel(3), "") << c.kind;
+    fs::remove(label);
+  }
+  fs::remove(secret);
+  fs::remove(pipe);
 }
 
 TEST_F(DosTest, NewLabelIsWrittenToTheLabelFile) {

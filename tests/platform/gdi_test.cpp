@@ -1,5 +1,6 @@
 // The GDI on Qt: mapping, objects, where pixels land, fonts, the recording
 // log, and the paged, SVG and bitmap devices.
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -52,7 +53,8 @@ int CountPixels(HDC hdc, COLORREF color) {
 }
 
 std::string TempPath(const std::string& name) {
-  std::filesystem::path path = std::filesystem::temp_directory_path() / "korvelt_graph_tests";
+  std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("korvelt_graph_tests." + std::to_string(::getpid()));
   std::filesystem::create_directories(path);
   return (path / name).string();
 }
@@ -815,6 +817,46 @@ TEST_F(GdiTest, PdfDrawnWithoutAJobIsOnePage) {
   Escape(hdc, ENDDOC, 0, nullptr, nullptr);
   DeleteDC(hdc);
   EXPECT_EQ(PdfPages(empty), 1);
+}
+
+// A page is kept until NEWFRAME only while it is small: past its first 256
+// calls it goes out as it is drawn, so that memory does not grow with it,
+// and then it can no longer be dropped at ENDDOC.
+TEST_F(GdiTest, ALargePdfPageGoesOutAsItIsDrawn) {
+  struct Case {
+    int callsOnTheFirstPage, callsAfterTheLastNewFrame, pages;
+  } cases[] = {{300, 10, 1}, {10, 10, 1}, {300, 300, 2}, {2000, 0, 1}};
+  for (const Case& c : cases) {
+    std::string path = TempPath("large.pdf");
+    std::filesystem::remove(path);
+    HDC hdc = CreatePdfDC(path.c_str(), 2400, 3150);
+    Escape(hdc, STARTDOC, 11, "KORVELT JOB", nullptr);
+    for (int i = 0; i < c.callsOnTheFirstPage; ++i) LineTo(hdc, i, 3000 - i);
+    Escape(hdc, NEWFRAME, 0, nullptr, nullptr);
+    for (int i = 0; i < c.callsAfterTheLastNewFrame; ++i) LineTo(hdc, 3000 - i, i);
+    Escape(hdc, ENDDOC, 0, nullptr, nullptr);
+    EXPECT_TRUE(DeleteDC(hdc));
+    EXPECT_EQ(PdfPages(path), c.pages) << c.callsOnTheFirstPage << " " << c.callsAfterTheLastNewFrame;
+  }
+}
+
+// A file that cannot be written whole is a failure of DeleteDC, which
+// completes it: a folder that does not exist, or a full disk.
+TEST_F(GdiTest, VectorFilesThatCannotBeWrittenFailAtDeleteDC) {
+  for (const char* path : {"/nonexistent-folder/out", "/dev/full"}) {
+    HDC svg = CreateSvgDC(path, 320, 230);
+    ASSERT_NE(svg, nullptr);
+    DrawSomething(svg);
+    EXPECT_FALSE(DeleteDC(svg)) << path;
+    HDC pdf = CreatePdfDC(path, 0, 0);
+    ASSERT_NE(pdf, nullptr);
+    DrawSomething(pdf);
+    EXPECT_FALSE(DeleteDC(pdf)) << path;
+  }
+  std::string path = TempPath("written.svg");
+  HDC svg = CreateSvgDC(path.c_str(), 320, 230);
+  DrawSomething(svg);
+  EXPECT_TRUE(DeleteDC(svg));
 }
 
 TEST_F(GdiTest, APrinterPageIsItsPrintableAreaAt300DotsPerInch) {

@@ -1,10 +1,14 @@
 // KERNEL: libraries, global memory, the file calls and the string helpers.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/kernel.h"
@@ -65,6 +69,62 @@ TEST(KernelTest, FilesWrittenReadAndSought) {
   EXPECT_EQ(_lclose(HFILE_ERROR), HFILE_ERROR);
   unlink(path.c_str());
   rmdir(dir);
+}
+
+// A named pipe with no writer would keep an ordinary open waiting for ever:
+// if any of these waited, the test would hang rather than fail.
+TEST(KernelTest, OnlyRegularFilesAreOpenedAndNothingWaits) {
+  char dir[] = "/tmp/korvelt-kernel-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::filesystem::path root = dir;
+  std::ofstream(root / "GRAPH.PIC") << "bytes";
+  ASSERT_EQ(mkfifo((root / "PIPE.PIC").c_str(), 0600), 0);
+  std::filesystem::create_directory(root / "FOLDER.PIC");
+  std::filesystem::create_symlink(root / "GRAPH.PIC", root / "LINK.PIC");
+  std::filesystem::create_symlink(root / "PIPE.PIC", root / "TOPIPE.PIC");
+  std::filesystem::create_symlink("/dev/zero", root / "ZERO.PIC");
+
+  struct Case {
+    const char* name;
+    bool opens;
+    int error;
+  } cases[] = {
+      {"GRAPH.PIC", true, 0},         {"LINK.PIC", true, 0},      {"PIPE.PIC", false, ENXIO},
+      {"TOPIPE.PIC", false, ENXIO},   {"ZERO.PIC", false, ENXIO}, {"FOLDER.PIC", false, EISDIR},
+      {"MISSING.PIC", false, ENOENT},
+  };
+  for (const Case& c : cases) {
+    const std::string path = (root / c.name).string();
+    errno = 0;
+    int fd = OpenRegularFile(path.c_str(), O_RDONLY);
+    EXPECT_EQ(fd >= 0, c.opens) << c.name;
+    if (fd >= 0) {
+      // The descriptor reads as an ordinary one: it does not return EAGAIN.
+      EXPECT_EQ(fcntl(fd, F_GETFL) & O_NONBLOCK, 0) << c.name;
+      close(fd);
+    } else {
+      EXPECT_EQ(errno, c.error) << c.name;
+    }
+    for (const char* mode : {"r", "rb", "r+"}) {
+      FILE* file = HostFileOpen(path.c_str(), mode);
+      EXPECT_EQ(file != nullptr, c.opens) << c.name << " " << mode;
+      if (file != nullptr) {
+        char buffer[8] = {};
+        EXPECT_EQ(std::fread(buffer, 1, 5, file), 5u) << c.name;
+        EXPECT_STREQ(buffer, "bytes");
+        std::fclose(file);
+      }
+    }
+    HFILE handle = _lopen(path.c_str(), OF_READ);
+    EXPECT_EQ(handle != HFILE_ERROR, c.opens) << c.name;
+    if (handle != HFILE_ERROR) _lclose(handle);
+  }
+  // Writing modes are fopen's own: a new file is made.
+  FILE* made = HostFileOpen((root / "NEW.PRN").c_str(), "wb");
+  ASSERT_NE(made, nullptr);
+  std::fclose(made);
+  EXPECT_TRUE(std::filesystem::is_regular_file(root / "NEW.PRN"));
+  std::filesystem::remove_all(root);
 }
 
 // A buffer that is too short cuts a text between its characters: UTF-8

@@ -14,7 +14,8 @@ namespace {
 using automation::Script;
 
 const char kDefaultSettings[] =
-    "WRITE.EXE,Editor\r\r\n21,lfHeight\r\r\n700,lfWeight\r\r\nTimes New Roman,lfFaceName\r\r\n202,LINETHICKNESS\r\r\n";
+    "WRITE.EXE,Editor\r\r\n21,lfHeight\r\r\n700,lfWeight\r\r\nTimes New "
+    "Roman,lfFaceName\r\r\n202,LINETHICKNESS\r\r\n";
 
 class PanelTest : public ProgramTest {};
 

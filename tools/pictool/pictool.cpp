@@ -10,6 +10,8 @@
 
 #include "app/app_state.h"
 #include "app/pic_messages.h"
+#include "pic/pic_format.h"
+#include "platform/kernel.h"
 
 namespace {
 
@@ -197,6 +199,9 @@ int main(int argc, char** argv) {
 
   ResetAppState();
   PicMessageBox = ShowPicMessage;
+  // pictool's names are host paths, and what it reads must be a regular
+  // file, as in the program: a named pipe is never waited on.
+  PicOpenFile = HostFileOpen;
   ApplyPictoolOptions(options);
   if (command == "dump") return PictoolDump(positional, options);
   if (command == "compile") return PictoolCompile(positional, options);

@@ -144,9 +144,16 @@ int RenderPicture(const std::string& in, const std::string& out, PictoolPicture 
   std::int16_t result = DrawGraphOn(hdc, width, height, in.c_str());
   bool saved = true;
   if (kind == PictoolPicture::Png) saved = SaveImageDC(hdc, output.WriterPath()) != 0;
-  DeleteDC(hdc);  // completes an SVG or PDF file
+  // An SVG or PDF file is complete when its device context goes, and says
+  // then whether every byte of it was written.
+  const bool whole = DeleteDC(hdc) != 0;
   if (!saved) {
     PictoolMessage("pictool: %s: cannot be written\n", out.c_str());
+    return PICTOOL_FAILED;
+  }
+  if (!whole) {
+    output.Abort();
+    std::fprintf(stderr, "pictool: %s: cannot be written: the file was cut short\n", out.c_str());
     return PICTOOL_FAILED;
   }
   // A graph that could not be drawn after all (it changed since its check)

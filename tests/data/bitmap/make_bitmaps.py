@@ -181,6 +181,13 @@ def main():
     write(MALFORMED, "rle4_literal_past_row_end.rle",
           dib(4, 2, 4, bytes([0, 9, 0x12, 0x34, 0x56, 0x78, 0x90, 0, 0, 1]), PALETTE16, BI_RLE4))
 
+    # A bitmap bomb: 1090 bytes that describe 8192 x 8192 pixels, 64 million
+    # of them: five runs of 255 on the bottom row, then the end of the
+    # picture; everything else is colour 0. Drawn into a tile, it must cost
+    # the tile's pixels, not the picture's.
+    write(HERE, "rle8_8192x8192_in_1090_bytes.rle",
+          dib(8192, 8192, 8, bytes([255, 1] * 5 + [0, 1]), PALETTE256, BI_RLE8))
+
 
 if __name__ == "__main__":
     main()

@@ -1,6 +1,11 @@
 // pictool render and pictool trace draw as the viewer does: the same log as
 // a viewer paint in-process, the same pixels, and clear failures.
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QImage>
 #include <QProcess>
@@ -32,10 +37,28 @@ ToolRun Pictool(const QStringList& arguments) {
           process.readAllStandardError().toStdString()};
 }
 
+extern "C" char** environ;
+
+// The most memory a run of pictool held at once, in kilobytes; -1 when the
+// run failed.
+long PeakKilobytes(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), KORVELT_BIN_DIR "/pictool");
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  struct rusage usage {};
+  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return usage.ru_maxrss;
+}
+
 std::string RealPic(const char* name) { return std::string(KORVELT_TEST_DATA) + "/realpic/" + name; }
 
 std::string TempPath(const std::string& name) {
-  std::filesystem::path path = std::filesystem::temp_directory_path() / "korvelt_graph_tests";
+  std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("korvelt_graph_tests." + std::to_string(::getpid()));
   std::filesystem::create_directories(path);
   return (path / name).string();
 }
@@ -150,6 +173,82 @@ TEST_F(PictoolRenderTest, FailuresSayWhyAndWriteNothing) {
             2);
   EXPECT_EQ(Pictool({"render", QString::fromStdString(RealPic("DISK1988_LINEAR.PIC"))}).exitCode, 2);
   EXPECT_EQ(Pictool({"trace"}).exitCode, 2);
+}
+
+// A graph of 200 000 records (colours, lines, four-sided polygons and a
+// text every fortieth) draws as SVG and PDF in memory that does not grow
+// with its records: the SVG generator gets the drawing in slices, and the
+// PDF page goes out to Qt's writer as it is drawn.
+TEST_F(PictoolRenderTest, TwoHundredThousandRecordsDrawInLessThanAHundredMegabytes) {
+  PicBuilder builder;
+  unsigned seed = 1;
+  auto next = [&seed](int range) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 8) % static_cast<unsigned>(range));
+  };
+  for (int i = 0; i < 200000; ++i) {
+    switch (i % 4) {
+      case 0:
+        builder.Color(next(16));
+        break;
+      case 1:
+        builder.Move(next(3200), next(2300));
+        break;
+      case 2:
+        builder.Draw(next(3200), next(2300));
+        break;
+      default:
+        if (i % 40 == 3) {
+          builder.Text(0, "Text " + std::to_string(i));
+        } else {
+          builder.Fill({{next(3200), next(2300)},
+                        {next(3200), next(2300)},
+                        {next(3200), next(2300)},
+                        {next(3200), next(2300)}});
+        }
+        break;
+    }
+  }
+  const std::string graph = builder.End().Write("RECORDS200K.PIC");
+  for (const char* kind : {"svg", "pdf"}) {
+    const long peak = PeakKilobytes({"render", graph, TempPath(std::string("records200k.") + kind)});
+    ASSERT_GT(peak, 0) << kind;
+    EXPECT_LT(peak, 100 * 1024) << kind;
+  }
+}
+
+// A full disk is a failure of the render, whatever the kind of picture.
+TEST_F(PictoolRenderTest, AFullDiskIsAFailure) {
+  for (const char* kind : {"svg", "pdf"}) {
+    ToolRun run = Pictool(
+        {"render", QString::fromStdString(RealPic("DISK0588_DEMI.PIC")), "/dev/full", "--format", kind});
+    EXPECT_EQ(run.exitCode, 1) << kind;
+    EXPECT_EQ(run.err, "pictool: /dev/full: cannot be written: the file was cut short\n") << kind;
+  }
+}
+
+// A named pipe under a graph's name is a file that cannot be opened: no
+// command waits on it (an alarm ends the test if one does).
+TEST_F(PictoolRenderTest, AGraphThatIsANamedPipeCannotBeOpened) {
+  const std::string pipe = TempPath("pipe.pic");
+  std::filesystem::remove(pipe);
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  alarm(60);
+  const QString in = QString::fromStdString(pipe);
+  ToolRun render = Pictool({"render", in, QString::fromStdString(TempPath("pipe.png"))});
+  EXPECT_EQ(render.exitCode, 1);
+  EXPECT_EQ(render.err, "pictool: " + pipe + ": cannot be opened\n");
+  ToolRun trace = Pictool({"trace", in});
+  EXPECT_EQ(trace.exitCode, 1);
+  EXPECT_EQ(trace.err, "pictool: " + pipe + ": cannot be opened\n");
+  ToolRun dump = Pictool({"dump", in, QString::fromStdString(TempPath("pipe.prn"))});
+  EXPECT_EQ(dump.exitCode, 1);
+  EXPECT_EQ(dump.err, "Error: cannot open input file " + pipe + "\n\n");
+  ToolRun compile = Pictool({"compile", in, QString::fromStdString(TempPath("pipe.out"))});
+  EXPECT_EQ(compile.exitCode, 1);
+  EXPECT_EQ(compile.err, "Error: cannot open input file " + pipe + "\n\n");
+  alarm(0);
+  std::filesystem::remove(pipe);
 }
 
 // A thumbnailer asks for a picture that fits N x N and names the output as

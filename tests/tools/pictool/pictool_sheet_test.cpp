@@ -2,6 +2,7 @@
 // as the desktop program prints them.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@ struct ToolRun {
   int exitCode = -1;
   std::string out;
   std::string err;
+  long peakKilobytes = 0;  // the most memory the run held at once
 };
 
 class PictoolSheetTest : public PrintTest {
@@ -40,8 +42,10 @@ class PictoolSheetTest : public PrintTest {
     pid_t pid = 0;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
       int status = 0;
-      waitpid(pid, &status, 0);
+      struct rusage usage {};
+      wait4(pid, &status, 0, &usage);
       if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+      run.peakKilobytes = usage.ru_maxrss;
     }
     posix_spawn_file_actions_destroy(&actions);
     run.out = ReadFile(outPath);
@@ -134,6 +138,31 @@ TEST_F(PictoolSheetTest, ThirteenRealGraphsMakeAPdfOfThreePages) {
   ASSERT_EQ(pdf.rfind("%PDF-", 0), 0u);
   std::regex page(R"(/Type\s*/Page(?![a-zA-Z]))");
   EXPECT_EQ(std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), page), std::sregex_iterator()), 3);
+}
+
+// Twelve bitmaps of 1090 bytes that describe 8192 x 8192 pixels each, on
+// one page: each is decoded no larger than its cell, and the page costs a
+// few megabytes where decoding the pictures would take gigabytes.
+TEST_F(PictoolSheetTest, TwelveBitmapBombsOnOnePageCostTheirCellsNotTheirPictures) {
+  std::vector<std::string> arguments = {"sheet", (directory_ / "out.pdf").string(), "--per-page", "12"};
+  for (int i = 10; i < 22; ++i) {
+    const std::string name = "BOMB" + std::to_string(i) + ".RLE";
+    std::filesystem::copy_file(KORVELT_TEST_DATA "/bitmap/rle8_8192x8192_in_1090_bytes.rle",
+                               directory_ / name);
+    arguments.push_back(name);
+  }
+  ToolRun run = Pictool(arguments);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(ReadFile(directory_ / "out.pdf").rfind("%PDF-", 0), 0u);
+  EXPECT_LT(run.peakKilobytes, 512 * 1024);
+
+  arguments[1] = "--trace";
+  run = Pictool(arguments);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::regex drawn("stretchdibits [0-9]+ [0-9]+ [0-9]+ [0-9]+ 0 0 8192 8192\n");
+  EXPECT_EQ(
+      std::distance(std::sregex_iterator(run.out.begin(), run.out.end(), drawn), std::sregex_iterator()), 12);
 }
 
 TEST_F(PictoolSheetTest, AWrongCommandLineIsAUsageError) {

@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# The program in a real window, started in a hostile folder: the settings
+# file is a named pipe that nobody writes, and PIC.PRN is a link planted to
+# lead the listing into a file elsewhere. The program must start and never
+# wait on the pipe, say that it cannot write its settings, write the
+# listing of Pic2Prn as a file of its own in place of the link (the file
+# elsewhere keeps its bytes), and end with 0 after Quit, Yes.
+#
+# usage: hostile_folder_test.sh BIN_DIR DATA_DIR
+set -euo pipefail
+
+bin=$(cd "$1" && pwd)
+data=$(cd "$2" && pwd)
+for tool in Xvfb xdotool; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "hostile_folder_test: $tool is not installed; skipped"
+    exit 77
+  fi
+done
+
+work=$(mktemp -d /tmp/korvelt-hostile-XXXXXX)
+display=":$((190 + RANDOM % 100))"
+cleanup() {
+  [ -n "${program:-}" ] && kill "$program" 2>/dev/null || true
+  [ -n "${editor:-}" ] && kill "$editor" 2>/dev/null || true
+  [ -n "${server:-}" ] && kill "$server" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+folder="$work/folder"
+mkdir "$folder"
+cp "$data/realpic/DISK0588_DEMO.PIC" "$folder/DEMO.PIC"
+mkfifo "$folder/KORVELT.SET"
+printf 'echo the user'"'"'s own line\n' >"$work/profile"
+ln -s "$work/profile" "$folder/PIC.PRN"
+
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+server=$!
+export DISPLAY=$display
+for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+
+fail() {
+  echo "hostile_folder_test: $*" >&2
+  exit 1
+}
+
+# Waits for a window whose name matches the pattern and prints its id.
+wait_window() {
+  local id=""
+  for _ in $(seq 100); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -n 1 || true)
+    [ -n "$id" ] && break
+    sleep 0.1
+  done
+  [ -n "$id" ] || fail "no window named '$1'"
+  echo "$id"
+}
+
+press() {
+  local id
+  id=$(wait_window "$1")
+  xdotool windowfocus --sync "$id" 2>/dev/null || true
+  sleep 0.3
+  xdotool key "$2"
+}
+
+# Presses a key in the window named by the first pattern until a window
+# named by the second shows: a window that has only just appeared may not
+# take its first key yet.
+press_until() {
+  local id
+  for _ in $(seq 5); do
+    id=$(wait_window "$1")
+    xdotool windowfocus --sync "$id" 2>/dev/null || true
+    sleep 0.3
+    xdotool key "$2"
+    for _ in $(seq 50); do
+      xdotool search --onlyvisible --name "$3" >/dev/null 2>&1 && return 0
+      sleep 0.1
+    done
+  done
+  fail "no window named '$3' after $2"
+}
+
+cd "$folder"
+QT_QPA_PLATFORM=xcb "$bin/korvelt" >"$work/korvelt.log" 2>&1 &
+program=$!
+
+# The first start cannot write its settings into a pipe that nobody reads.
+press '^Korvelt ZQH 09/94$' Return
+
+press_until '^Korvelt$' alt+s 'Select two or more PIC files'
+list=$(wait_window 'Select two or more PIC files')
+xdotool windowfocus --sync "$list" 2>/dev/null || true
+sleep 0.3
+xdotool mousemove --window "$list" 40 22 click 1
+sleep 0.2
+xdotool key Return
+
+press_until '^Korvelt$' alt+i 'PIC.PRN'
+window=$(wait_window 'PIC.PRN')
+editor=$(xdotool getwindowpid "$window" 2>/dev/null || true)
+[ ! -L "$folder/PIC.PRN" ] || fail "PIC.PRN is still the planted link"
+[ -f "$folder/PIC.PRN" ] || fail "no listing PIC.PRN"
+head -c 64 "$folder/PIC.PRN" | grep -q . || fail "the listing is empty"
+[ "$(cat "$work/profile")" = "echo the user's own line" ] || fail "the link's target was written: $(head -c 200 "$work/profile")"
+if [ -n "$editor" ]; then
+  kill "$editor" 2>/dev/null || true
+  editor=""
+fi
+
+press_until '^Korvelt$' alt+q '^Korvelt ZQH 09/94$'
+question=$(wait_window '^Korvelt ZQH 09/94$')
+press '^Korvelt ZQH 09/94$' alt+y
+# At its end the program again cannot write its settings: a box of the same
+# caption once the question has gone.
+message=""
+for _ in $(seq 100); do
+  message=$(xdotool search --onlyvisible --name '^Korvelt ZQH 09/94$' 2>/dev/null | grep -vx "$question" | tail -n 1 || true)
+  [ -n "$message" ] && break
+  sleep 0.1
+done
+[ -n "$message" ] || fail "no message that the settings cannot be written at the end"
+xdotool windowfocus --sync "$message" 2>/dev/null || true
+sleep 0.3
+xdotool key Return
+
+for _ in $(seq 100); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$program" 2>/dev/null; then fail "the program did not end after Quit, Yes"; fi
+status=0
+wait "$program" || status=$?
+program=""
+[ "$status" -eq 0 ] || fail "exit code $status"
+[ -p "$folder/KORVELT.SET" ] || fail "the pipe KORVELT.SET was replaced"
+echo "hostile_folder_test: passed"
