@@ -37,13 +37,14 @@ struct CompressorDeleter {
   void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
 };
 
-// Deflate's work grows with its level faster than the file shrinks. Up to
-// a million bytes of rows (a graph of 16 colours or fewer at the viewer's
-// size, 4 bits a pixel at most) level 6, zlib's default, costs a few
-// milliseconds; beyond (a picture of 17 to 256 colours, 8 bits a pixel)
-// level 2 packs the rows in a third of level 6's time, the file some 11 %
-// larger than level 6 makes it.
-int LevelFor(std::size_t rowBytes) { return rowBytes <= 1000000 ? 6 : 2; }
+// Deflate's work grows with its level faster than the file shrinks. Rows
+// of 16 colours or fewer (4 bits a pixel at most, the real graphs) are
+// packed at level 6, zlib's default: a few milliseconds at the viewer's
+// size, and at level 2 a large picture's file would be a third larger.
+// Rows of 17 to 256 colours (8 bits a pixel: a graph that uses all sixteen
+// of its colours on the background) take level 2 past a million bytes, a
+// third of level 6's time for a file some 12 % larger than zlib's.
+int LevelFor(int depth, std::size_t rowBytes) { return depth < 8 || rowBytes <= 1000000 ? 6 : 2; }
 
 // Whether the eight pixels from row on are all of colour (alpha aside).
 bool EightOf(const QRgb* row, QRgb color) {
@@ -269,7 +270,7 @@ bool EncodePalettePng(const QImage& image, std::string* png) {
   const std::vector<QRgb>& colors = palette.Colors();
   rows.resize((RowSize(width, depth) + 1) * height);
 
-  libdeflate_compressor* compressor = workspace.Compressor(LevelFor(rows.size()));
+  libdeflate_compressor* compressor = workspace.Compressor(LevelFor(depth, rows.size()));
   if (compressor == nullptr) return false;
   std::vector<std::uint8_t>& packed = workspace.packed;
   packed.resize(libdeflate_zlib_compress_bound(compressor, rows.size()));
