@@ -190,21 +190,48 @@ void WidenRows(std::uint8_t* rows, int count, int width, int from, int to, std::
   }
 }
 
+// Bytes that are not cleared when they are taken: the pages of a large
+// buffer are paid for only where they are written (the rows of a graph of
+// a few colours fill a quarter or less of the room that 8 bits a pixel
+// would take).
+class Bytes {
+ public:
+  std::uint8_t* Take(std::size_t size) {
+    if (size > capacity_) {
+      data_.reset();
+      data_.reset(new std::uint8_t[size]);
+      capacity_ = size;
+    }
+    return data_.get();
+  }
+  // A buffer far larger than a graph at the viewer's size is not kept.
+  void Trim(std::size_t kept) {
+    if (capacity_ > kept) {
+      data_.reset();
+      capacity_ = 0;
+    }
+  }
+
+ private:
+  std::unique_ptr<std::uint8_t[]> data_;
+  std::size_t capacity_ = 0;
+};
+
 // What one thread keeps from one PNG file to the next: the compressor of
 // each level and the buffers, so that pictool's batch render, which writes
 // file after file on each thread, does not take fresh memory for every one.
 struct Workspace {
   std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressors[13];
-  std::vector<std::uint8_t> rows;
+  Bytes rows;
   std::vector<Run> runs;
-  std::vector<std::uint8_t> packed;
+  Bytes packed;
 
   // A picture far larger than a graph at the viewer's size leaves no
   // buffers behind.
   void Trim() {
     constexpr std::size_t kKept = std::size_t(16) << 20;
-    if (rows.capacity() > kKept) std::vector<std::uint8_t>().swap(rows);
-    if (packed.capacity() > kKept) std::vector<std::uint8_t>().swap(packed);
+    rows.Trim(kKept);
+    packed.Trim(kKept);
   }
 
   libdeflate_compressor* Compressor(int level) {
@@ -231,9 +258,9 @@ bool EncodePalettePng(const QImage& image, std::string* png) {
   // before it.
   Workspace& workspace = ThreadWorkspace();
   Palette palette;
-  std::vector<std::uint8_t>& rows = workspace.rows;
+  // Room for 8 bits a pixel; every row is cleared as it is packed.
+  std::uint8_t* const rows = workspace.rows.Take((static_cast<std::size_t>(width) + 1) * height);
   std::vector<Run>& runs = workspace.runs;
-  rows.resize((static_cast<std::size_t>(width) + 1) * height);  // room for 8 bits a pixel
   runs.resize(static_cast<std::size_t>(width));
   QRgb last = image.pixel(0, 0) | 0xFF000000u;
   int lastIndex = palette.IndexOf(last);
@@ -259,23 +286,22 @@ bool EncodePalettePng(const QImage& image, std::string* png) {
     rowRuns[count++] = {width, lastIndex};
     if (const int wanted = DepthFor(palette.Colors().size()); wanted > depth) {
       std::vector<std::uint8_t> line(RowSize(width, wanted) + 16);
-      WidenRows(rows.data(), y, width, depth, wanted, line.data());
+      WidenRows(rows, y, width, depth, wanted, line.data());
       depth = wanted;
     }
     const std::size_t rowSize = RowSize(width, depth);
-    std::uint8_t* out = rows.data() + (rowSize + 1) * y;
+    std::uint8_t* out = rows + (rowSize + 1) * y;
     out[0] = 0;  // filter type 0, none
     PackRuns(rowRuns, count, depth, out + 1, rowSize);
   }
   const std::vector<QRgb>& colors = palette.Colors();
-  rows.resize((RowSize(width, depth) + 1) * height);
+  const std::size_t rowBytes = (RowSize(width, depth) + 1) * height;
 
-  libdeflate_compressor* compressor = workspace.Compressor(LevelFor(depth, rows.size()));
+  libdeflate_compressor* compressor = workspace.Compressor(LevelFor(depth, rowBytes));
   if (compressor == nullptr) return false;
-  std::vector<std::uint8_t>& packed = workspace.packed;
-  packed.resize(libdeflate_zlib_compress_bound(compressor, rows.size()));
-  const std::size_t packedSize =
-      libdeflate_zlib_compress(compressor, rows.data(), rows.size(), packed.data(), packed.size());
+  const std::size_t bound = libdeflate_zlib_compress_bound(compressor, rowBytes);
+  std::uint8_t* const packed = workspace.packed.Take(bound);
+  const std::size_t packedSize = libdeflate_zlib_compress(compressor, rows, rowBytes, packed, bound);
   if (packedSize == 0) return false;
 
   png->clear();
@@ -295,7 +321,7 @@ bool EncodePalettePng(const QImage& image, std::string* png) {
     plte.append(rgb, 3);
   }
   PutChunk(*png, "PLTE", plte.data(), plte.size());
-  PutChunk(*png, "IDAT", packed.data(), packedSize);
+  PutChunk(*png, "IDAT", packed, packedSize);
   PutChunk(*png, "IEND", "", 0);
   workspace.Trim();
   return true;
