@@ -90,6 +90,21 @@ bool ParseSize(const char* text, int* width, int* height) {
   return true;
 }
 
+// pictool ends as soon as its command is done: every file it wrote is
+// whole and closed by then, and the system takes back the rest at once,
+// where Qt's teardown would take about as long as drawing a small graph.
+// A build with the address sanitizer ends as usual, so that its leak check
+// runs.
+int EndNow(int code) {
+#if defined(__SANITIZE_ADDRESS__)
+  return code;
+#else
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(code);
+#endif
+}
+
 }  // namespace
 
 int PictoolUsage(const std::string& complaint) {
@@ -203,10 +218,10 @@ int main(int argc, char** argv) {
   // file, as in the program: a named pipe is never waited on.
   PicOpenFile = HostFileOpen;
   ApplyPictoolOptions(options);
-  if (command == "dump") return PictoolDump(positional, options);
-  if (command == "compile") return PictoolCompile(positional, options);
-  if (command == "render") return PictoolRender(positional, options);
-  if (command == "trace") return PictoolTrace(positional, options);
-  if (command == "sheet") return PictoolSheet(positional, options, trace);
+  if (command == "dump") return EndNow(PictoolDump(positional, options));
+  if (command == "compile") return EndNow(PictoolCompile(positional, options));
+  if (command == "render") return EndNow(PictoolRender(positional, options));
+  if (command == "trace") return EndNow(PictoolTrace(positional, options));
+  if (command == "sheet") return EndNow(PictoolSheet(positional, options, trace));
   return PictoolUsage("unknown command " + command);
 }
