@@ -47,9 +47,12 @@ std::string WithoutCreationDate(const std::string& pdf) {
   return std::regex_replace(pdf, std::regex("/CreationDate \\(D:[0-9]+Z\\)"), "/CreationDate ()");
 }
 
-const char* const kGraphs[] = {"DISK0571_PAYROLL.PIC",  "DISK0588_DEMI.PIC",    "DISK1875_RFP_ASET.PIC",
-                               "DISK1988_LINEAR.PIC",   "DISK1988_LOG1.PIC",    "DISK1988_PLOTSRCH.PIC",
-                               "DISK1988_POLYNOM3.PIC", "DISK1988_EXPONENT.PIC"};
+// The thirteen real graphs.
+const char* const kGraphs[] = {"DISK0571_PAYROLL.PIC",  "DISK0588_DEMI.PIC",     "DISK0588_DEMO.PIC",
+                               "DISK1875_RFP_ASET.PIC", "DISK1875_RFP_RETN.PIC", "DISK1988_DIFFAFT.PIC",
+                               "DISK1988_DIFFBEFO.PIC", "DISK1988_EXPONENT.PIC", "DISK1988_INTAFT.PIC",
+                               "DISK1988_LINEAR.PIC",   "DISK1988_LOG1.PIC",     "DISK1988_PLOTSRCH.PIC",
+                               "DISK1988_POLYNOM3.PIC"};
 
 QString RealPic(const char* name) { return QString(KORVELT_TEST_DATA "/realpic/") + name; }
 
@@ -58,7 +61,7 @@ std::string Stem(const char* name) { return fs::path(name).stem().string(); }
 class PictoolBatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / "korvelt_batch_tests";
+    folder_ = fs::temp_directory_path() / ("korvelt_batch_tests." + std::to_string(getpid()));
     fs::remove_all(folder_);
     fs::create_directories(folder_);
   }
@@ -214,7 +217,7 @@ TEST_F(PictoolBatchTest, ATerminalSeesTheProgressLine) {
   close(terminal);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << seen;
-  EXPECT_TRUE(std::regex_search(seen, std::regex("^\r\033\\[Kpictool: [0-9] of 8 drawn"))) << seen;
+  EXPECT_TRUE(std::regex_search(seen, std::regex("^\r\033\\[Kpictool: [0-9]+ of 13 drawn"))) << seen;
   EXPECT_EQ(seen.substr(seen.size() - 4), "\r\033[K") << seen;
   EXPECT_EQ(seen.find('\n'), std::string::npos) << seen;
 }
