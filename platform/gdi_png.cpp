@@ -5,6 +5,9 @@
 // outweighs the drawing. Pictures of more than 256 colours are left to Qt's
 // PNG writer.
 #include <libdeflate.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include <QImage>
 #include <cstdint>
@@ -46,17 +49,27 @@ struct CompressorDeleter {
 // third of level 6's time for a file some 12 % larger than zlib's.
 int LevelFor(int depth, std::size_t rowBytes) { return depth < 8 || rowBytes <= 1000000 ? 6 : 2; }
 
-// Whether the eight pixels from row on are all of colour (alpha aside).
-bool EightOf(const QRgb* row, QRgb color) {
-  constexpr std::uint64_t kOpaque = 0xFF000000FF000000ull;
-  const std::uint64_t pair = (static_cast<std::uint64_t>(color) << 32) | color;
-  std::uint64_t a, b, c, d;
-  std::memcpy(&a, row, 8);
-  std::memcpy(&b, row + 2, 8);
-  std::memcpy(&c, row + 4, 8);
-  std::memcpy(&d, row + 6, 8);
-  return (((a | kOpaque) ^ pair) | ((b | kOpaque) ^ pair) | ((c | kOpaque) ^ pair) |
-          ((d | kOpaque) ^ pair)) == 0;
+// The first x from x on, before end, whose pixel is not color (alpha
+// aside, color opaque): eight pixels at a time where the processor
+// compares four at once, so that a long run of one colour, most of a
+// graph, costs a comparison per eight pixels and its end is found at once.
+int FirstOther(const QRgb* row, int x, int end, QRgb color) {
+#ifdef __SSE2__
+  const __m128i wanted = _mm_set1_epi32(static_cast<int>(color));
+  const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  auto same = [&](int at) {
+    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(pixels, opaque), wanted)));
+  };
+  for (; x + 8 <= end; x += 8) {
+    const unsigned mask = same(x) | (same(x + 4) << 16);
+    if (mask != 0xFFFFFFFFu) return x + __builtin_ctz(~mask) / 4;
+  }
+#endif
+  for (; x < end; ++x) {
+    if ((row[x] | 0xFF000000u) != color) return x;
+  }
+  return end;
 }
 
 // The palette of a picture as it is met: each colour's index, the colours
@@ -269,19 +282,12 @@ bool EncodePalettePng(const QImage& image, std::string* png) {
     const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
     Run* rowRuns = runs.data();
     int count = 0;
-    for (int x = 0; x < width;) {
-      if (x + 8 <= width && EightOf(row + x, last)) {
-        x += 8;
-        continue;
-      }
-      for (const int stop = std::min(width, x + 8); x < stop; ++x) {
-        const QRgb color = row[x] | 0xFF000000u;
-        if (color == last) continue;
-        if (x > (count == 0 ? 0 : rowRuns[count - 1].end)) rowRuns[count++] = {x, lastIndex};
-        lastIndex = palette.IndexOf(color);
-        if (lastIndex < 0) return false;
-        last = color;
-      }
+    for (int x = FirstOther(row, 0, width, last); x < width; x = FirstOther(row, x + 1, width, last)) {
+      const QRgb color = row[x] | 0xFF000000u;
+      if (x > (count == 0 ? 0 : rowRuns[count - 1].end)) rowRuns[count++] = {x, lastIndex};
+      lastIndex = palette.IndexOf(color);
+      if (lastIndex < 0) return false;
+      last = color;
     }
     rowRuns[count++] = {width, lastIndex};
     if (const int wanted = DepthFor(palette.Colors().size()); wanted > depth) {
