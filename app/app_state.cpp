@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-AppState App;
+thread_local constinit AppState App{};
 
 void ResetAppState() {
   std::memset(&App, 0, sizeof App);

@@ -1,8 +1,11 @@
 // AppState, the program-wide record: the file list and the selection, the
 // panel's choices, the graph font, the sizes of the windows and of the
 // drawing target, and the shell's handles and flags. Every folder reaches it
-// directly; only the program's one thread touches it. The drawing, print,
-// Drive/Dir and bitmap records beside it are in app/records.h.
+// directly. Each thread has its own: the program runs on one, while
+// pictool's batch render draws a graph on each of several, every one from
+// a copy of the state its main thread set up (a rendering writes to the
+// graph font and the target size). The drawing, print, Drive/Dir and bitmap
+// records beside it are in app/records.h.
 #pragma once
 
 #include <cstdint>
@@ -65,10 +68,11 @@ struct AppState {
   PAINTSTRUCT PaintRecord;
 };
 
-extern AppState App;
+extern thread_local constinit AppState App;
 
 // Puts every field back to its value at program load (the tests start each
-// run of the program from there).
+// run of the program from there). The program's main thread starts there;
+// any other thread starts with every field zero.
 void ResetAppState();
 
 // The file that single-file commands act on: FileTable[Selection[0]].

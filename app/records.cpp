@@ -1,7 +1,7 @@
 // The program-wide records beside AppState, zero at load.
 #include "app/records.h"
 
-DrawingState Drawing;
+thread_local constinit DrawingState Drawing{};
 PrintJobState PrintJob;
 DriveDirState DriveDir;
 LoadedBitmapRecord LoadedBitmap;

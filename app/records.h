@@ -1,8 +1,9 @@
 // The program-wide records beside AppState: what the graph primitives, the
-// print job, Drive/Dir and the bitmap reader keep between calls. Like
-// AppState, each exists once, from load to end (all zero at load), and only
-// the program's one thread touches it; the folder named at each record is
-// the one that writes it.
+// print job, Drive/Dir and the bitmap reader keep between calls. Each
+// exists from load to end (all zero at load), and only the program's one
+// thread touches it, except the drawing state, which each thread has of its
+// own as it has its AppState; the folder named at each record is the one
+// that writes it.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +14,8 @@
 
 constexpr int POINT_BUFFER_SIZE = 1000;
 
-// The drawing state shared by every rendering, one rendering at a time.
+// The drawing state shared by every rendering of a thread, one rendering at
+// a time; each thread has its own, zero when it starts, as AppState.
 struct DrawingState {
   // Size of the target rectangle in device units, which the world is mapped
   // onto. Whoever draws sets them (with TargetWidth/TargetHeight, to the same
@@ -32,7 +34,7 @@ struct DrawingState {
   POINT PointBuffer[POINT_BUFFER_SIZE];
 };
 
-extern DrawingState Drawing;
+extern thread_local constinit DrawingState Drawing;
 
 // ---- Print job (print/print_job.cpp) -------------------------------------
 

@@ -1,8 +1,10 @@
-// RenderPic on a large graph: 100 000 records drawn into a 1600 x 1150
-// image and onto the recording device context, in records per second.
+// RenderPic on large graphs: 10 000, 100 000 and a million records drawn
+// into a 1600 x 1150 image, and 100 000 onto the recording device context,
+// in records per second and the time of one record.
 //
 //   render_bench [--write-graph=PATH] [benchmark options]
-// --write-graph also leaves the graph in PATH, for timing pictool on it.
+// --write-graph also leaves the graph of 100 000 records in PATH, for timing
+// pictool on it.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -10,10 +12,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "app/app_state.h"
+#include "bench/bench_graphs.h"
 #include "graph/graph_draw.h"
 #include "graph/graph_target.h"
 #include "pic/pic_format.h"
@@ -21,91 +25,20 @@
 
 namespace {
 
-constexpr int kRecords = 100000;
 constexpr int kWidth = 1600;
 constexpr int kHeight = 1150;
 
-class Graph {
- public:
-  void Byte(int value) { bytes_.push_back(static_cast<unsigned char>(value)); }
-  void Word(int value) {
-    Byte((value >> 8) & 0xFF);
-    Byte(value & 0xFF);
-  }
-  std::vector<unsigned char> bytes_{PicHeader, PicHeader + PIC_HEADER_SIZE};
-};
-
-// A mix like that of the real graphs: mostly moves and lines (axes, ticks,
-// curves), with filled bars and pies, outlined polygons, colour changes and
-// labels, some of them turned.
-std::vector<unsigned char> LargeGraph() {
-  Graph graph;
-  unsigned seed = 12345;
-  auto next = [&seed](int range) {
-    seed = seed * 1103515245u + 12345u;
-    return static_cast<int>((seed >> 8) % static_cast<unsigned>(range));
-  };
-  int records = 0;
-  while (records < kRecords - 1) {
-    int kind = next(100);
-    if (kind < 35) {
-      graph.Byte(PIC_MOVE);
-      graph.Word(next(3200));
-      graph.Word(next(2300));
-    } else if (kind < 75) {
-      graph.Byte(PIC_DRAW);
-      graph.Word(next(3200));
-      graph.Word(next(2300));
-    } else if (kind < 83) {
-      graph.Byte(PIC_FILL);
-      int x = next(3000), y = next(2100);
-      graph.Byte(3);
-      graph.Word(x);
-      graph.Word(y);
-      graph.Word(x + 40 + next(160));
-      graph.Word(y);
-      graph.Word(x + 40 + next(160));
-      graph.Word(y + 40 + next(160));
-      graph.Word(x);
-      graph.Word(y + 40 + next(160));
-    } else if (kind < 87) {
-      graph.Byte(PIC_FILLO);
-      int x = next(3000), y = next(2100);
-      graph.Byte(2);
-      graph.Word(x);
-      graph.Word(y);
-      graph.Word(x + next(200));
-      graph.Word(y + next(200));
-      graph.Word(x + next(200));
-      graph.Word(y);
-    } else if (kind < 95) {
-      graph.Byte(PIC_COLOR0 + next(16));
-    } else if (kind < 99) {
-      graph.Byte(PIC_TEXT);
-      graph.Byte(next(4) * 16 + next(9));
-      for (char c : std::string("Label ") + std::to_string(records)) graph.Byte(c);
-      graph.Byte(0);
-    } else {
-      graph.Byte(PIC_SIZE);
-      graph.Word(60 + next(60));
-      graph.Word(80);
-    }
-    ++records;
-  }
-  graph.Byte(PIC_END);
-  return graph.bytes_;
-}
-
-std::string& GraphPath() {
-  static std::string path;
+// The graph of records records, written once.
+std::string GraphPath(int records) {
+  static std::map<int, std::string> paths;
+  auto found = paths.find(records);
+  if (found != paths.end()) return found->second;
+  std::string path =
+      (std::filesystem::temp_directory_path() / ("korvelt_render_bench_" + std::to_string(records) + ".pic"))
+          .string();
+  bench::WriteGraph(path, bench::MixedGraph(records));
+  paths[records] = path;
   return path;
-}
-
-void WriteGraph(const std::string& path) {
-  std::vector<unsigned char> bytes = LargeGraph();
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  std::fwrite(bytes.data(), 1, bytes.size(), file);
-  std::fclose(file);
 }
 
 void PrepareState() {
@@ -120,26 +53,34 @@ void PrepareState() {
   App.MainClientHeight = 768;
 }
 
+// Argument: the records of the graph. per_record is the time of one.
 void BM_RenderPicImage(benchmark::State& state) {
+  const int records = static_cast<int>(state.range(0));
+  const std::string path = GraphPath(records);
   PrepareState();
   HDC hdc = CreateImageDC(kWidth, kHeight);
-  for (auto _ : state) benchmark::DoNotOptimize(DrawGraphOn(hdc, kWidth, kHeight, GraphPath().c_str()));
+  for (auto _ : state) benchmark::DoNotOptimize(DrawGraphOn(hdc, kWidth, kHeight, path.c_str()));
   DeleteDC(hdc);
-  state.SetItemsProcessed(state.iterations() * kRecords);
+  state.SetItemsProcessed(state.iterations() * records);
+  state.counters["per_record"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * records,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.SetLabel("records");
 }
-BENCHMARK(BM_RenderPicImage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderPicImage)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_RenderPicRecording(benchmark::State& state) {
+  const int records = 100000;
+  const std::string path = GraphPath(records);
   PrepareState();
   HDC hdc = CreateRecordingDC(kWidth, kHeight);
   for (auto _ : state) {
     ClearRecordingLog(hdc);
-    benchmark::DoNotOptimize(DrawGraphOn(hdc, kWidth, kHeight, GraphPath().c_str()));
+    benchmark::DoNotOptimize(DrawGraphOn(hdc, kWidth, kHeight, path.c_str()));
   }
   state.counters["log_bytes"] = static_cast<double>(RecordingLog(hdc).size());
   DeleteDC(hdc);
-  state.SetItemsProcessed(state.iterations() * kRecords);
+  state.SetItemsProcessed(state.iterations() * records);
   state.SetLabel("records");
 }
 BENCHMARK(BM_RenderPicRecording)->Unit(benchmark::kMillisecond);
@@ -156,9 +97,7 @@ int main(int argc, char** argv) {
       arguments.push_back(argv[i]);
     }
   }
-  GraphPath() =
-      keep.empty() ? (std::filesystem::temp_directory_path() / "korvelt_render_bench.pic").string() : keep;
-  WriteGraph(GraphPath());
+  if (!keep.empty()) bench::WriteGraph(keep, bench::MixedGraph(100000));
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   int qtArgc = 1;
   QGuiApplication application(qtArgc, argv);

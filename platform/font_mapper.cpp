@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <map>
+#include <mutex>
 
 #include "platform/gdi.h"
 
@@ -27,7 +28,10 @@ constexpr FaceTwin kWindowsFaces[] = {
 // fontconfig's best match for a family name; the name itself when
 // fontconfig has no answer at all.
 QString BestMatch(const QString& face) {
+  // Threads that draw at once share the answers.
+  static std::mutex mutex;
   static std::map<QString, QString> cache;
+  std::lock_guard<std::mutex> lock(mutex);
   auto found = cache.find(face);
   if (found != cache.end()) return found->second;
   QString family = face;

@@ -20,8 +20,9 @@ namespace gdi {
 
 namespace {
 
+// The device contexts that this thread made and that live (gdi_internal.h).
 std::unordered_set<DeviceContext*>& LiveDCs() {
-  static std::unordered_set<DeviceContext*> dcs;
+  thread_local std::unordered_set<DeviceContext*> dcs;
   return dcs;
 }
 

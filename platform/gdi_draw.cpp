@@ -173,88 +173,212 @@ void RasterLine(QImage& image, int x0, int y0, int x1, int y1, QRgb color, int r
 // joins of a path come out round, as the GDI's wide pens draw them. The
 // centres are taken a sixty-fourth of a pixel down and to the right, so that
 // a pen of width w covers w rows or columns, not w + 1.
-int FloorToInt(double value) {
-  int truncated = static_cast<int>(value);
-  return truncated - (value < truncated);
+//
+// Everything is counted in sixty-fourths of a pixel, in whole numbers: the
+// line runs from a to b, v = b - a, and a pixel's centre c lies at
+// (64 x + 1 - ax, 64 y + 1 - ay) from a, odd numbers both (a's place in
+// sixty-fourths is even). Squared distances of such centres never equal
+// the squared radius exactly (the sums of odd squares and the cross
+// products leave a remainder), so every pixel is in or out without a tie to
+// break, and the drawing does not depend on rounding.
+// Along the major axis m the pixels of the band |c x v| < 32 w |v| in each
+// column run between two edges that move by a constant rational step, kept
+// as quotient and remainder; only the few columns at each end test pixels
+// against the round caps and the segment's end.
+namespace wide {
+
+using Int = long long;
+using Wide = unsigned __int128;
+
+Int FloorDiv(Int value, Int divisor) {
+  Int quotient = value / divisor;
+  return quotient - ((value % divisor) < 0);
 }
 
-int CeilToInt(double value) {
-  int truncated = static_cast<int>(value);
-  return truncated + (value > truncated);
+Int SquareRootFloor(Wide value) {
+  // Widths and lengths of every day fit 64 bits, which convert faster.
+  const double estimate = (value >> 64) == 0 ? static_cast<double>(static_cast<unsigned long long>(value))
+                                             : static_cast<double>(value);
+  Int root = static_cast<Int>(std::sqrt(estimate));
+  while (root > 0 && static_cast<Wide>(root) * static_cast<Wide>(root) > value) --root;
+  while (static_cast<Wide>(root + 1) * static_cast<Wide>(root + 1) <= value) ++root;
+  return root;
 }
 
-void RasterWideLine(QImage& image, double x0, double y0, double x1, double y1, int width, QRgb color) {
-  constexpr double kBias = 1.0 / 64;
-  const double radius = width / 2.0;
-  const bool steep = std::fabs(y1 - y0) > std::fabs(x1 - x0);
-  // Along the major axis m, across it n; from a to b with m growing.
-  double am = steep ? y0 : x0, an = steep ? x0 : y0, bm = steep ? y1 : x1, bn = steep ? x1 : y1;
+// An edge of the band in one column: floor(value / divisor) as quotient and
+// remainder, moved on by a fixed step at each column.
+struct Edge {
+  Int quotient, remainder;
+};
+struct Step {
+  Int quotient, remainder, divisor;
+};
+
+Edge StartEdge(Int value, Int divisor) {
+  Int quotient = FloorDiv(value, divisor);
+  return {quotient, value - quotient * divisor};
+}
+
+inline void Advance(Edge& edge, const Step& step) {
+  edge.remainder += step.remainder;
+  const Int carry = edge.remainder >= step.divisor;
+  edge.quotient += step.quotient + carry;
+  edge.remainder -= step.divisor & -carry;
+}
+
+// The band's columns where it is whole and inside the image: each holds k or
+// k + 1 pixels, written as the k from its low edge and the one at its high
+// edge, which keeps the loop free of branches on the count. K is k when it
+// is known at compile time, else 0.
+template <int K>
+void FillBand(uchar* column, qsizetype majorStep, qsizetype minorStep, Int count, int k, Edge& low,
+              Edge& high, const Step& step, QRgb pixel) {
+  Edge from = low, to = high;
+  const Step by = step;
+  const int run = K > 0 ? K : k;
+  // Along a steep line each step is a row of its own, which the processor
+  // does not see coming; it is asked for some rows ahead.
+  const qsizetype ahead = majorStep > 64 ? 8 * majorStep : 0;
+  for (Int i = 0; i < count; ++i, column += majorStep) {
+    __builtin_prefetch(column + ahead + from.quotient * minorStep, 1);
+    uchar* start = column + from.quotient * minorStep;
+    for (int j = 0; j < run; ++j) *reinterpret_cast<QRgb*>(start + j * minorStep) = pixel;
+    *reinterpret_cast<QRgb*>(column + to.quotient * minorStep) = pixel;
+    Advance(from, by);
+    Advance(to, by);
+  }
+  low = from;
+  high = to;
+}
+
+}  // namespace wide
+
+// The line from (x0, y0) to (x1, y1), both moved by offset sixty-fourths
+// of a pixel down and to the right (an even number: the centre of a block
+// of finer pixels), so that a pixel centre's distances stay odd.
+void RasterWideLine(QImage& image, int x0, int y0, int x1, int y1, int offset, int width, QRgb color) {
+  using wide::FloorDiv;
+  using wide::Int;
+  using wide::Wide;
+  const bool steep = std::abs(y1 - y0) > std::abs(x1 - x0);
+  // Along the major axis m, across it n; from a to b with m growing; am64
+  // and an64 are a's place in sixty-fourths.
+  Int am = steep ? y0 : x0, an = steep ? x0 : y0, bm = steep ? y1 : x1, bn = steep ? x1 : y1;
   if (bm < am) {
     std::swap(am, bm);
     std::swap(an, bn);
   }
-  const double length = std::hypot(bm - am, bn - an);
-  if (length == 0) return;
-  const double um = (bm - am) / length, un = (bn - an) / length;
-  const int majorLimit = steep ? image.height() : image.width();
-  const int minorLimit = steep ? image.width() : image.height();
-  int first = std::max(0, FloorToInt(am - radius) - 1);
-  int last = std::min(majorLimit - 1, CeilToInt(bm + radius) + 1);
-  if (first > last || std::max(an, bn) + radius < 0 || std::min(an, bn) - radius > minorLimit) return;
-  uchar* bits = image.bits();
+  const Int vm = bm - am, vn = bn - an;
+  if (vm == 0) return;
+  const Int am64 = 64 * am + offset, an64 = 64 * an + offset;
+  const Int majorLimit = steep ? image.height() : image.width();
+  const Int minorLimit = steep ? image.width() : image.height();
+  // The columns that a cap can reach, those whose p = 64 m + 1 - am64 (or
+  // the same from b) lies within 32 w of it: one more before a than after b.
+  const Int reach = (width + 1) / 2;
+  const Int first = std::max<Int>(0, FloorDiv(am64 - 1 - 32 * width, 64) + 1);
+  const Int last = std::min<Int>(majorLimit - 1, FloorDiv(am64 + 64 * vm + 32 * width + 62, 64) - 1);
+  const Int nearest = FloorDiv(std::min(an64, an64 + 64 * vn), 64);
+  const Int farthest = FloorDiv(std::max(an64, an64 + 64 * vn), 64);
+  if (first > last || farthest + reach + 1 < 0 || nearest - reach >= minorLimit) return;
+
+  const Int lengthSquared = vm * vm + vn * vn;
+  // |c x v| <= halfBand is the band; halfBand = floor(32 w |v|).
+  const Int halfBand = wide::SquareRootFloor(static_cast<Wide>(1024) * static_cast<Wide>(width) *
+                                             static_cast<Wide>(width) * static_cast<Wide>(lengthSquared));
+  const Int capLimit = 1024LL * width * width - 1;  // |c - a|^2 <= capLimit within a cap
+  const Int endLimit = 64 * lengthSquared;          // 0 <= c . v <= endLimit between the ends
+  const Int divisor = 64 * vm;
   const qsizetype stride = image.bytesPerLine();
+  const qsizetype majorStep = steep ? stride : qsizetype(sizeof(QRgb));
+  const qsizetype minorStep = steep ? qsizetype(sizeof(QRgb)) : stride;
+  uchar* const bits = image.bits();
   const QRgb pixel = 0xFF000000u | color;
-  // Away from the ends the line is a band of constant width across the
-  // major axis, whose edges move by the slope at every step.
-  const double slope = un / um, halfBand = radius / um;
-  const double bandFrom = am + radius + 1, bandTo = bm - radius - 1;
-  for (int m = first; m <= last; ++m) {
-    const double t = m + kBias;
-    double low, high;
-    if (t > bandFrom && t < bandTo) {
-      double centre = an + (t - am) * slope;
-      low = centre - halfBand;
-      high = centre + halfBand;
-    } else {
-      low = 1e18;
-      high = -1e18;
-      auto unite = [&](double from, double to) {
-        if (from > to) return;
-        low = std::min(low, from);
-        high = std::max(high, to);
-      };
-      for (auto [cm, cn] : {std::pair{am, an}, std::pair{bm, bn}}) {
-        double d = t - cm;
-        if (std::fabs(d) <= radius) {
-          double h = std::sqrt(radius * radius - d * d);
-          unite(cn - h, cn + h);
-        }
+  const Int nMax = minorLimit - 1;
+
+  // In the column m, with p = 64 m + 1 - am64 and q = 64 n + 1 - an64, the
+  // band holds the n from ceil((p vn - halfBand + (an64 - 1) vm) / 64 vm) to
+  // floor((p vn + halfBand + (an64 - 1) vm) / 64 vm).
+  const Int p0 = 64 * first + 1 - am64;
+  const Int stepQuotient = FloorDiv(64 * vn, divisor);
+  const wide::Step step{stepQuotient, 64 * vn - stepQuotient * divisor, divisor};
+  wide::Edge low = wide::StartEdge(p0 * vn - halfBand + (an64 - 1) * vm + divisor - 1, divisor);
+  wide::Edge high = wide::StartEdge(p0 * vn + halfBand + (an64 - 1) * vm, divisor);
+
+  // The columns near an end: of the band's pixels, those between the ends
+  // of the segment or within a cap.
+  auto ends = [&low, &high, step, bits, majorStep, minorStep, pixel, am64, an64, vm, vn, nMax, capLimit,
+               endLimit](Int from, Int to) {
+    for (Int m = from; m <= to; ++m) {
+      uchar* column = bits + m * majorStep;
+      const Int p = 64 * m + 1 - am64, pb = p - 64 * vm;
+      const Int n1 = std::min(high.quotient, nMax);
+      for (Int n = std::max<Int>(low.quotient, 0); n <= n1; ++n) {
+        const Int q = 64 * n + 1 - an64, qb = q - 64 * vn;
+        const Int along = p * vm + q * vn;
+        const bool inside = ((along >= 0) & (along <= endLimit)) | (p * p + q * q <= capLimit) |
+                            (pb * pb + qb * qb <= capLimit);
+        if (inside) *reinterpret_cast<QRgb*>(column + n * minorStep) = pixel;
       }
-      const double along = (t - am) * um;
-      const double centre = an + (t - am) * slope;
-      double from = centre - halfBand, to = centre + halfBand;
-      if (un > 1e-12) {
-        from = std::max(from, an - along / un);
-        to = std::min(to, an + (length - along) / un);
-      } else if (un < -1e-12) {
-        from = std::max(from, an + (length - along) / un);
-        to = std::min(to, an - along / un);
-      } else if (along < 0 || along > length) {
-        from = 1, to = 0;
-      }
-      unite(from, to);
-      if (low > high) continue;
+      wide::Advance(low, step);
+      wide::Advance(high, step);
     }
-    int n0 = std::max(0, CeilToInt(low - kBias));
-    int n1 = std::min(minorLimit - 1, FloorToInt(high - kBias));
-    if (steep) {
-      QRgb* row = reinterpret_cast<QRgb*>(bits + m * stride);
-      for (int n = n0; n <= n1; ++n) row[n] = pixel;
-    } else {
-      uchar* column = bits + m * sizeof(QRgb);
-      for (int n = n0; n <= n1; ++n) *reinterpret_cast<QRgb*>(column + n * stride) = pixel;
+  };
+
+  // Between the caps the band is the line; a column there lies past the
+  // radius from both ends.
+  const Int innerFirst = std::max(first, FloorDiv(am64 + 32 * width + 62, 64));
+  const Int innerLast = std::min(last, FloorDiv(am64 + 64 * vm - 32 * width - 1, 64));
+  if (innerFirst > innerLast) {
+    ends(first, last);
+    return;
+  }
+  ends(first, innerFirst - 1);
+  uchar* column = bits + innerFirst * majorStep;
+  const Int count = innerLast - innerFirst + 1;
+  // The band reaches no more than w / sqrt(2) + 1 to either side of the line.
+  const bool unclipped = nearest - 2 * reach - 2 >= 0 && farthest + 2 * reach + 3 <= nMax;
+  if (unclipped) {
+    const int k = static_cast<int>(FloorDiv(2 * halfBand, divisor));
+    // The pens of the line choices (2, 4 and 6 pixels) cover 2 to 8
+    // pixels a column, each count a loop of its own.
+    switch (k) {
+      case 2:
+        wide::FillBand<2>(column, majorStep, minorStep, count, k, low, high, step, pixel);
+        break;
+      case 3:
+        wide::FillBand<3>(column, majorStep, minorStep, count, k, low, high, step, pixel);
+        break;
+      case 4:
+        wide::FillBand<4>(column, majorStep, minorStep, count, k, low, high, step, pixel);
+        break;
+      case 5:
+        wide::FillBand<5>(column, majorStep, minorStep, count, k, low, high, step, pixel);
+        break;
+      case 6:
+        wide::FillBand<6>(column, majorStep, minorStep, count, k, low, high, step, pixel);
+        break;
+      case 7:
+        wide::FillBand<7>(column, majorStep, minorStep, count, k, low, high, step, pixel);
+        break;
+      case 8:
+        wide::FillBand<8>(column, majorStep, minorStep, count, k, low, high, step, pixel);
+        break;
+      default:
+        wide::FillBand<0>(column, majorStep, minorStep, count, k, low, high, step, pixel);
+        break;
+    }
+  } else {
+    for (Int m = innerFirst; m <= innerLast; ++m, column += majorStep) {
+      const Int n1 = std::min(high.quotient, nMax);
+      for (Int n = std::max<Int>(low.quotient, 0); n <= n1; ++n) {
+        *reinterpret_cast<QRgb*>(column + n * minorStep) = pixel;
+      }
+      wide::Advance(low, step);
+      wide::Advance(high, step);
     }
   }
+  ends(innerLast + 1, last);
 }
 
 // A horizontal run of pixels from x0 to x1 inclusive, straight into the
@@ -314,7 +438,7 @@ void RasterEllipse(QImage& image, int left, int top, int right, int bottom, cons
 // On finer pixels (PixelRatio) a device point is a block of pixels, and the
 // line runs through the block's centre, so that a line one unit wide covers
 // the pixels of its units exactly.
-void PaintingDriver::DrawOutline(const DcState& state, const std::vector<QPoint>& points, bool closed) {
+void PaintingDriver::DrawOutline(const DcState& state, std::span<const QPoint> points, bool closed) {
   PenInfo pen = PenOf(state, PixelRatio());
   if (!pen.visible || points.size() < 2) return;
   int rop = state.rop2;
@@ -322,12 +446,13 @@ void PaintingDriver::DrawOutline(const DcState& state, const std::vector<QPoint>
   if (pen.width > 1 && rop == R2_COPYPEN) {
     if (QImage* image = RasterImage()) {
       QRgb color = ToQRgb(pen.color);
+      // The block's centre, to the nearest thirty-second of a pixel.
+      const int offset = 2 * static_cast<int>(std::lround(centre * 32));
       std::size_t segments = closed ? points.size() : points.size() - 1;
       for (std::size_t i = 0; i < segments; ++i) {
         const QPoint& from = points[i];
         const QPoint& to = points[(i + 1) % points.size()];
-        RasterWideLine(*image, from.x() + centre, from.y() + centre, to.x() + centre, to.y() + centre,
-                       pen.width, color);
+        RasterWideLine(*image, from.x(), from.y(), to.x(), to.y(), offset, pen.width, color);
       }
       return;
     }
@@ -378,8 +503,8 @@ void PaintingDriver::FillPath(const DcState& state, const QPainterPath& path) {
 }
 
 void PaintingDriver::LineTo(const DcState& state, int x, int y) {
-  std::vector<QPoint> points = {QPoint(PixelX(state, state.positionX), PixelY(state, state.positionY)),
-                                QPoint(PixelX(state, x), PixelY(state, y))};
+  const QPoint points[2] = {QPoint(PixelX(state, state.positionX), PixelY(state, state.positionY)),
+                            QPoint(PixelX(state, x), PixelY(state, y))};
   if (points[0] != points[1]) DrawOutline(state, points, false);
 }
 
@@ -451,9 +576,9 @@ void PaintingDriver::Rectangle(const DcState& state, int left, int top, int righ
     FillPath(state, path);
   }
   if (x2 - x1 >= 2 * unit && y2 - y1 >= 2 * unit) {
-    DrawOutline(state,
-                {QPoint(x1, y1), QPoint(x2 - unit, y1), QPoint(x2 - unit, y2 - unit), QPoint(x1, y2 - unit)},
-                true);
+    const QPoint corners[4] = {QPoint(x1, y1), QPoint(x2 - unit, y1), QPoint(x2 - unit, y2 - unit),
+                               QPoint(x1, y2 - unit)};
+    DrawOutline(state, corners, true);
   }
 }
 

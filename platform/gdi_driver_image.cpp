@@ -1,12 +1,17 @@
 // The raster image driver: a window's client image, an image of our own
 // (pictool, the tests), or the bitmap selected into a memory device context;
 // and the writing of an image device context as PNG.
-#include <QList>
+#include <sys/mman.h>
+
 #include <QPainter>
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <map>
 #include <memory>
-#include <unordered_map>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "platform/gdi_internal.h"
 
@@ -36,9 +41,10 @@ class ImageDriver : public PaintingDriver {
   void Suspend() override {
     if (painter_ && painter_->isActive()) painter_->end();
     painter_.reset();
-    auto& owners = PainterOwners();
-    auto found = owners.find(image_);
-    if (found != owners.end() && found->second == this) owners.erase(found);
+    Owners& owners = PainterOwners();
+    std::lock_guard<std::mutex> lock(owners.mutex);
+    auto found = owners.drivers.find(image_);
+    if (found != owners.drivers.end() && found->second == this) owners.drivers.erase(found);
   }
 
  protected:
@@ -60,8 +66,14 @@ class ImageDriver : public PaintingDriver {
   }
 
  private:
-  static std::map<QImage*, ImageDriver*>& PainterOwners() {
-    static std::map<QImage*, ImageDriver*> owners;
+  // Which driver has a painter open on each image; one table for all
+  // threads, each of which draws on images of its own.
+  struct Owners {
+    std::mutex mutex;
+    std::map<QImage*, ImageDriver*> drivers;
+  };
+  static Owners& PainterOwners() {
+    static Owners owners;
     return owners;
   }
 
@@ -72,9 +84,14 @@ class ImageDriver : public PaintingDriver {
         image_->format() == QImage::Format_MonoLSB) {
       *image_ = image_->convertToFormat(QImage::Format_RGB32);
     }
-    auto& owners = PainterOwners();
-    auto found = owners.find(image_);
-    if (found != owners.end() && found->second != this) found->second->Suspend();
+    ImageDriver* other = nullptr;
+    {
+      Owners& owners = PainterOwners();
+      std::lock_guard<std::mutex> lock(owners.mutex);
+      auto found = owners.drivers.find(image_);
+      if (found != owners.drivers.end() && found->second != this) other = found->second;
+    }
+    if (other != nullptr) other->Suspend();
     painter_ = std::make_unique<QPainter>();
     if (!painter_->begin(image_)) {
       painter_.reset();
@@ -82,7 +99,9 @@ class ImageDriver : public PaintingDriver {
     }
     PreparePainter(*painter_);
     painterBits_ = image_->bits();
-    owners[image_] = this;
+    Owners& owners = PainterOwners();
+    std::lock_guard<std::mutex> lock(owners.mutex);
+    owners.drivers[image_] = this;
     return painter_.get();
   }
 
@@ -92,10 +111,99 @@ class ImageDriver : public PaintingDriver {
   const uchar* painterBits_ = nullptr;
 };
 
+// The pixels of an image of our own, asked of the kernel in one go and in
+// huge pages where it has them. A drawing writes all of them at once (its
+// white ground); taken 4 KB at a time, as the writes reach them, the pages
+// of a 1600 x 1150 image cost several milliseconds of faults, most of the
+// start-up of a small graph's pictool render. The pixels of an image let go
+// are kept for the next image of their size: pictool's batch render makes
+// one image after another on every thread, and fresh pages for each (given
+// back after) would cost the kernel more than the drawing does.
+struct Mapping {
+  void* start;
+  std::size_t size;
+};
+
+class PixelPool {
+ public:
+  static PixelPool& Instance() {
+    static PixelPool* pool = new PixelPool;  // lives to the end, for images let go at exit
+    return *pool;
+  }
+
+  void* Take(std::size_t size) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+      if (it->size != size) continue;
+      void* start = it->start;
+      kept_.erase(it);
+      return start;
+    }
+    return nullptr;
+  }
+
+  void Give(const Mapping& mapping) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (kept_.size() < kKept) {
+        kept_.push_back(mapping);
+        return;
+      }
+    }
+    munmap(mapping.start, mapping.size);
+  }
+
+ private:
+  static constexpr std::size_t kKept = 64;
+  std::mutex mutex_;
+  std::vector<Mapping> kept_;
+};
+
+void GiveBack(void* info) {
+  auto* mapping = static_cast<Mapping*>(info);
+  PixelPool::Instance().Give(*mapping);
+  delete mapping;
+}
+
+// Whole huge pages from a huge page's boundary: mapped with a huge page to
+// spare, and what lies before and after them given back.
+void* MapPixels(std::size_t kept, std::size_t size) {
+  constexpr std::size_t kHugePage = std::size_t(2) << 20;
+  const std::size_t mapped = kept + kHugePage;
+  void* area = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (area == MAP_FAILED) return nullptr;
+  const auto start = reinterpret_cast<std::uintptr_t>(area);
+  const std::uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+  if (aligned > start) munmap(area, aligned - start);
+  const std::uintptr_t end = aligned + kept;
+  if (end < start + mapped) munmap(reinterpret_cast<void*>(end), start + mapped - end);
+  void* pixels = reinterpret_cast<void*>(aligned);
+#ifdef MADV_HUGEPAGE
+  madvise(pixels, kept, MADV_HUGEPAGE);
+#endif
+#ifdef MADV_POPULATE_WRITE
+  madvise(pixels, size, MADV_POPULATE_WRITE);  // a kernel without it faults them in as they are written
+#endif
+  return pixels;
+}
+
+QImage NewOwnImage(int width, int height) {
+  const qsizetype stride = static_cast<qsizetype>(width) * 4;
+  const std::size_t size = static_cast<std::size_t>(stride) * height;
+  constexpr std::size_t kHugePage = std::size_t(2) << 20;
+  if (size < kHugePage) return QImage(width, height, QImage::Format_RGB32);
+  const std::size_t kept = (size + kHugePage - 1) & ~(kHugePage - 1);
+  void* pixels = PixelPool::Instance().Take(kept);
+  if (pixels == nullptr) pixels = MapPixels(kept, size);
+  if (pixels == nullptr) return QImage(width, height, QImage::Format_RGB32);
+  return QImage(static_cast<uchar*>(pixels), width, height, stride, QImage::Format_RGB32, GiveBack,
+                new Mapping{pixels, kept});
+}
+
 class OwnImageDriver : public ImageDriver {
  public:
   OwnImageDriver(int width, int height)
-      : ImageDriver(nullptr), own_(std::max(1, width), std::max(1, height), QImage::Format_RGB32) {
+      : ImageDriver(nullptr), own_(NewOwnImage(std::max(1, width), std::max(1, height))) {
     own_.fill(Qt::white);
     SelectBitmap(&own_);
   }
@@ -104,40 +212,6 @@ class OwnImageDriver : public ImageDriver {
  private:
   QImage own_;
 };
-
-// The same pixels as a palette image, or a null image when the picture has
-// more than 256 colours. A drawing of a graph holds a handful of colours;
-// as a palette image it hands the PNG encoder a third of the bytes, which
-// makes writing it several times faster and the file smaller.
-QImage PaletteImage(const QImage& image) {
-  if (image.format() != QImage::Format_RGB32) return QImage();
-  QImage indexed(image.size(), QImage::Format_Indexed8);
-  if (indexed.isNull()) return QImage();
-  QList<QRgb> colors;
-  std::unordered_map<QRgb, int> indices;
-  QRgb last = 0;
-  int lastIndex = -1;
-  const int width = image.width(), height = image.height();
-  for (int y = 0; y < height; ++y) {
-    const QRgb* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    uchar* out = indexed.scanLine(y);
-    for (int x = 0; x < width; ++x) {
-      const QRgb color = in[x] | 0xFF000000u;
-      if (color != last || lastIndex < 0) {
-        auto [found, added] = indices.try_emplace(color, static_cast<int>(colors.size()));
-        if (added) {
-          if (colors.size() == 256) return QImage();
-          colors.push_back(color);
-        }
-        last = color;
-        lastIndex = found->second;
-      }
-      out[x] = static_cast<uchar>(lastIndex);
-    }
-  }
-  indexed.setColorTable(colors);
-  return indexed;
-}
 
 }  // namespace
 
@@ -162,8 +236,15 @@ COLORREF GetImagePixel(HDC hdc, int x, int y) {
 
 BOOL SaveImageDC(HDC hdc, LPCSTR pngPath) {
   QImage* image = ImageOfDC(hdc);
-  if (image == nullptr) return FALSE;
-  QImage palette = gdi::PaletteImage(*image);
-  const QImage& written = palette.isNull() ? *image : palette;
-  return written.save(QString::fromLocal8Bit(pngPath), "PNG") ? TRUE : FALSE;
+  if (image == nullptr || pngPath == nullptr) return FALSE;
+  std::string png;
+  if (!gdi::EncodePalettePng(*image, &png)) {
+    return image->save(QString::fromLocal8Bit(pngPath), "PNG") ? TRUE : FALSE;
+  }
+  std::FILE* file = std::fopen(pngPath, "wb");
+  if (file == nullptr) return FALSE;
+  bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
+  written = std::fflush(file) == 0 && written;
+  written = std::fclose(file) == 0 && written;
+  return written ? TRUE : FALSE;
 }

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -75,7 +76,8 @@ struct GdiObject {
   Kind kind = Kind::Pen;
   bool stock = false;
   // Device contexts (and their saved states) that hold the object; an
-  // object deleted while held goes when the last of them lets it go.
+  // object deleted while held goes when the last of them lets it go. Not
+  // counted for stock objects, which never go.
   int holders = 0;
   bool deletePending = false;
   LOGPEN pen{};
@@ -199,7 +201,11 @@ struct DeviceContext {
 
 namespace gdi {
 
-// The live device context behind hdc, or nullptr.
+// The live device context behind hdc, or nullptr. Device contexts and GDI
+// objects belong to the thread that made them: each thread knows its own
+// (and the stock objects, which all threads share), and draws with them
+// without a lock. The program draws on one thread; pictool's batch render
+// draws a graph on each of several at once.
 DeviceContext* FindDC(HDC hdc);
 // A device context in a fresh Windows device context's state on driver.
 HDC NewDC(std::unique_ptr<Driver> driver, bool memory = false);
@@ -219,6 +225,10 @@ double ScaleY(const DcState& state);
 inline DWORD Pack(int x, int y) {
   return static_cast<DWORD>(MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
 }
+
+// The PNG file of an RGB32 image as a palette image (gdi_png.cpp); false
+// when the image holds more than 256 colours.
+bool EncodePalettePng(const QImage& image, std::string* png);
 
 // A colour as Qt takes it (gdi_draw.cpp).
 QColor ToQColor(COLORREF color);
@@ -289,7 +299,7 @@ class PaintingDriver : public Driver {
   int UnitPixels() const { return std::max(1, static_cast<int>(std::lround(PixelRatio()))); }
 
  private:
-  void DrawOutline(const DcState& state, const std::vector<QPoint>& points, bool closed);
+  void DrawOutline(const DcState& state, std::span<const QPoint> points, bool closed);
   void FillPath(const DcState& state, const QPainterPath& path);
   void BlitImage(const DcState& state, QRect destination, QRect source, const QImage& image, bool mirrorX,
                  bool mirrorY);

@@ -12,8 +12,9 @@ namespace gdi {
 
 namespace {
 
+// The objects that this thread made and that live (gdi_internal.h).
 std::unordered_set<GdiObject*>& LiveObjects() {
-  static std::unordered_set<GdiObject*> objects;
+  thread_local std::unordered_set<GdiObject*> objects;
   return objects;
 }
 
@@ -27,27 +28,34 @@ LOGFONT MakeLogFont(int height, int weight, const char* face, BYTE pitchAndFamil
 }
 
 // The stock objects of a fresh Windows: brushes, pens, fonts, and the 1 x 1
-// bitmap that a new memory device context holds.
+// bitmap that a new memory device context holds. Every thread has them;
+// made once, they never change.
 struct StockObjects {
   std::map<int, GdiObject*> byIndex;
+  std::unordered_set<GdiObject*> all;
   GdiObject* defaultBitmap = nullptr;
+
+  GdiObject* NewStock(GdiObject::Kind kind) {
+    auto* object = new GdiObject;
+    object->kind = kind;
+    object->stock = true;
+    all.insert(object);
+    return object;
+  }
 
   StockObjects() {
     auto brush = [&](int index, UINT style, COLORREF color) {
-      GdiObject* object = NewObject(GdiObject::Kind::Brush);
-      object->stock = true;
+      GdiObject* object = NewStock(GdiObject::Kind::Brush);
       object->brush = {style, color, 0};
       byIndex[index] = object;
     };
     auto pen = [&](int index, UINT style, COLORREF color) {
-      GdiObject* object = NewObject(GdiObject::Kind::Pen);
-      object->stock = true;
+      GdiObject* object = NewStock(GdiObject::Kind::Pen);
       object->pen = {style, {0, 0}, color};
       byIndex[index] = object;
     };
     auto font = [&](int index, const LOGFONT& logFont) {
-      GdiObject* object = NewObject(GdiObject::Kind::Font);
-      object->stock = true;
+      GdiObject* object = NewStock(GdiObject::Kind::Font);
       object->font = logFont;
       byIndex[index] = object;
     };
@@ -68,8 +76,7 @@ struct StockObjects {
     font(ANSI_FIXED_FONT, MakeLogFont(12, FW_NORMAL, "Courier", FF_MODERN));
     font(OEM_FIXED_FONT, MakeLogFont(12, FW_NORMAL, "Terminal", FF_MODERN));
     font(SYSTEM_FIXED_FONT, MakeLogFont(16, FW_NORMAL, "Fixedsys", FF_MODERN));
-    defaultBitmap = NewObject(GdiObject::Kind::Bitmap);
-    defaultBitmap->stock = true;
+    defaultBitmap = NewStock(GdiObject::Kind::Bitmap);
     defaultBitmap->image = QImage(1, 1, QImage::Format_RGB32);
     defaultBitmap->image.fill(Qt::white);
     defaultBitmap->bitsPixel = 1;
@@ -83,7 +90,9 @@ StockObjects& Stock() {
 
 }  // namespace
 
-bool IsLive(HGDIOBJ object) { return object != nullptr && LiveObjects().count(object) != 0; }
+bool IsLive(HGDIOBJ object) {
+  return object != nullptr && (LiveObjects().count(object) != 0 || Stock().all.count(object) != 0);
+}
 
 GdiObject* NewObject(GdiObject::Kind kind) {
   auto* object = new GdiObject;
@@ -97,14 +106,16 @@ void FreeObject(GdiObject* object) {
   delete object;
 }
 
+// Stock objects are never deleted, and every thread holds them: their
+// holders are not counted.
 void Hold(GdiObject* object) {
-  if (object != nullptr) ++object->holders;
+  if (object != nullptr && !object->stock) ++object->holders;
 }
 
 void Release(GdiObject* object) {
-  if (object == nullptr) return;
+  if (object == nullptr || object->stock) return;
   --object->holders;
-  if (object->holders <= 0 && object->deletePending && !object->stock) FreeObject(object);
+  if (object->holders <= 0 && object->deletePending) FreeObject(object);
 }
 
 GdiObject* StockObject(int index) {
@@ -186,8 +197,9 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
   if (object->kind == GdiObject::Kind::Bitmap) dc->driver->SelectBitmap(&object->image);
   // The previous object goes back to the caller; a pending delete of it
   // waits until the caller is done with it.
+  if (previous->stock) return previous;
   --previous->holders;
-  if (previous->holders <= 0 && previous->deletePending && !previous->stock) {
+  if (previous->holders <= 0 && previous->deletePending) {
     FreeObject(previous);
     return nullptr;
   }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <mutex>
 
 #include "platform/font_mapper.h"
 #include "platform/gdi_internal.h"
@@ -35,15 +36,20 @@ QFont BaseFont(const LOGFONT& logFont) {
 // Cell height (ascent + descent) per pixel of em size, for a face as
 // realised: a positive lfHeight asks for that cell height.
 double CellPerEm(const QFont& base) {
+  static std::mutex mutex;
   static std::map<QString, double> cache;
   QString key = base.key();
-  auto found = cache.find(key);
-  if (found != cache.end()) return found->second;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    auto found = cache.find(key);
+    if (found != cache.end()) return found->second;
+  }
   QFont probe(base);
   probe.setPixelSize(1000);
   QFontMetricsF metrics(probe);
   double ratio = (metrics.ascent() + metrics.descent()) / 1000.0;
   if (!(ratio > 0.1)) ratio = 1.0;
+  std::lock_guard<std::mutex> lock(mutex);
   cache[key] = ratio;
   return ratio;
 }

@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that Korvelt needs and are missing.
-# With "test" it also installs what the tests need. Where everything is
-# present nothing is installed; a user who is not root gets sudo, or the
-# list of missing packages when sudo is not there.
+# With "test" it also installs what the tests need, with "bench" what the
+# benchmarks need. Where everything is present nothing is installed; a user
+# who is not root gets sudo, or the list of missing packages when sudo is
+# not there.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev libgl-dev libfontconfig-dev fonts-liberation libblkid-dev
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev libgl-dev libfontconfig-dev libdeflate-dev fonts-liberation libblkid-dev
           libgtest-dev libbenchmark-dev dpkg-dev file)
+# With "bench" also what the benchmarks compare pictool with (rsvg-convert).
+if [ "${1:-}" = "bench" ]; then
+  packages+=(librsvg2-bin)
+fi
 if [ "${1:-}" = "test" ]; then
   # The install's checks (desktop entry, MIME type, manual pages, completion),
   # a print to a real CUPS queue that writes PDF files, and the real-window

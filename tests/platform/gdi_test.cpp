@@ -300,6 +300,109 @@ TEST_F(GdiTest, WidePensAreAsWideAsTheirWidth) {
   DeleteDC(hdc);
 }
 
+// Whether the centre of pixel (x, y), taken a sixty-fourth of a pixel down
+// and to the right, lies within half the width of the segment from a to b:
+// counted in sixty-fourths, in whole numbers.
+bool WithinHalfWidth(int x, int y, int ax, int ay, int bx, int by, int width) {
+  using Int = __int128;
+  const Int cx = 64 * (Int(x) - ax) + 1, cy = 64 * (Int(y) - ay) + 1;
+  const Int vx = 64 * (Int(bx) - ax), vy = 64 * (Int(by) - ay);
+  const Int radiusSquared = Int(32 * width) * (32 * width);
+  const Int along = cx * vx + cy * vy, lengthSquared = vx * vx + vy * vy;
+  if (along <= 0) return cx * cx + cy * cy < radiusSquared;
+  if (along >= lengthSquared) return (cx - vx) * (cx - vx) + (cy - vy) * (cy - vy) < radiusSquared;
+  const Int across = cx * vy - cy * vx;
+  return across * across < radiusSquared * lengthSquared;
+}
+
+struct WideLineCase {
+  const char* what;
+  int x0, y0, x1, y1, width;
+};
+
+// A wide pen covers the pixels within half its width of the line, its ends
+// round, in every direction, at every width, and where the line leaves the
+// image.
+TEST_F(GdiTest, WideLinesCoverThePixelsWithinHalfTheirWidth) {
+  const WideLineCase cases[] = {
+      {"horizontal", 5, 20, 50, 20, 2},
+      {"horizontal leftward", 50, 21, 5, 21, 3},
+      {"vertical", 30, 4, 30, 44, 2},
+      {"vertical upward, odd width", 31, 44, 31, 4, 5},
+      {"diagonal", 4, 4, 44, 44, 2},
+      {"diagonal up", 4, 44, 44, 4, 3},
+      {"shallow", 3, 10, 60, 25, 2},
+      {"shallow, wide", 3, 30, 60, 17, 6},
+      {"steep", 20, 2, 33, 46, 2},
+      {"steep, wide", 40, 46, 27, 2, 7},
+      {"one pixel long", 20, 20, 21, 20, 2},
+      {"one step diagonal", 20, 20, 21, 21, 4},
+      {"short", 10, 10, 13, 11, 2},
+      {"short, widest line choice", 30, 25, 33, 20, 6},
+      {"wider than long", 30, 24, 32, 25, 15},
+      {"off the left and top", -30, -20, 25, 30, 3},
+      {"off the right and bottom", 40, 20, 100, 70, 4},
+      {"along the top edge", -5, 0, 70, 1, 2},
+      {"along the right edge", 63, -3, 62, 52, 3},
+      {"far beyond the image", -30000, -21980, 30000, 22020, 2},
+      {"ends beyond opposite sides", -10, 47, 75, 0, 5},
+      {"wholly outside", 70, 5, 90, 30, 6},
+  };
+  constexpr int kW = 64, kH = 48;
+  for (const WideLineCase& c : cases) {
+    HDC hdc = CreateImageDC(kW, kH);
+    HPEN pen = CreatePen(PS_SOLID, c.width, kBlack);
+    HGDIOBJ previous = SelectObject(hdc, pen);
+    MoveTo(hdc, c.x0, c.y0);
+    LineTo(hdc, c.x1, c.y1);
+    int wrong = 0, covered = 0;
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) {
+        bool expected = WithinHalfWidth(x, y, c.x0, c.y0, c.x1, c.y1, c.width);
+        bool drawn = GetImagePixel(hdc, x, y) == kBlack;
+        covered += drawn;
+        if (drawn != expected && ++wrong <= 3) ADD_FAILURE() << c.what << ": pixel " << x << "," << y;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << c.what;
+    if (std::string(c.what) != "wholly outside") {
+      EXPECT_GT(covered, 0) << c.what;
+    }
+    SelectObject(hdc, previous);
+    DeleteObject(pen);
+    DeleteDC(hdc);
+  }
+}
+
+// The joins of a wide outline are round: every corner of a triangle drawn
+// with a wide pen is the union of its two sides.
+TEST_F(GdiTest, WideOutlinesJoinTheirSidesRound) {
+  constexpr int kW = 64, kH = 48;
+  const POINT corners[3] = {{6, 40}, {58, 35}, {25, 5}};
+  HDC hdc = CreateImageDC(kW, kH);
+  HPEN pen = CreatePen(PS_SOLID, 6, kBlack);
+  HGDIOBJ previousPen = SelectObject(hdc, pen);
+  HGDIOBJ previousBrush = SelectObject(hdc, GetStockObject(NULL_BRUSH));
+  Polygon(hdc, corners, 3);
+  int wrong = 0;
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      bool expected = false;
+      for (int i = 0; i < 3; ++i) {
+        const POINT& a = corners[i];
+        const POINT& b = corners[(i + 1) % 3];
+        expected = expected || WithinHalfWidth(x, y, a.x, a.y, b.x, b.y, 6);
+      }
+      wrong += (GetImagePixel(hdc, x, y) == kBlack) != expected;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  SelectObject(hdc, previousBrush);
+  SelectObject(hdc, previousPen);
+  DeleteObject(pen);
+  DeleteDC(hdc);
+}
+
 TEST_F(GdiTest, RasterOperationsApplyToThePen) {
   HDC hdc = CreateImageDC(20, 5);
   HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
@@ -800,10 +903,12 @@ TEST_F(GdiTest, SvgIsWrittenWhenTheDeviceContextIsDeleted) {
 }
 
 // Whatever number of colours the picture holds, the PNG file holds its
-// pixels: few colours are written through a palette, many as they are.
+// pixels: up to 256 are written through a palette of 1, 2, 4 or 8 bits a
+// pixel (the odd width leaves the last byte of each row part filled), more
+// as they are.
 TEST_F(GdiTest, SavedPngHoldsThePixelsOfTheImage) {
-  for (int colours : {1, 2, 17, 256, 257, 70000}) {
-    HDC hdc = CreateImageDC(300, 240);
+  for (int colours : {1, 2, 3, 4, 5, 16, 17, 256, 257, 70000}) {
+    HDC hdc = CreateImageDC(301, 240);
     QImage* image = ImageOfDC(hdc);
     for (int y = 0; y < image->height(); ++y) {
       for (int x = 0; x < image->width(); ++x) {
@@ -823,6 +928,47 @@ TEST_F(GdiTest, SavedPngHoldsThePixelsOfTheImage) {
     EXPECT_EQ(different, 0) << colours;
     DeleteDC(hdc);
   }
+}
+
+// Colours that first appear further down the picture widen the rows
+// written before them, from 1 bit a pixel up to 8: the file still holds
+// every pixel.
+TEST_F(GdiTest, SavedPngHoldsColoursMetLate) {
+  for (int colours : {3, 4, 5, 16, 17, 256}) {
+    HDC hdc = CreateImageDC(301, 240);
+    QImage* image = ImageOfDC(hdc);
+    for (int y = 0; y < image->height(); ++y) {
+      // Row y may use the first 2 + y * (colours - 2) / 200 colours, all of
+      // them from row 200 on.
+      const int allowed = std::min(colours, 2 + y * (colours - 2) / 200);
+      for (int x = 0; x < image->width(); ++x) {
+        const int n = (x * 7 + y * 3) % allowed;
+        image->setPixel(x, y, qRgb(n, 255 - n, (n * 37) & 0xFF));
+      }
+    }
+    const std::string path = TempPath("late_" + std::to_string(colours) + ".png");
+    std::filesystem::remove(path);
+    ASSERT_TRUE(SaveImageDC(hdc, path.c_str())) << colours;
+    QImage saved = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(saved.size(), image->size()) << colours;
+    int different = 0;
+    for (int y = 0; y < saved.height(); ++y) {
+      for (int x = 0; x < saved.width(); ++x) different += saved.pixel(x, y) != image->pixel(x, y);
+    }
+    EXPECT_EQ(different, 0) << colours;
+    DeleteDC(hdc);
+  }
+}
+
+// A PNG file that cannot be written in full is a failure: a folder that is
+// not there, and a device that takes no byte.
+TEST_F(GdiTest, SavingAPngThatCannotBeWrittenFails) {
+  HDC hdc = CreateImageDC(64, 48);
+  EXPECT_FALSE(SaveImageDC(hdc, "/nonexistent/korvelt/out.png"));
+  if (std::filesystem::exists("/dev/full")) {
+    EXPECT_FALSE(SaveImageDC(hdc, "/dev/full"));
+  }
+  DeleteDC(hdc);
 }
 
 QImage TwoByTwo() {

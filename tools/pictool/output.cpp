@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "pic/atomic_file.h"
@@ -45,29 +47,62 @@ bool EndsAsItsKindEnds(const AtomicFile& file, PictoolPicture kind) {
   return false;
 }
 
+// Standard error's lock, and the progress line it shows.
+struct ErrorStream {
+  std::mutex mutex;
+  std::string progress;
+};
+
+ErrorStream& Errors() {
+  static ErrorStream errors;
+  return errors;
+}
+
 }  // namespace
+
+void PictoolMessage(const char* format, ...) {
+  ErrorStream& errors = Errors();
+  std::lock_guard<std::mutex> lock(errors.mutex);
+  if (!errors.progress.empty()) std::fputs("\r\033[K", stderr);
+  va_list arguments;
+  va_start(arguments, format);
+  std::vfprintf(stderr, format, arguments);
+  va_end(arguments);
+  if (!errors.progress.empty()) std::fputs(errors.progress.c_str(), stderr);
+  std::fflush(stderr);
+}
+
+void PictoolProgress(const std::string& line) {
+  ErrorStream& errors = Errors();
+  std::lock_guard<std::mutex> lock(errors.mutex);
+  if (line == errors.progress) return;
+  std::fputs("\r\033[K", stderr);
+  std::fputs(line.c_str(), stderr);
+  std::fflush(stderr);
+  errors.progress = line;
+}
 
 bool OpenPictoolOutput(AtomicFile* file, const std::string& path) {
   if (file->Open(path.c_str(), AtomicNaming::User)) return true;
-  std::fprintf(stderr, "pictool: %s: cannot be written: %s\n", path.c_str(), std::strerror(file->Error()));
+  PictoolMessage("pictool: %s: cannot be written: %s\n", path.c_str(), std::strerror(file->Error()));
   return false;
 }
 
 bool CommitPictoolOutput(AtomicFile* file, const std::string& path, PictoolPicture kind) {
   if (!EndsAsItsKindEnds(*file, kind)) {
     file->Abort();
-    std::fprintf(stderr, "pictool: %s: cannot be written: the file was cut short\n", path.c_str());
+    PictoolMessage("pictool: %s: cannot be written: the file was cut short\n", path.c_str());
     return false;
   }
   if (file->Commit()) return true;
-  std::fprintf(stderr, "pictool: %s: cannot be written: %s\n", path.c_str(), std::strerror(file->Error()));
+  PictoolMessage("pictool: %s: cannot be written: %s\n", path.c_str(), std::strerror(file->Error()));
   return false;
 }
 
 bool IsPictoolInput(const std::string& output, const std::vector<std::string>& inputs) {
   for (const std::string& input : inputs) {
     if (IsSameFile(input.c_str(), output.c_str())) {
-      std::fprintf(stderr, "pictool: %s: is an input file\n", output.c_str());
+      PictoolMessage("pictool: %s: is an input file\n", output.c_str());
       return true;
     }
   }

@@ -19,6 +19,7 @@ const char kUsage[] =
     "usage: pictool dump IN OUT\n"
     "       pictool compile IN OUT\n"
     "       pictool render IN OUT.png|OUT.svg|OUT.pdf [options]\n"
+    "       pictool render --out-dir DIR FILE... [--format png|svg|pdf] [-j N] [options]\n"
     "       pictool trace IN [options]\n"
     "       pictool sheet OUT.pdf FILE... [options]\n"
     "       pictool sheet --trace FILE... [options]\n"
@@ -36,6 +37,9 @@ const char kHelp[] =
     "       pictool render IN OUT [options]\n"
     "                                      the graph drawn as the viewer draws it, into a PNG,\n"
     "                                      SVG or PDF file (by OUT's ending, or --format)\n"
+    "       pictool render --out-dir DIR FILE... [options]\n"
+    "                                      each FILE drawn so into DIR under its own name with\n"
+    "                                      the ending of --format (png), on all cores at once\n"
     "       pictool trace IN [options]     the log of the calls that one viewer paint makes\n"
     "       pictool sheet OUT.pdf FILE... [options]\n"
     "                                      the graphs printed as the Print command prints them\n"
@@ -49,6 +53,8 @@ const char kHelp[] =
     "                      world of 3200 x 2300 undistorted (128 gives 128x92), for thumbnails\n"
     "  --format png|svg|pdf\n"
     "                      render: the kind of picture written, whatever OUT ends in\n"
+    "  --out-dir DIR       render: draw every FILE into DIR (see above)\n"
+    "  -j N                render --out-dir: how many files are drawn at once (one per core)\n"
     "  --client WxH        main window client size, by which graph text is scaled (1024x768)\n"
     "  --line ID           line thickness id: 201, 202, 204, 206 or any number (202)\n"
     "  --font-height N     lfHeight of the graph font (21)\n"
@@ -62,7 +68,8 @@ const char kHelp[] =
     "  --version           the version of Korvelt that pictool belongs to\n"
     "\n"
     "Messages go to standard error as CAPTION: TEXT. Exit status: 0 done, 1 failed (the\n"
-    "reason on standard error), 2 a wrong command line.\n";
+    "reason on standard error; render --out-dir: any file, the others still drawn), 2 a\n"
+    "wrong command line (render --out-dir: two FILEs that would write the same picture).\n";
 
 bool ParseNumber(const char* text, int* value) {
   char* end = nullptr;
@@ -81,6 +88,21 @@ bool ParseSize(const char* text, int* width, int* height) {
   *width = w;
   *height = h;
   return true;
+}
+
+// pictool ends as soon as its command is done: every file it wrote is
+// whole and closed by then, and the system takes back the rest at once,
+// where Qt's teardown would take about as long as drawing a small graph.
+// A build with the address sanitizer ends as usual, so that its leak check
+// runs.
+int EndNow(int code) {
+#if defined(__SANITIZE_ADDRESS__)
+  return code;
+#else
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(code);
+#endif
 }
 
 }  // namespace
@@ -139,6 +161,11 @@ int main(int argc, char** argv) {
     } else if (arg == "--format") {
       options.format = value("--format");
       if (options.format != "png" && options.format != "svg" && options.format != "pdf") bad(arg);
+    } else if (arg == "--out-dir" && command == "render") {
+      options.outDir = value("--out-dir");
+      if (options.outDir.empty()) bad(arg);
+    } else if (arg == "-j" && command == "render") {
+      if (!ParseNumber(value("-j"), &options.jobs) || options.jobs <= 0) bad(arg);
     } else if (arg == "--client") {
       if (!ParseSize(value("--client"), &options.clientWidth, &options.clientHeight)) bad(arg);
     } else if (arg == "--line") {
@@ -170,6 +197,8 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (options.jobs > 0 && options.outDir.empty()) return PictoolUsage("-j goes with render --out-dir");
+
   if (fit > 0) {
     if (sized) return PictoolUsage("--fit and --size exclude each other");
     // The viewer stretches the world over its client area; a picture of the
@@ -189,10 +218,10 @@ int main(int argc, char** argv) {
   // file, as in the program: a named pipe is never waited on.
   PicOpenFile = HostFileOpen;
   ApplyPictoolOptions(options);
-  if (command == "dump") return PictoolDump(positional, options);
-  if (command == "compile") return PictoolCompile(positional, options);
-  if (command == "render") return PictoolRender(positional, options);
-  if (command == "trace") return PictoolTrace(positional, options);
-  if (command == "sheet") return PictoolSheet(positional, options, trace);
+  if (command == "dump") return EndNow(PictoolDump(positional, options));
+  if (command == "compile") return EndNow(PictoolCompile(positional, options));
+  if (command == "render") return EndNow(PictoolRender(positional, options));
+  if (command == "trace") return EndNow(PictoolTrace(positional, options));
+  if (command == "sheet") return EndNow(PictoolSheet(positional, options, trace));
   return PictoolUsage("unknown command " + command);
 }

@@ -22,6 +22,8 @@ struct PictoolOptions {
   std::string label;
   // --format: png, svg or pdf whatever OUT ends in; "" lets the ending say.
   std::string format;
+  std::string outDir;  // --out-dir: render draws each FILE into it
+  int jobs = 0;        // -j: how many at once (0: one per core)
 };
 
 // Exit codes.
@@ -45,6 +47,14 @@ class AtomicFile;
 bool OpenPictoolOutput(AtomicFile* file, const std::string& path);
 bool CommitPictoolOutput(AtomicFile* file, const std::string& path, PictoolPicture kind);
 bool IsPictoolInput(const std::string& output, const std::vector<std::string>& inputs);
+
+// pictool's messages on standard error (output.cpp), one whole message a
+// call from any thread. PictoolProgress shows line as the progress line of
+// a long command in place of the one before ("" takes it away); a message
+// clears the line and draws it again after itself. Only a terminal gets a
+// progress line.
+void PictoolMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void PictoolProgress(const std::string& line);
 
 // Each command takes its positional arguments (after the command word) and
 // the options; it returns the exit code.

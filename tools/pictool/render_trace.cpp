@@ -1,13 +1,31 @@
 // pictool render and pictool trace: a PIC file drawn as one paint of the
 // viewer window draws it, on an image, an SVG or PDF file, or the recording
-// device context.
+// device context; render --out-dir draws many so, on every core at once.
+#include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QGuiApplication>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "app/app_state.h"
+#include "app/records.h"
 #include "graph/graph_target.h"
 #include "pic/atomic_file.h"
 #include "pic/pic_format.h"
@@ -18,7 +36,7 @@ namespace {
 // Standard error carries pictool's own messages only; Qt's notes about its
 // environment (no runtime directory and the like) stay out of it.
 void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
-  if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", qPrintable(message));
+  if (type == QtCriticalMsg || type == QtFatalMsg) PictoolMessage("%s\n", qPrintable(message));
 }
 
 // Fonts need a window system; pictool runs without a display.
@@ -44,12 +62,12 @@ void PrepareViewerState() {
 bool CheckPicFile(const std::string& path) {
   std::FILE* file = PicOpenFile(path.c_str(), "rb");
   if (file == nullptr) {
-    std::fprintf(stderr, "pictool: %s: cannot be opened\n", path.c_str());
+    PictoolMessage("pictool: %s: cannot be opened\n", path.c_str());
     return false;
   }
   bool header = PicReader(file).CheckHeader() == 1;
   std::fclose(file);
-  if (!header) std::fprintf(stderr, "pictool: %s: not a PIC file\n", path.c_str());
+  if (!header) PictoolMessage("pictool: %s: not a PIC file\n", path.c_str());
   return header;
 }
 
@@ -66,22 +84,28 @@ bool EndsWith(const std::string& text, const char* ending) {
 
 }  // namespace
 
-int PictoolRender(const std::vector<std::string>& args, const PictoolOptions& options) {
-  if (args.size() != 2) return PictoolUsage("render takes IN and OUT");
-  const std::string& in = args[0];
-  const std::string& out = args[1];
-  // A thumbnailer names its output as it likes; --format says what to write.
-  PictoolPicture kind;
-  if (options.format == "png" || (options.format.empty() && EndsWith(out, ".png"))) {
-    kind = PictoolPicture::Png;
-  } else if (options.format == "svg" || (options.format.empty() && EndsWith(out, ".svg"))) {
-    kind = PictoolPicture::Svg;
-  } else if (options.format == "pdf" || (options.format.empty() && EndsWith(out, ".pdf"))) {
-    kind = PictoolPicture::Pdf;
+namespace {
+
+// The kind that --format names, or else the one OUT ends in; false for none.
+bool KindOfPicture(const std::string& out, const std::string& format, PictoolPicture* kind) {
+  if (format == "png" || (format.empty() && EndsWith(out, ".png"))) {
+    *kind = PictoolPicture::Png;
+  } else if (format == "svg" || (format.empty() && EndsWith(out, ".svg"))) {
+    *kind = PictoolPicture::Svg;
+  } else if (format == "pdf" || (format.empty() && EndsWith(out, ".pdf"))) {
+    *kind = PictoolPicture::Pdf;
   } else {
-    return PictoolUsage("render: OUT must end in .png, .svg or .pdf, or --format name the kind");
+    return false;
   }
-  if (!CheckPicFile(in) || IsPictoolInput(out, {in})) return PICTOOL_FAILED;
+  return true;
+}
+
+// The graph in into the picture out: what render does, and what render
+// --out-dir does for each of its files, on whichever thread. isInput refuses
+// an out that is one of the command's inputs, with its message.
+int RenderPicture(const std::string& in, const std::string& out, PictoolPicture kind,
+                  const PictoolOptions& options, const std::function<bool(const std::string&)>& isInput) {
+  if (!CheckPicFile(in) || isInput(out)) return PICTOOL_FAILED;
   // The picture is drawn into a new file that replaces OUT only when it is
   // whole: nothing of OUT changes when the drawing or the writing fails.
   AtomicFile output;
@@ -96,8 +120,7 @@ int PictoolRender(const std::vector<std::string>& args, const PictoolOptions& op
       // A fresh image is white; one that could not be made has no pixels.
       if (GetImagePixel(hdc, 0, 0) == 0xFFFFFFFF) {
         DeleteDC(hdc);
-        std::fprintf(stderr, "pictool: %s: a picture of %dx%d pixels cannot be made\n", out.c_str(), width,
-                     height);
+        PictoolMessage("pictool: %s: a picture of %dx%d pixels cannot be made\n", out.c_str(), width, height);
         return PICTOOL_FAILED;
       }
       break;
@@ -108,12 +131,15 @@ int PictoolRender(const std::vector<std::string>& args, const PictoolOptions& op
       hdc = CreatePdfDC(output.WriterPath(), width, height);
       break;
   }
-  // The window's white background, as its erase would paint it.
-  HGDIOBJ pen = SelectObject(hdc, GetStockObject(NULL_PEN));
-  HGDIOBJ brush = SelectObject(hdc, GetStockObject(WHITE_BRUSH));
-  Rectangle(hdc, 0, 0, width + 1, height + 1);
-  SelectObject(hdc, pen);
-  SelectObject(hdc, brush);
+  // The window's white background, as its erase would paint it; a new
+  // image is white already.
+  if (kind != PictoolPicture::Png) {
+    HGDIOBJ pen = SelectObject(hdc, GetStockObject(NULL_PEN));
+    HGDIOBJ brush = SelectObject(hdc, GetStockObject(WHITE_BRUSH));
+    Rectangle(hdc, 0, 0, width + 1, height + 1);
+    SelectObject(hdc, pen);
+    SelectObject(hdc, brush);
+  }
 
   std::int16_t result = DrawGraphOn(hdc, width, height, in.c_str());
   bool saved = true;
@@ -122,7 +148,7 @@ int PictoolRender(const std::vector<std::string>& args, const PictoolOptions& op
   // then whether every byte of it was written.
   const bool whole = DeleteDC(hdc) != 0;
   if (!saved) {
-    std::fprintf(stderr, "pictool: %s: cannot be written\n", out.c_str());
+    PictoolMessage("pictool: %s: cannot be written\n", out.c_str());
     return PICTOOL_FAILED;
   }
   if (!whole) {
@@ -134,6 +160,144 @@ int PictoolRender(const std::vector<std::string>& args, const PictoolOptions& op
   // leaves OUT as it was.
   if (result != 1 || !CommitPictoolOutput(&output, out, kind)) return PICTOOL_FAILED;
   return PICTOOL_OK;
+}
+
+const char* EndingOf(PictoolPicture kind) {
+  switch (kind) {
+    case PictoolPicture::Png:
+      return "png";
+    case PictoolPicture::Svg:
+      return "svg";
+    case PictoolPicture::Pdf:
+      return "pdf";
+  }
+  return "png";
+}
+
+// DIR/NAME.png for FILE, NAME being FILE's own name without its folder and
+// without its last ending.
+std::string BatchOutput(const std::string& dir, const std::string& file, PictoolPicture kind) {
+  std::string name = file.substr(file.find_last_of('/') + 1);
+  const std::size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  std::string path = dir;
+  if (path.back() != '/') path += '/';
+  return path + name + "." + EndingOf(kind);
+}
+
+// How many threads draw at once: -j, or one for each core the process may
+// run on; never more than there are files.
+std::size_t BatchThreads(const PictoolOptions& options, std::size_t files) {
+  std::size_t threads = 0;
+  if (options.jobs > 0) {
+    threads = static_cast<std::size_t>(options.jobs);
+  } else {
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0)
+      threads = static_cast<std::size_t>(CPU_COUNT(&cores));
+    if (threads == 0) threads = std::thread::hardware_concurrency();
+  }
+  return std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(files, 1));
+}
+
+// render --out-dir: every file drawn as render draws it, on threads of their
+// own, each thread one graph at a time on a picture of its own. Each graph
+// starts from the program state that a render of it alone starts from.
+int RenderBatch(const std::vector<std::string>& files, const PictoolOptions& options) {
+  if (files.empty()) return PictoolUsage("render --out-dir takes DIR and one FILE or more");
+  PictoolPicture kind = PictoolPicture::Png;
+  if (!options.format.empty()) KindOfPicture("", options.format, &kind);
+  std::vector<std::string> outputs;
+  std::map<std::string, std::size_t> writers;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    outputs.push_back(BatchOutput(options.outDir, files[i], kind));
+    auto [found, added] = writers.try_emplace(outputs.back(), i);
+    if (!added) {
+      return PictoolUsage(files[found->second] + " and " + files[i] + " would both be drawn into " +
+                          outputs.back());
+    }
+  }
+  struct stat folder {};
+  int error = 0;
+  if (::stat(options.outDir.c_str(), &folder) != 0) {
+    error = errno;
+  } else if (!S_ISDIR(folder.st_mode)) {
+    error = ENOTDIR;
+  }
+  if (error != 0) {
+    PictoolMessage("pictool: %s: cannot be written: %s\n", options.outDir.c_str(), std::strerror(error));
+    return PICTOOL_FAILED;
+  }
+  // An output that is one of the inputs is refused, as render refuses it.
+  std::set<std::pair<dev_t, ino_t>> inputs;
+  for (const std::string& file : files) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) == 0) inputs.insert({info.st_dev, info.st_ino});
+  }
+  auto isInput = [&inputs](const std::string& out) {
+    struct stat info {};
+    if (::stat(out.c_str(), &info) != 0 || inputs.count({info.st_dev, info.st_ino}) == 0) return false;
+    PictoolMessage("pictool: %s: is an input file\n", out.c_str());
+    return true;
+  };
+
+  EnsureGuiApplication();
+  PrepareViewerState();
+  const AppState start = App;
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false};
+  std::mutex doneMutex;
+  std::condition_variable doneChanged;
+  std::size_t done = 0;
+  auto work = [&]() {
+    for (std::size_t i = next++; i < files.size(); i = next++) {
+      App = start;
+      Drawing = DrawingState{};
+      if (RenderPicture(files[i], outputs[i], kind, options, isInput) != PICTOOL_OK) failed = true;
+      std::lock_guard<std::mutex> lock(doneMutex);
+      if (++done == files.size()) doneChanged.notify_one();
+    }
+  };
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0, wanted = BatchThreads(options, files.size()); i < wanted; ++i) {
+    try {
+      threads.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // as many as the system gives
+    }
+  }
+  if (threads.empty()) work();
+
+  const bool progress = ::isatty(STDERR_FILENO) == 1;
+  std::unique_lock<std::mutex> lock(doneMutex);
+  // The progress line is drawn anew ten times a second.
+  while (done < files.size()) {
+    if (progress) {
+      PictoolProgress("pictool: " + std::to_string(done) + " of " + std::to_string(files.size()) + " drawn");
+    }
+    doneChanged.wait_for(lock, std::chrono::milliseconds(100));
+  }
+  lock.unlock();
+  for (std::thread& thread : threads) thread.join();
+  if (progress) PictoolProgress("");
+  return failed ? PICTOOL_FAILED : PICTOOL_OK;
+}
+
+}  // namespace
+
+int PictoolRender(const std::vector<std::string>& args, const PictoolOptions& options) {
+  if (!options.outDir.empty()) return RenderBatch(args, options);
+  if (args.size() != 2) return PictoolUsage("render takes IN and OUT");
+  const std::string& in = args[0];
+  const std::string& out = args[1];
+  // A thumbnailer names its output as it likes; --format says what to write.
+  PictoolPicture kind;
+  if (!KindOfPicture(out, options.format, &kind)) {
+    return PictoolUsage("render: OUT must end in .png, .svg or .pdf, or --format name the kind");
+  }
+  return RenderPicture(in, out, kind, options,
+                       [&in](const std::string& output) { return IsPictoolInput(output, {in}); });
 }
 
 int PictoolTrace(const std::vector<std::string>& args, const PictoolOptions& options) {
