@@ -45,8 +45,8 @@ struct CompressorDeleter {
 // packed at level 6, zlib's default: a few milliseconds at the viewer's
 // size, and at level 2 a large picture's file would be a third larger.
 // Rows of 17 to 256 colours (8 bits a pixel: a graph that uses all sixteen
-// of its colours on the background) take level 2 past a million bytes, a
-// third of level 6's time for a file some 12 % larger than zlib's.
+// of its colours besides the white ground) take level 2 past a million
+// bytes, a third of level 6's time for a file some 12 % larger than zlib's.
 int LevelFor(int depth, std::size_t rowBytes) { return depth < 8 || rowBytes <= 1000000 ? 6 : 2; }
 
 // The first x from x on, before end, whose pixel is not color (alpha
