@@ -342,32 +342,11 @@ void RasterWideLine(QImage& image, int x0, int y0, int x1, int y1, int offset, i
     const int k = static_cast<int>(FloorDiv(2 * halfBand, divisor));
     // The pens of the line choices (2, 4 and 6 pixels) cover 2 to 8
     // pixels a column, each count a loop of its own.
-    switch (k) {
-      case 2:
-        wide::FillBand<2>(column, majorStep, minorStep, count, k, low, high, step, pixel);
-        break;
-      case 3:
-        wide::FillBand<3>(column, majorStep, minorStep, count, k, low, high, step, pixel);
-        break;
-      case 4:
-        wide::FillBand<4>(column, majorStep, minorStep, count, k, low, high, step, pixel);
-        break;
-      case 5:
-        wide::FillBand<5>(column, majorStep, minorStep, count, k, low, high, step, pixel);
-        break;
-      case 6:
-        wide::FillBand<6>(column, majorStep, minorStep, count, k, low, high, step, pixel);
-        break;
-      case 7:
-        wide::FillBand<7>(column, majorStep, minorStep, count, k, low, high, step, pixel);
-        break;
-      case 8:
-        wide::FillBand<8>(column, majorStep, minorStep, count, k, low, high, step, pixel);
-        break;
-      default:
-        wide::FillBand<0>(column, majorStep, minorStep, count, k, low, high, step, pixel);
-        break;
-    }
+    constexpr decltype(&wide::FillBand<0>) kFills[] = {wide::FillBand<2>, wide::FillBand<3>, wide::FillBand<4>,
+                                                       wide::FillBand<5>, wide::FillBand<6>, wide::FillBand<7>,
+                                                       wide::FillBand<8>};
+    const auto fill = k >= 2 && k <= 8 ? kFills[k - 2] : wide::FillBand<0>;
+    fill(column, majorStep, minorStep, count, k, low, high, step, pixel);
   } else {
     for (Int m = innerFirst; m <= innerLast; ++m, column += majorStep) {
       const Int n1 = std::min(high.quotient, nMax);
