@@ -180,6 +180,9 @@ TEST_F(PictoolRenderTest, FailuresSayWhyAndWriteNothing) {
 // with its records: the SVG generator gets the drawing in slices, and the
 // PDF page goes out to Qt's writer as it is drawn.
 TEST_F(PictoolRenderTest, TwoHundredThousandRecordsDrawInLessThanAHundredMegabytes) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer keeps the memory a program frees (256 MB of it) to catch its reuse";
+#endif
   PicBuilder builder;
   unsigned seed = 1;
   auto next = [&seed](int range) {
