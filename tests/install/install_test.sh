@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The install as a user and the desktop meet it: "cmake --install" into a
 # prefix of its own lays the files out as a Debian system expects them, the
-# installed programs run from there, the desktop entry is valid, the
-# thumbnailer's own Exec line makes a thumbnail of a real graph, the MIME
+# installed programs run from there, the desktop entry is valid and its Exec
+# line shows a real graph on a display (Xvfb), the thumbnailer's own Exec line makes a thumbnail of a real graph, the MIME
 # type knows a graph by its content, the manual pages render cleanly,
 # pictool's completion completes, and "cpack -G DEB" makes a package that
 # depends on what the programs link.
@@ -16,7 +16,8 @@ version=$3
 data=$source/tests/data
 
 missing=()
-for tool in desktop-file-validate update-mime-database gio man groff file cpack dpkg-deb dpkg-shlibdeps; do
+for tool in desktop-file-validate update-mime-database gio man groff file cpack dpkg-deb dpkg-shlibdeps Xvfb xdotool \
+  import identify; do
   command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
 done
 [ -f /usr/share/bash-completion/bash_completion ] || missing+=(bash-completion)
@@ -28,7 +29,14 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 work=$(mktemp -d /tmp/korvelt-install-XXXXXX)
-trap 'rm -rf "$work"' EXIT
+started=""
+display_server=""
+cleanup() {
+  [ -n "$started" ] && kill "$started" 2>/dev/null || true
+  [ -n "$display_server" ] && kill "$display_server" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
 prefix=$work/some/prefix
 status=0
 fail() {
@@ -124,6 +132,52 @@ for check in "graph.dat application/x-korvelt-pic" "LINEAR.PIC application/x-kor
 done
 grep -q 'type="application/x-korvelt-pic"' /usr/share/mime/packages/freedesktop.org.xml &&
   fail "the system's MIME types hold application/x-korvelt-pic already"
+
+# ---- The entry's Exec line on a display, as a double-click runs it -----------
+# The installed korvelt, started by the entry's own Exec line with a real
+# graph for %F in a folder of the desktop's choosing, shows the graph at
+# once, titled with its name, and keeps its settings in the user's
+# configuration folder, not in the folder it was started in.
+display=":$((90 + RANDOM % 100))"
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+display_server=$!
+for _ in $(seq 50); do DISPLAY=$display xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+entry_exec=$(sed -n 's/^Exec=//p' "$entry")
+mkdir -p "$work/desktop-start" "$work/config"
+read -r -a entry_words <<<"$entry_exec"
+entry_arguments=()
+for word in "${entry_words[@]}"; do
+  [ "$word" = "%F" ] && word=$work/files/LINEAR.PIC
+  entry_arguments+=("$word")
+done
+(cd "$work/desktop-start" && DISPLAY=$display QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME=$work/config \
+  exec "${entry_arguments[@]}" >"$work/desktop.log" 2>&1) &
+started=$!
+viewer=""
+for _ in $(seq 100); do
+  viewer=$(DISPLAY=$display xdotool search --onlyvisible --name '^LINEAR\.PIC$' 2>/dev/null | tail -n 1 || true)
+  [ -n "$viewer" ] && break
+  sleep 0.1
+done
+if [ -z "$viewer" ]; then
+  cat "$work/desktop.log" >&2
+  fail "the installed korvelt started from the entry shows no window LINEAR.PIC"
+else
+  sleep 0.5
+  if DISPLAY=$display import -window "$viewer" "$work/viewer.png" 2>/dev/null; then
+    colours=$(identify -format '%k' "$work/viewer.png")
+    [ "$colours" -gt 1 ] || fail "the viewer of LINEAR.PIC shows $colours colour: no graph"
+  else
+    fail "the viewer cannot be photographed"
+  fi
+fi
+kill "$started" 2>/dev/null || true
+wait "$started" 2>/dev/null || true
+started=""
+kill "$display_server" 2>/dev/null || true
+display_server=""
+[ -e "$work/desktop-start/KORVELT.SET" ] && fail "a start from the entry left KORVELT.SET in its start folder"
+[ -f "$work/config/korvelt/KORVELT.SET" ] || fail "a start from the entry kept no settings in the configuration folder"
 
 # ---- Thumbnailer, run as a file manager runs it -------------------------------
 thumbnailer=$prefix/share/thumbnailers/korvelt.thumbnailer
