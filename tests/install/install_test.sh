@@ -2,10 +2,10 @@
 # The install as a user and the desktop meet it: "cmake --install" into a
 # prefix of its own lays the files out as a Debian system expects them, the
 # installed programs run from there, the desktop entry is valid and its Exec
-# line shows a real graph on a display (Xvfb), the thumbnailer's own Exec line makes a thumbnail of a real graph, the MIME
-# type knows a graph by its content, the manual pages render cleanly,
-# pictool's completion completes, and "cpack -G DEB" makes a package that
-# depends on what the programs link.
+# line shows a real graph on a display (Xvfb), the thumbnailer's own Exec
+# line makes a thumbnail of a real graph, the MIME type knows a graph by its
+# content, the manual pages render cleanly, pictool's completion completes,
+# and "cpack -G DEB" makes a package that depends on what the programs link.
 #
 # usage: install_test.sh BUILD_DIR SOURCE_DIR VERSION
 set -euo pipefail
