@@ -56,6 +56,14 @@ bool IsPictoolInput(const std::string& output, const std::vector<std::string>& i
 void PictoolMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void PictoolProgress(const std::string& line);
 
+// Starts Qt for the commands that draw or print (render_trace.cpp): fonts
+// and printers need a GUI application. pictool opens no window, so it runs
+// offscreen unless QT_QPA_PLATFORM says otherwise, and a display that cannot
+// be reached never stops it; of Qt's messages only the critical ones reach
+// standard error, as pictool's own. The application lasts until pictool
+// ends.
+void StartPictoolGui();
+
 // Each command takes its positional arguments (after the command word) and
 // the options; it returns the exit code.
 int PictoolDump(const std::vector<std::string>& args, const PictoolOptions& options);

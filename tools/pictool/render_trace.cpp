@@ -39,8 +39,9 @@ void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& m
   if (type == QtCriticalMsg || type == QtFatalMsg) PictoolMessage("%s\n", qPrintable(message));
 }
 
-// Fonts need a window system; pictool runs without a display.
-void EnsureGuiApplication() {
+}  // namespace
+
+void StartPictoolGui() {
   if (QCoreApplication::instance() != nullptr) return;
   qInstallMessageHandler(QuietQtMessages);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -49,6 +50,8 @@ void EnsureGuiApplication() {
   static char* argv[] = {name, nullptr};
   static std::unique_ptr<QGuiApplication> application = std::make_unique<QGuiApplication>(argc, argv);
 }
+
+namespace {
 
 // The state that the main window's creation leaves behind, beside what the
 // options set.
@@ -110,7 +113,7 @@ int RenderPicture(const std::string& in, const std::string& out, PictoolPicture 
   // whole: nothing of OUT changes when the drawing or the writing fails.
   AtomicFile output;
   if (!OpenPictoolOutput(&output, out)) return PICTOOL_FAILED;
-  EnsureGuiApplication();
+  StartPictoolGui();
   PrepareViewerState();
   const int width = options.viewWidth, height = options.viewHeight;
   HDC hdc = nullptr;
@@ -242,7 +245,7 @@ int RenderBatch(const std::vector<std::string>& files, const PictoolOptions& opt
     return true;
   };
 
-  EnsureGuiApplication();
+  StartPictoolGui();
   PrepareViewerState();
   const AppState start = App;
   std::atomic<std::size_t> next{0};
@@ -303,7 +306,7 @@ int PictoolRender(const std::vector<std::string>& args, const PictoolOptions& op
 int PictoolTrace(const std::vector<std::string>& args, const PictoolOptions& options) {
   if (args.size() != 1) return PictoolUsage("trace takes IN");
   const std::string& in = args[0];
-  EnsureGuiApplication();
+  StartPictoolGui();
   PrepareViewerState();
   HDC hdc = CreateRecordingDC(options.viewWidth, options.viewHeight);
   std::int16_t result = DrawGraphOn(hdc, options.viewWidth, options.viewHeight, in.c_str());

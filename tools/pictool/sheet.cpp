@@ -15,16 +15,13 @@
 #include <unistd.h>
 
 #include <QByteArray>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QSet>
 #include <QTemporaryDir>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -112,25 +109,6 @@ QString JobName(const std::string& base, QSet<QString>* taken) {
   return ShortName(QString::fromLatin1(base.data(), static_cast<qsizetype>(base.size())), taken);
 }
 
-// Standard error carries pictool's own messages only; Qt's notes about its
-// environment (no runtime directory and the like) stay out of it.
-void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
-  if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", qPrintable(message));
-}
-
-// The print job needs a GUI application for its fonts and printers. pictool
-// opens no window, so it runs offscreen unless told otherwise; a display that
-// cannot be reached then never stops it.
-std::unique_ptr<QGuiApplication> EnsureGuiApplication() {
-  if (QCoreApplication::instance() != nullptr) return nullptr;
-  qInstallMessageHandler(QuietQtMessages);
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "pictool";
-  static char* argv[] = {name, nullptr};
-  return std::make_unique<QGuiApplication>(argc, argv);
-}
-
 }  // namespace
 
 int PictoolSheet(const std::vector<std::string>& args, const PictoolOptions& options, bool trace) {
@@ -163,7 +141,7 @@ int PictoolSheet(const std::vector<std::string>& args, const PictoolOptions& opt
   AtomicFile output;
   if (!trace && (IsPictoolInput(out, files) || !OpenPictoolOutput(&output, out))) return PICTOOL_FAILED;
 
-  std::unique_ptr<QGuiApplication> application = EnsureGuiApplication();
+  StartPictoolGui();
 
   if (options.haveLabel) {
     std::snprintf(App.VolumeLabel, sizeof App.VolumeLabel, "%s", options.label.c_str());
