@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QProcess>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -15,25 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/tools/pictool/pictool_run.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ToolRun {
-  int exitCode;
-  std::string out, err;
-};
-
-ToolRun Pictool(const QStringList& arguments) {
-  QProcess process;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.remove("QT_QPA_PLATFORM");  // pictool needs no display of its own
-  process.setProcessEnvironment(environment);
-  process.start(QStringLiteral(KORVELT_BIN_DIR "/pictool"), arguments);
-  process.waitForFinished(120000);
-  return {process.exitCode(), process.readAllStandardOutput().toStdString(),
-          process.readAllStandardError().toStdString()};
-}
+// A batch of the real graphs in every format may take a while on a busy
+// machine.
+constexpr int kBatchWait = 120000;
 
 std::string ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -99,11 +88,12 @@ TEST_F(PictoolBatchTest, EveryPictureIsTheOneRenderWritesForItsFileAlone) {
     for (const char* graph : kGraphs) {
       const fs::path out = alone / (Stem(graph) + "." + ending);
       ToolRun run =
-          Pictool(QStringList{"render", RealPic(graph), QString::fromStdString(out.string())} + c.options);
+          Pictool(QStringList{"render", RealPic(graph), QString::fromStdString(out.string())} + c.options,
+                  kBatchWait);
       ASSERT_EQ(run.exitCode, 0) << what << " " << graph << ": " << run.err;
       batch << RealPic(graph);
     }
-    ToolRun run = Pictool(batch + c.options);
+    ToolRun run = Pictool(batch + c.options, kBatchWait);
     ASSERT_EQ(run.exitCode, 0) << what << ": " << run.err;
     // No terminal, no progress line.
     EXPECT_EQ(run.err, "") << what;
@@ -132,7 +122,8 @@ TEST_F(PictoolBatchTest, EachFailureIsToldWithItsFileAndTheOthersAreDrawn) {
   const std::string missing = (folder_ / "GONE.PIC").string();
   ToolRun run = Pictool({"render", "--out-dir", QString::fromStdString(out.string()), RealPic(kGraphs[0]),
                          QString::fromStdString(notPic), RealPic(kGraphs[1]), QString::fromStdString(missing),
-                         RealPic(kGraphs[2]), "-j", "2"});
+                         RealPic(kGraphs[2]), "-j", "2"},
+                        kBatchWait);
   EXPECT_EQ(run.exitCode, 1);
   // Each message whole, in whichever order the threads came to them.
   EXPECT_NE(run.err.find("pictool: " + notPic + ": not a PIC file\n"), std::string::npos) << run.err;
@@ -144,7 +135,8 @@ TEST_F(PictoolBatchTest, EachFailureIsToldWithItsFileAndTheOthersAreDrawn) {
 
   // A folder that is not there fails the whole command, told once.
   const std::string nowhere = (folder_ / "nowhere").string();
-  ToolRun lost = Pictool({"render", "--out-dir", QString::fromStdString(nowhere), RealPic(kGraphs[0])});
+  ToolRun lost =
+      Pictool({"render", "--out-dir", QString::fromStdString(nowhere), RealPic(kGraphs[0])}, kBatchWait);
   EXPECT_EQ(lost.exitCode, 1);
   EXPECT_EQ(lost.err, "pictool: " + nowhere + ": cannot be written: No such file or directory\n");
 }
@@ -164,7 +156,7 @@ TEST_F(PictoolBatchTest, TwoFilesForOnePictureAreAWrongCommandLine) {
       {{RealPic(kGraphs[0]), RealPic(kGraphs[1]), RealPic(kGraphs[0])}, Stem(kGraphs[0]) + ".png"},
   };
   for (const Case& c : cases) {
-    ToolRun run = Pictool(QStringList{"render", "--out-dir", dir} + c.files);
+    ToolRun run = Pictool(QStringList{"render", "--out-dir", dir} + c.files, kBatchWait);
     EXPECT_EQ(run.exitCode, 2) << run.err;
     EXPECT_NE(run.err.find(" would both be drawn into " + (out / c.clash).string() + "\n"), std::string::npos)
         << run.err;
@@ -185,7 +177,7 @@ TEST_F(PictoolBatchTest, WrongCommandLines) {
       {"trace", "--out-dir", dir, RealPic(kGraphs[0])},
   };
   for (const QStringList& arguments : wrong) {
-    ToolRun run = Pictool(arguments);
+    ToolRun run = Pictool(arguments, kBatchWait);
     EXPECT_EQ(run.exitCode, 2) << arguments.join(' ').toStdString();
     EXPECT_NE(run.err.find("usage: pictool"), std::string::npos) << arguments.join(' ').toStdString();
   }

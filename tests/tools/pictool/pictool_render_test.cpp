@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <QImage>
-#include <QProcess>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -18,24 +17,9 @@
 #include "platform/gdi_internal.h"
 #include "tests/graph/graph_test_support.h"
 #include "tests/graph/pic_builder.h"
+#include "tests/tools/pictool/pictool_run.h"
 
 namespace {
-
-struct ToolRun {
-  int exitCode;
-  std::string out, err;
-};
-
-ToolRun Pictool(const QStringList& arguments) {
-  QProcess process;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.remove("QT_QPA_PLATFORM");  // pictool needs no display of its own
-  process.setProcessEnvironment(environment);
-  process.start(QStringLiteral(KORVELT_BIN_DIR "/pictool"), arguments);
-  process.waitForFinished(60000);
-  return {process.exitCode(), process.readAllStandardOutput().toStdString(),
-          process.readAllStandardError().toStdString()};
-}
 
 extern "C" char** environ;
 
