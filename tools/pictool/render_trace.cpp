@@ -156,7 +156,7 @@ int RenderPicture(const std::string& in, const std::string& out, PictoolPicture 
   }
   if (!whole) {
     output.Abort();
-    std::fprintf(stderr, "pictool: %s: cannot be written: the file was cut short\n", out.c_str());
+    PictoolMessage("pictool: %s: cannot be written: the file was cut short\n", out.c_str());
     return PICTOOL_FAILED;
   }
   // A graph that could not be drawn after all (it changed since its check)
