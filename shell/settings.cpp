@@ -121,15 +121,6 @@ bool FirstToken(const std::string& line, std::string* token) {
   return true;
 }
 
-// Text into a field of size bytes, its end included. A value that does not
-// fit is cut between characters, so a UTF-8 name never ends in half a
-// letter.
-void CopyText(char* field, std::size_t size, const std::string& text) {
-  const int length = TextCutLength(text.c_str(), static_cast<int>(size) - 1);
-  std::memcpy(field, text.data(), static_cast<std::size_t>(length));
-  field[length] = '\0';
-}
-
 // The first kReadLimit bytes of the file; false when there is no regular
 // file to read.
 bool ReadSettingsFile(std::string* bytes) {
@@ -205,7 +196,7 @@ int LoadSettings(HWND owner) {
     if (!FirstToken(line, &token)) continue;
     switch (index) {
       case 0:
-        CopyText(App.EditorName, sizeof App.EditorName, token);
+        lstrcpyn(App.EditorName, token.c_str(), sizeof App.EditorName);
         break;
       case 1:
         App.GraphFont.lfHeight = static_cast<std::int16_t>(ConvertNumber(token.c_str()));
@@ -214,7 +205,7 @@ int LoadSettings(HWND owner) {
         App.GraphFont.lfWeight = static_cast<std::int16_t>(ConvertNumber(token.c_str()));
         break;
       case 3:
-        CopyText(App.GraphFont.lfFaceName, sizeof App.GraphFont.lfFaceName, token);
+        lstrcpyn(App.GraphFont.lfFaceName, token.c_str(), sizeof App.GraphFont.lfFaceName);
         break;
       case 4:
         App.LineChoice = static_cast<std::int16_t>(ConvertNumber(token.c_str()));
