@@ -18,6 +18,13 @@ namespace {
 
 int Injected(AtomicStep step) { return AtomicFileFault != nullptr ? AtomicFileFault(step) : 0; }
 
+// The name by which a writer opens the new file: its descriptor's entry in
+// /proc/self/fd, or path where the system has no /proc.
+std::string WriterPathOf(int descriptor, const std::string& path) {
+  std::string proc = "/proc/self/fd/" + std::to_string(descriptor);
+  return ::access(proc.c_str(), F_OK) == 0 ? proc : path;
+}
+
 // The folder part of a path ("." for a bare name) and its last component.
 void SplitPath(const std::string& path, std::string* folder, std::string* name) {
   std::size_t slash = path.rfind('/');
@@ -139,8 +146,7 @@ bool AtomicFile::Open(const char* path, AtomicNaming naming) {
     return Fail(AtomicStep::Create, error);
   }
 
-  std::string proc = "/proc/self/fd/" + std::to_string(descriptor_);
-  writerPath_ = ::access(proc.c_str(), F_OK) == 0 ? proc : temporary_;
+  writerPath_ = WriterPathOf(descriptor_, temporary_);
   return true;
 }
 
@@ -160,8 +166,7 @@ bool AtomicFile::OpenDirect() {
   descriptor_ = fd;
   direct_ = true;
   replaces_ = false;
-  std::string proc = "/proc/self/fd/" + std::to_string(descriptor_);
-  writerPath_ = ::access(proc.c_str(), F_OK) == 0 ? proc : path_;
+  writerPath_ = WriterPathOf(descriptor_, path_);
   return true;
 }
 
@@ -251,13 +256,7 @@ bool AtomicFile::Commit() {
   return true;
 }
 
-void AtomicFile::Abort() {
-  if (stream_ != nullptr) {
-    std::fclose(stream_);
-    stream_ = nullptr;
-  }
-  RemoveTemporary();
-}
+void AtomicFile::Abort() { RemoveTemporary(); }
 
 bool AtomicFile::Fail(AtomicStep step, int error) {
   if (failedStep_ == AtomicStep::None) {

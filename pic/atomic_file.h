@@ -69,7 +69,6 @@ class AtomicFile {
   // a device or pipe under the name cannot be opened (ENXIO: nobody reads
   // the pipe).
   bool Open(const char* path, AtomicNaming naming = AtomicNaming::Program);
-  bool IsOpen() const { return descriptor_ >= 0; }
 
   // The buffered stream to write to. Its writes are checked by the file:
   // the first failure is kept and fails the commit, whether or not the
@@ -99,7 +98,6 @@ class AtomicFile {
   // Closes and removes the new file; the target is as it was.
   void Abort();
 
-  const std::string& Path() const { return path_; }
   int Error() const { return error_; }
   AtomicStep FailedStep() const { return failedStep_; }
 
