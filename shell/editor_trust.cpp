@@ -40,14 +40,6 @@ namespace {
 // More than any list of editors that a user says yes to.
 constexpr std::size_t kTrustFileLimit = 64 * 1024;
 
-std::string ConfigurationFolder() {
-  const char* configured = std::getenv("XDG_CONFIG_HOME");
-  if (configured != nullptr && configured[0] == '/') return std::string(configured) + "/korvelt";
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || home[0] != '/') return "";
-  return std::string(home) + "/.config/korvelt";
-}
-
 std::string TrustFile() {
   const std::string folder = ConfigurationFolder();
   return folder.empty() ? "" : folder + "/trusted-editors";
@@ -80,15 +72,6 @@ std::vector<std::string> TrustedEditors() {
   return editors;
 }
 
-// Makes the folder and its parents, for the user alone where they are new.
-bool MakeFolders(const std::string& folder) {
-  for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-    const std::string part = folder.substr(0, slash);
-    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    if (slash == std::string::npos) return true;
-  }
-}
-
 // Adds a program to the remembered ones: 0, or the errno of why the file
 // could not be written whole.
 int RememberEditor(const std::string& program) {
@@ -96,7 +79,7 @@ int RememberEditor(const std::string& program) {
   if (path.empty()) return ENOENT;
   std::vector<std::string> editors = TrustedEditors();
   editors.push_back(program);
-  if (!MakeFolders(ConfigurationFolder())) return errno;
+  if (!MakeConfigurationFolder(ConfigurationFolder())) return errno;
   AtomicFile file;
   if (!file.Open(path.c_str())) return file.Error();
   for (const std::string& editor : editors) std::fprintf(file.Stream(), "%s\n", editor.c_str());

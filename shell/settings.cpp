@@ -50,38 +50,12 @@ namespace {
 
 const char kSettingsFile[] = "KORVELT.SET";
 
-// The program's folder in the user's configuration folder; "" when there
-// is no home to find it in.
-std::string ConfigurationFolder() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  if (config != nullptr && config[0] == '/') return std::string(config) + "/korvelt";
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || home[0] != '/') {
-    const passwd* user = getpwuid(getuid());
-    home = user != nullptr ? user->pw_dir : nullptr;
-  }
-  if (home == nullptr || home[0] != '/') return "";
-  return std::string(home) + "/.config/korvelt";
-}
-
-// Makes the folder and the missing ones above it, private to the user as
-// the configuration folder should be.
-bool MakeFolders(const std::string& folder) {
-  for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-    std::string part = folder.substr(0, slash);
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    if (slash == std::string::npos) break;
-  }
-  struct stat info {};
-  return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 // The host path of the settings file, "" when there is none to be had; for
 // writing, the folder that holds it is made where it is missing.
 std::string SettingsPath(bool writing) {
   if (!StartedFromDesktop()) return DosToHostPath(kSettingsFile);
   std::string folder = ConfigurationFolder();
-  if (folder.empty() || (writing && !MakeFolders(folder))) return "";
+  if (folder.empty() || (writing && !MakeConfigurationFolder(folder))) return "";
   return folder + "/" + kSettingsFile;
 }
 
@@ -213,4 +187,29 @@ int LoadSettings(HWND owner) {
     }
   }
   return 1;
+}
+
+std::string ConfigurationFolder() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (config != nullptr && config[0] == '/') return std::string(config) + "/korvelt";
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || home[0] != '/') {
+    const passwd* user = getpwuid(getuid());
+    home = user != nullptr ? user->pw_dir : nullptr;
+  }
+  if (home == nullptr || home[0] != '/') return "";
+  return std::string(home) + "/.config/korvelt";
+}
+
+bool MakeConfigurationFolder(const std::string& folder) {
+  for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+    std::string part = folder.substr(0, slash);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (slash == std::string::npos) break;
+  }
+  struct stat info {};
+  if (stat(folder.c_str(), &info) != 0) return false;
+  if (S_ISDIR(info.st_mode)) return true;
+  errno = ENOTDIR;
+  return false;
 }

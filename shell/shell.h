@@ -4,6 +4,8 @@
 // (app/messages.h).
 #pragma once
 
+#include <string>
+
 #include "platform/windows.h"
 
 // shell/main_window.cpp
@@ -21,6 +23,15 @@ int ConfirmQuit(HWND window);
 // shell/settings.cpp
 int LoadSettings(HWND owner);
 int SaveSettings(HWND owner);
+// The program's folder in the user's configuration folder, where a start
+// from the desktop keeps its settings and the trusted editors are kept:
+// $XDG_CONFIG_HOME/korvelt, else ~/.config/korvelt (the home from the
+// password database where HOME names none); "" when there is no home.
+std::string ConfigurationFolder();
+// Makes the folder and the missing ones above it, private to the user as
+// the configuration folder should be; false, errno set, when there is no
+// folder there after all.
+bool MakeConfigurationFolder(const std::string& folder);
 
 // shell/editor_trust.cpp
 // 1 when Pic2Prn may start the editor that App.EditorName names: typed on
