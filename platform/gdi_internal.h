@@ -171,8 +171,9 @@ class Driver {
   virtual void Ellipse(const DcState& state, int left, int top, int right, int bottom) = 0;
   virtual void Rectangle(const DcState& state, int left, int top, int right, int bottom) = 0;
   // Text at the reference point (x, y), the current position already taken
-  // in for TA_UPDATECP. Gives the text's width in logical units in *advance
-  // for the current position; false when the text cannot be drawn.
+  // in for TA_UPDATECP. Under TA_UPDATECP, gives the text's width in logical
+  // units in *advance for the current position; false when the text cannot
+  // be drawn.
   virtual bool TextOut(const DcState& state, int x, int y, const char* text, int length, int* advance) = 0;
   // StretchDIBits with its decoded bitmap: the source rectangle in bitmap
   // coordinates, bottom row first, of a picture of the size given; image

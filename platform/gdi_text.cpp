@@ -202,8 +202,10 @@ bool PaintingDriver::TextOut(const DcState& state, int x, int y, const char* tex
     painter.drawText(QPoint(offsetX, baseline), drawn);
     painter.setTransform(base);
   });
-  // The advance is in the program's units, as GetTextExtent measures them:
-  // from the font at the device's units, whatever the pixels.
+  // The advance moves the current position, which only TA_UPDATECP asks
+  // for. It is in the program's units, as GetTextExtent measures them: from
+  // the font at the device's units, whatever the pixels.
+  if ((state.textAlign & TA_UPDATECP) == 0) return true;
   double scale = ScaleX(state);
   int width =
       PixelRatio() == 1.0 ? metrics.width : MeasureText(FontForDrawing(state, Dpi(), 1.0), unicode).width;
