@@ -119,6 +119,8 @@ class ImageDriver : public PaintingDriver {
 // are kept for the next image of their size: pictool's batch render makes
 // one image after another on every thread, and fresh pages for each (given
 // back after) would cost the kernel more than the drawing does.
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+
 struct Mapping {
   void* start;
   std::size_t size;
@@ -168,7 +170,6 @@ void GiveBack(void* info) {
 // Whole huge pages from a huge page's boundary: mapped with a huge page to
 // spare, and what lies before and after them given back.
 void* MapPixels(std::size_t kept, std::size_t size) {
-  constexpr std::size_t kHugePage = std::size_t(2) << 20;
   const std::size_t mapped = kept + kHugePage;
   void* area = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (area == MAP_FAILED) return nullptr;
@@ -190,7 +191,6 @@ void* MapPixels(std::size_t kept, std::size_t size) {
 QImage NewOwnImage(int width, int height) {
   const qsizetype stride = static_cast<qsizetype>(width) * 4;
   const std::size_t size = static_cast<std::size_t>(stride) * height;
-  constexpr std::size_t kHugePage = std::size_t(2) << 20;
   if (size < kHugePage) return QImage(width, height, QImage::Format_RGB32);
   const std::size_t kept = (size + kHugePage - 1) & ~(kHugePage - 1);
   void* pixels = PixelPool::Instance().Take(kept);

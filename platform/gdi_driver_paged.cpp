@@ -20,11 +20,9 @@ int PagedDriver::Escape(int escape, const std::string& name) {
       SendPage();
       return 1;
     case ENDDOC:
-      if (pagesSent_ == 0) SendPage();
-      if (streaming_) {
-        streaming_ = false;
-        ++pagesSent_;
-      }
+      // A job needs a page, and a page that went out as it was drawn is
+      // sent by now.
+      if (pagesSent_ == 0 || streaming_) SendPage();
       page_.clear();
       EndJob();
       return 1;

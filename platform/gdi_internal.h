@@ -290,11 +290,9 @@ class PaintingDriver : public Driver {
   virtual QString DeviceText(const QString& text) const { return text; }
 
   // Device units mapped from logical ones, then put onto the device's
-  // pixels (PixelRatio); and the scale from logical units to pixels.
+  // pixels (PixelRatio).
   int PixelX(const DcState& state, int x) const;
   int PixelY(const DcState& state, int y) const;
-  double PixelScaleX(const DcState& state) const { return ScaleX(state) * PixelRatio(); }
-  double PixelScaleY(const DcState& state) const { return ScaleY(state) * PixelRatio(); }
   // The pixels of one device unit, whole: what the GDI's "one pixel less"
   // at the right and bottom of a shape becomes.
   int UnitPixels() const { return std::max(1, static_cast<int>(std::lround(PixelRatio()))); }

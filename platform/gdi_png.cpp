@@ -270,6 +270,11 @@ bool EncodePalettePng(const QImage& image, std::string* png) {
   // colours met so far; a colour that needs a wider depth widens the rows
   // before it.
   Workspace& workspace = ThreadWorkspace();
+  // However the encoding ends, a huge picture's buffers are not kept.
+  struct Trimmed {
+    Workspace& workspace;
+    ~Trimmed() { workspace.Trim(); }
+  } trimmed{workspace};
   Palette palette;
   // Room for 8 bits a pixel; every row is cleared as it is packed.
   std::uint8_t* const rows = workspace.rows.Take((static_cast<std::size_t>(width) + 1) * height);
@@ -329,7 +334,6 @@ bool EncodePalettePng(const QImage& image, std::string* png) {
   PutChunk(*png, "PLTE", plte.data(), plte.size());
   PutChunk(*png, "IDAT", packed, packedSize);
   PutChunk(*png, "IEND", "", 0);
-  workspace.Trim();
   return true;
 }
 
