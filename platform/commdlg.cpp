@@ -438,15 +438,6 @@ void FillDeviceBlocks(PRINTDLG* request, const std::string& device, const std::s
   }
 }
 
-// Text goes to a printer as the outlines of its glyphs. CUPS turns the job
-// into PostScript for many printers (Ghostscript, the default on Debian),
-// and there the glyphs of the fonts that Qt embeds came out as other
-// characters ("RETURN8" for "RETURNS"); outlines print as they show. A PDF
-// file keeps its fonts, and its text can be searched.
-void SendTextAsOutlines(QPrinter* printer) {
-  if (printer->outputFormat() == QPrinter::NativeFormat) printer->setFontEmbeddingEnabled(false);
-}
-
 // A printer for a CUPS queue ("" for the default) at 300 dots per inch, or
 // nullptr when there is no such printer.
 std::unique_ptr<QPrinter> PrinterFor(const std::string& queue, bool landscape) {
@@ -455,7 +446,6 @@ std::unique_ptr<QPrinter> PrinterFor(const std::string& queue, bool landscape) {
   printer->setResolution(kPrinterDpi);
   printer->setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
   if (!printer->isValid() || printer->printerName().isEmpty()) return nullptr;
-  SendTextAsOutlines(printer.get());
   return printer;
 }
 
@@ -722,7 +712,6 @@ BOOL PrintDlg(PRINTDLG* request) {
   FillDeviceBlocks(request, device, port, landscape, printer->copyCount());
   request->nCopies = static_cast<WORD>(std::max(printer->copyCount(), 1));
   if ((request->Flags & PD_RETURNDC) != 0) {
-    SendTextAsOutlines(printer.get());
     request->hDC = CreatePrinterDC(printer.release());
     if (request->hDC == nullptr) return Failed(PDERR_CREATEICFAILURE);
   }

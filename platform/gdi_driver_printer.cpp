@@ -13,6 +13,12 @@ class PrinterDriver : public PagedDriver {
  public:
   explicit PrinterDriver(QPrinter* printer) : printer_(printer) {
     printer_->setResolution(kDpi);
+    // Text goes to a printer as the outlines of its glyphs. CUPS turns the
+    // job into PostScript for many printers (Ghostscript, the default on
+    // Debian), and there the glyphs of the fonts that Qt embeds came out as
+    // other characters ("RETURN8" for "RETURNS"); outlines print as they
+    // show. A PDF file keeps its fonts, and its text can be searched.
+    if (printer_->outputFormat() == QPrinter::NativeFormat) printer_->setFontEmbeddingEnabled(false);
     QRect paint = printer_->pageLayout().paintRectPixels(kDpi);
     width_ = paint.width();
     height_ = paint.height();
