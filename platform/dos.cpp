@@ -557,6 +557,12 @@ bool LongNameMatches(const std::string& pattern, const std::string& name) {
   return p == pattern.size();
 }
 
+// Whether the long-name search lists a host name: every 8.3 name, and any
+// other that a DOS path can carry, dot files aside.
+bool LongNameListed(const std::string& hostName) {
+  return FitsDosName(hostName) || (hostName[0] != '.' && DosCanName(hostName));
+}
+
 // The entries that a search with pattern lists, in the order of their
 // names; the DOS error of the search when there are none.
 unsigned ListEntries(const char* pattern, unsigned attributes, bool longNames,
@@ -615,22 +621,12 @@ unsigned ListEntries(const char* pattern, unsigned attributes, bool longNames,
   for (const std::string& hostName : names) {
     bool dotEntry = hostName == "." || hostName == "..";
     if (dotEntry && (atRoot || (attributes & _A_SUBDIR) == 0)) continue;
-    bool shortName = dotEntry || FitsDosName(hostName);
-    if (!shortName && (!longNames || hostName[0] == '.' || !DosCanName(hostName))) continue;
+    if (!dotEntry && !(longNames ? LongNameListed(hostName) : FitsDosName(hostName))) continue;
+    const bool shortName = dotEntry || FitsDosName(hostName);
     std::string listed = dotEntry || !shortName ? hostName : Upper(hostName);
     if (seen.count(listed) != 0) continue;
-    struct stat info {};
-    std::string full = Join(directory, hostName);
-    if (::stat(full.c_str(), &info) != 0) continue;
-    char attrib = 0;
-    if (S_ISDIR(info.st_mode)) {
-      if ((attributes & _A_SUBDIR) == 0) continue;
-      attrib = static_cast<char>(_A_SUBDIR);
-    } else if (S_ISREG(info.st_mode)) {
-      attrib = static_cast<char>(_A_ARCH | (::access(full.c_str(), W_OK) != 0 ? _A_RDONLY : 0));
-    } else {
-      continue;  // devices, sockets and pipes are no files to DOS
-    }
+    // The name decides first; only a name the search wants costs a look at
+    // its file.
     if (longNames && !dotEntry) {
       if (!LongNameMatches(namePart, listed)) continue;
     } else {
@@ -642,6 +638,18 @@ unsigned ListEntries(const char* pattern, unsigned attributes, bool longNames,
         ToDirectoryForm(listed, form);
       }
       if (!MatchesDirectoryForm(wanted, form)) continue;
+    }
+    struct stat info {};
+    std::string full = Join(directory, hostName);
+    if (::stat(full.c_str(), &info) != 0) continue;
+    char attrib = 0;
+    if (S_ISDIR(info.st_mode)) {
+      if ((attributes & _A_SUBDIR) == 0) continue;
+      attrib = static_cast<char>(_A_SUBDIR);
+    } else if (S_ISREG(info.st_mode)) {
+      attrib = static_cast<char>(_A_ARCH | (::access(full.c_str(), W_OK) != 0 ? _A_RDONLY : 0));
+    } else {
+      continue;  // devices, sockets and pipes are no files to DOS
     }
     seen.insert(listed);
     unsigned date = 0, time = 0;
@@ -1082,7 +1090,7 @@ void DosLongFindClose(DosLongFind* result) {
 bool DosCanNameHostFile(const char* hostName) { return hostName != nullptr && DosCanName(hostName); }
 
 bool DosLongNameListed(const char* hostName) {
-  return hostName != nullptr && (FitsDosName(hostName) || (hostName[0] != '.' && DosCanName(hostName)));
+  return hostName != nullptr && LongNameListed(hostName);
 }
 
 bool DosLongNameMatches(const char* pattern, const char* name) {
