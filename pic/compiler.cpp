@@ -76,8 +76,9 @@ class LineReader {
   bool ended_ = false;
 };
 
-// The PIC file is assembled in a buffer and written in big pieces. Bytes of
-// the record being compiled stay uncommitted until the record is whole.
+// The PIC file is assembled in a buffer and written in big pieces, each
+// ending where a record ends: the buffer goes out only when a whole record
+// is committed.
 class PicWriter {
  public:
   explicit PicWriter(std::FILE* file)
@@ -104,25 +105,23 @@ class PicWriter {
     used_ += size;
   }
 
+  // The record assembled so far is whole.
   void Commit() {
-    committed_ = used_;
-    if (committed_ >= kFlushSize) Flush();
+    if (used_ >= kFlushSize) Flush();
   }
 
-  // Writes the committed bytes; false once any write has failed.
+  // Writes the bytes of the whole records; false once any write has failed.
   bool Flush() {
-    if (committed_ != 0 && !failed_) {
-      std::size_t put = std::fwrite(buffer_.get(), 1, committed_, file_);
+    if (used_ != 0 && !failed_) {
+      std::size_t put = std::fwrite(buffer_.get(), 1, used_, file_);
       written_ += static_cast<long>(put);
-      if (put != committed_) failed_ = true;
+      if (put != used_) failed_ = true;
     }
-    std::memmove(buffer_.get(), buffer_.get() + committed_, used_ - committed_);
-    used_ -= committed_;
-    committed_ = 0;
+    used_ = 0;
     return !failed_;
   }
 
-  // Writes the committed bytes and makes sure the file has taken them;
+  // Writes the bytes of the whole records and makes sure the file has taken them;
   // false when any write failed.
   bool Finish() {
     Flush();
@@ -147,7 +146,6 @@ class PicWriter {
   std::size_t capacity_;
   std::unique_ptr<unsigned char[]> buffer_;
   std::size_t used_ = 0;
-  std::size_t committed_ = 0;
   long written_ = 0;
   bool failed_ = false;
 };
