@@ -13,6 +13,7 @@
 
 #include "platform/font_mapper.h"
 #include "platform/gdi_internal.h"
+#include "platform/kernel_internal.h"
 
 namespace gdi {
 
@@ -91,14 +92,10 @@ bool IsUtf8BeyondAscii(const char* text, int length) {
   bool beyond = false;
   for (int i = 0; i < length;) {
     unsigned char lead = static_cast<unsigned char>(text[i]);
-    int size = lead < 0x80                    ? 1
-               : lead >= 0xC2 && lead <= 0xDF ? 2
-               : lead >= 0xE0 && lead <= 0xEF ? 3
-               : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                              : 0;
+    int size = lead < 0x80 ? 1 : SequenceLength(lead);
     if (size == 0 || i + size > length) return false;
     for (int k = 1; k < size; ++k) {
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+      if (!IsContinuation(static_cast<unsigned char>(text[i + k]))) return false;
     }
     beyond = beyond || size > 1;
     i += size;

@@ -234,21 +234,6 @@ LPSTR lstrcpy(LPSTR dest, LPCSTR source) {
   return dest;
 }
 
-namespace {
-
-bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-// The number of bytes of the UTF-8 character that lead starts, or 0 when it
-// starts none.
-int SequenceLength(unsigned char lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
-}  // namespace
-
 // A cut inside a UTF-8 character moves back to the character's start. A
 // byte that belongs to no whole UTF-8 character (code-page text) is a
 // character of its own, and the cut may fall behind it.
