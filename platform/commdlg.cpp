@@ -81,11 +81,10 @@ using automation::FontChoice;
 constexpr int kScreenDpi = 96;
 
 // A face name as UTF-8, cut to the LOGFONT's 31 bytes without splitting a
-// character.
+// character (lstrcpyn), the rest of the field zero.
 void CopyFaceName(char* dest, const std::string& face) {
-  std::size_t length = static_cast<std::size_t>(TextCutLength(face.c_str(), LF_FACESIZE - 1));
-  std::memcpy(dest, face.data(), length);
-  std::memset(dest + length, 0, LF_FACESIZE - length);
+  std::memset(dest, 0, LF_FACESIZE);
+  lstrcpyn(dest, face.c_str(), LF_FACESIZE);
 }
 
 std::string FaceOf(const LOGFONT& lf) {
