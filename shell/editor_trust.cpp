@@ -51,14 +51,13 @@ std::vector<std::string> TrustedEditors() {
   std::vector<std::string> editors;
   const std::string path = TrustFile();
   if (path.empty()) return editors;
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  int fd = OpenRegularFile(path.c_str(), O_RDONLY);
   if (fd < 0) return editors;
   struct stat info {};
   std::string text;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-      static_cast<std::size_t>(info.st_size) <= kTrustFileLimit) {
+  if (::fstat(fd, &info) == 0 && static_cast<std::size_t>(info.st_size) <= kTrustFileLimit) {
     text.resize(static_cast<std::size_t>(info.st_size));
-    ssize_t got = ::read(fd, text.data(), text.size());
+    const long got = _hread(fd, text.data(), static_cast<long>(text.size()));
     text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
   }
   ::close(fd);
