@@ -102,15 +102,9 @@ bool ReadSettingsFile(std::string* bytes) {
   int fd = OpenRegularFile(path.c_str(), O_RDONLY);
   if (fd < 0) return false;
   bytes->resize(kReadLimit);
-  std::size_t done = 0;
-  while (done < kReadLimit) {
-    ssize_t n = ::read(fd, bytes->data() + done, kReadLimit - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
+  const long got = _hread(fd, bytes->data(), static_cast<long>(kReadLimit));
   ::close(fd);
-  bytes->resize(done);
+  bytes->resize(got > 0 ? static_cast<std::size_t>(got) : 0);
   return true;
 }
 
