@@ -1089,9 +1089,7 @@ void DosLongFindClose(DosLongFind* result) {
 
 bool DosCanNameHostFile(const char* hostName) { return hostName != nullptr && DosCanName(hostName); }
 
-bool DosLongNameListed(const char* hostName) {
-  return hostName != nullptr && LongNameListed(hostName);
-}
+bool DosLongNameListed(const char* hostName) { return hostName != nullptr && LongNameListed(hostName); }
 
 bool DosLongNameMatches(const char* pattern, const char* name) {
   return pattern != nullptr && name != nullptr && LongNameMatches(pattern, name);
