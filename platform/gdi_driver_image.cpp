@@ -52,6 +52,7 @@ class ImageDriver : public PaintingDriver {
     QPainter* painter = Painter();
     if (painter != nullptr) operation(*painter);
   }
+  bool GlyphsDrawn() const override { return true; }
   QImage* RasterImage() override {
     if (image_ == nullptr || image_->isNull()) return nullptr;
     QImage::Format format = image_->format();
@@ -112,18 +113,23 @@ class ImageDriver : public PaintingDriver {
 };
 
 // The pixels of an image of our own, asked of the kernel in one go and in
-// huge pages where it has them. A drawing writes all of them at once (its
-// white ground); taken 4 KB at a time, as the writes reach them, the pages
-// of a 1600 x 1150 image cost several milliseconds of faults, most of the
-// start-up of a small graph's pictool render. The pixels of an image let go
-// are kept for the next image of their size: pictool's batch render makes
-// one image after another on every thread, and fresh pages for each (given
-// back after) would cost the kernel more than the drawing does.
+// huge pages where it has them: a drawing writes all of them at once (its
+// white ground), and taken 4 KB at a time, as the writes reach them, the
+// pages of a 1600 x 1150 image cost several milliseconds of faults. They
+// are not made present beforehand: that holds the address space's lock as
+// long as the kernel clears them, and the threads of a batch render that
+// start meanwhile (their stacks, their heaps) wait on it. The pixels of an
+// image let go are kept for the next image of their size: pictool's batch
+// render makes one image after another on every thread, and fresh pages for
+// each (given back after) would cost the kernel more than the drawing does.
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
 
 struct Mapping {
   void* start;
   std::size_t size;
+  // How many bytes from the start are known to be white (0xFF), the ground
+  // of a new image: such an image needs no fill.
+  std::size_t white = 0;
 };
 
 class PixelPool {
@@ -133,15 +139,15 @@ class PixelPool {
     return *pool;
   }
 
-  void* Take(std::size_t size) {
+  bool Take(std::size_t size, Mapping* taken) {
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto it = kept_.begin(); it != kept_.end(); ++it) {
       if (it->size != size) continue;
-      void* start = it->start;
+      *taken = *it;
       kept_.erase(it);
-      return start;
+      return true;
     }
-    return nullptr;
+    return false;
   }
 
   void Give(const Mapping& mapping) {
@@ -169,7 +175,7 @@ void GiveBack(void* info) {
 
 // Whole huge pages from a huge page's boundary: mapped with a huge page to
 // spare, and what lies before and after them given back.
-void* MapPixels(std::size_t kept, std::size_t size) {
+void* MapPixels(std::size_t kept) {
   const std::size_t mapped = kept + kHugePage;
   void* area = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (area == MAP_FAILED) return nullptr;
@@ -182,35 +188,93 @@ void* MapPixels(std::size_t kept, std::size_t size) {
 #ifdef MADV_HUGEPAGE
   madvise(pixels, kept, MADV_HUGEPAGE);
 #endif
-#ifdef MADV_POPULATE_WRITE
-  madvise(pixels, size, MADV_POPULATE_WRITE);  // a kernel without it faults them in as they are written
-#endif
   return pixels;
 }
 
-QImage NewOwnImage(int width, int height) {
+// A new white image; *mapping is the record of its pixels when they come
+// from the pool or the kernel, else nullptr (a small image).
+QImage NewOwnImage(int width, int height, Mapping** mapping) {
+  *mapping = nullptr;
   const qsizetype stride = static_cast<qsizetype>(width) * 4;
   const std::size_t size = static_cast<std::size_t>(stride) * height;
-  if (size < kHugePage) return QImage(width, height, QImage::Format_RGB32);
-  const std::size_t kept = (size + kHugePage - 1) & ~(kHugePage - 1);
-  void* pixels = PixelPool::Instance().Take(kept);
-  if (pixels == nullptr) pixels = MapPixels(kept, size);
-  if (pixels == nullptr) return QImage(width, height, QImage::Format_RGB32);
-  return QImage(static_cast<uchar*>(pixels), width, height, stride, QImage::Format_RGB32, GiveBack,
-                new Mapping{pixels, kept});
+  QImage image;
+  if (size >= kHugePage) {
+    const std::size_t kept = (size + kHugePage - 1) & ~(kHugePage - 1);
+    Mapping taken;
+    if (!PixelPool::Instance().Take(kept, &taken)) taken = {MapPixels(kept), kept, 0};
+    if (taken.start != nullptr) {
+      *mapping = new Mapping(taken);
+      image = QImage(static_cast<uchar*>(taken.start), width, height, stride, QImage::Format_RGB32, GiveBack,
+                     *mapping);
+    }
+  }
+  if (*mapping == nullptr) image = QImage(width, height, QImage::Format_RGB32);
+  if (*mapping == nullptr || (*mapping)->white < size) {
+    image.fill(Qt::white);
+    if (*mapping != nullptr) (*mapping)->white = size;
+  }
+  return image;
 }
 
+// An image of our own. When it has been written as PNG and not touched
+// since, the pixels that its drawing left not white, as the encoder met
+// them, are made white again as it goes, and its pixels go back to the
+// pool white: the next picture of its size then needs no fill, which would
+// write every pixel again where the drawing wrote a few.
 class OwnImageDriver : public ImageDriver {
  public:
   OwnImageDriver(int width, int height)
-      : ImageDriver(nullptr), own_(NewOwnImage(std::max(1, width), std::max(1, height))) {
-    own_.fill(Qt::white);
+      : ImageDriver(nullptr), own_(NewOwnImage(std::max(1, width), std::max(1, height), &mapping_)) {
     SelectBitmap(&own_);
   }
-  ~OwnImageDriver() override { Suspend(); }
+  ~OwnImageDriver() override {
+    Suspend();
+    if (mapping_ == nullptr) return;
+    // Another image that shares the pixels keeps them as they are.
+    if (!drawnKnown_ || !own_.isDetached() || own_.constBits() != mapping_->start) {
+      mapping_->white = 0;
+      return;
+    }
+    for (const DrawnPixels::Span& span : drawn_.spans) {
+      auto* row = reinterpret_cast<QRgb*>(own_.scanLine(span.y));
+      std::fill(row + span.x, row + span.end, 0xFFFFFFFFu);
+    }
+  }
+
+  QImage* Image() override {
+    drawnKnown_ = false;
+    return ImageDriver::Image();
+  }
+  void SelectBitmap(QImage* image) override {
+    drawnKnown_ = false;
+    ImageDriver::SelectBitmap(image);
+  }
+
+  // The record of the pixels not white that the encoder is to fill, or
+  // nullptr when the pixels do not go back to the pool.
+  DrawnPixels* DrawnRecord() {
+    drawn_.spans.clear();
+    drawn_.complete = true;
+    return mapping_ == nullptr ? nullptr : &drawn_;
+  }
+  // The encoder has filled the record, from the image as it is now.
+  void DrawnRecorded() { drawnKnown_ = drawn_.complete; }
+
+ protected:
+  void Paint(const PaintOperation& operation) override {
+    drawnKnown_ = false;
+    ImageDriver::Paint(operation);
+  }
+  QImage* RasterImage() override {
+    drawnKnown_ = false;
+    return ImageDriver::RasterImage();
+  }
 
  private:
+  Mapping* mapping_ = nullptr;
   QImage own_;
+  DrawnPixels drawn_;
+  bool drawnKnown_ = false;
 };
 
 }  // namespace
@@ -237,10 +301,12 @@ COLORREF GetImagePixel(HDC hdc, int x, int y) {
 BOOL SaveImageDC(HDC hdc, LPCSTR pngPath) {
   QImage* image = ImageOfDC(hdc);
   if (image == nullptr || pngPath == nullptr) return FALSE;
+  auto* own = dynamic_cast<gdi::OwnImageDriver*>(gdi::FindDC(hdc)->driver.get());
   std::string png;
-  if (!gdi::EncodePalettePng(*image, &png)) {
+  if (!gdi::EncodePalettePng(*image, &png, own == nullptr ? nullptr : own->DrawnRecord())) {
     return image->save(QString::fromLocal8Bit(pngPath), "PNG") ? TRUE : FALSE;
   }
+  if (own != nullptr) own->DrawnRecorded();
   std::FILE* file = std::fopen(pngPath, "wb");
   if (file == nullptr) return FALSE;
   bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();

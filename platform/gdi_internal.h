@@ -45,7 +45,11 @@ HDC CreateImageTargetDC(QImage* image, double pixelRatio = 1.0);
 // over and deletes with itself. The page's orientation is the printer's.
 HDC CreatePrinterDC(QPrinter* printer);
 
-// The image behind a device context made on one, or nullptr.
+// The image behind a device context made on one, or nullptr. Pixels
+// written through it count as drawn when SaveImageDC or a drawing call
+// comes after they are; an image of CreateImageDC written through an
+// older pointer after its SaveImageDC would go back to the pool of images
+// with those pixels taken for white.
 QImage* ImageOfDC(HDC hdc);
 
 // A bitmap object holding image, and the image behind a bitmap object.
@@ -227,9 +231,21 @@ inline DWORD Pack(int x, int y) {
   return static_cast<DWORD>(MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
 }
 
+// The pixels of a picture that are not white (0xFFFFFFFF), row by row,
+// as the PNG encoder meets them: what is to be made white again for the
+// picture's memory to serve as the ground of the next one.
+struct DrawnPixels {
+  struct Span {
+    int y, x, end;
+  };
+  std::vector<Span> spans;
+  bool complete = true;  // false: too many spans to keep, and none kept
+};
+
 // The PNG file of an RGB32 image as a palette image (gdi_png.cpp); false
-// when the image holds more than 256 colours.
-bool EncodePalettePng(const QImage& image, std::string* png);
+// when the image holds more than 256 colours. drawn, when given, is filled
+// with the image's pixels that are not white.
+bool EncodePalettePng(const QImage& image, std::string* png, DrawnPixels* drawn = nullptr);
 
 // A colour as Qt takes it (gdi_draw.cpp).
 QColor ToQColor(COLORREF color);
@@ -248,8 +264,6 @@ QFont RealizeFont(const LOGFONT& logFont, double scaleX, double scaleY, int dpi)
 // The program's text as Unicode: UTF-8 where it is UTF-8 beyond ASCII,
 // else Windows ANSI text (code page 1252).
 QString AnsiToUnicode(const char* text, int length);
-// Device units of the text drawn in font.
-TextMetrics MeasureText(const QFont& font, const QString& text);
 // Logical units of length characters of font, for callers that measure text
 // without a window system (the recording device context under pictool
 // trace).
@@ -288,6 +302,9 @@ class PaintingDriver : public Driver {
   // The characters that the device is given for a text, measured as the
   // text itself.
   virtual QString DeviceText(const QString& text) const { return text; }
+  // Whether text may be drawn as glyphs placed one by one, as Qt's painter
+  // would place them (a raster image), rather than given as text.
+  virtual bool GlyphsDrawn() const { return false; }
 
   // Device units mapped from logical ones, then put onto the device's
   // pixels (PixelRatio).

@@ -49,17 +49,16 @@ struct CompressorDeleter {
 // bytes, a third of level 6's time for a file some 12 % larger than zlib's.
 int LevelFor(int depth, std::size_t rowBytes) { return depth < 8 || rowBytes <= 1000000 ? 6 : 2; }
 
-// The first x from x on, before end, whose pixel is not color (alpha
-// aside, color opaque): eight pixels at a time where the processor
-// compares four at once, so that a long run of one colour, most of a
-// graph, costs a comparison per eight pixels and its end is found at once.
-int FirstOther(const QRgb* row, int x, int end, QRgb color) {
+// The first x from x on, before end, whose pixel is not pixel, byte for
+// byte: eight pixels at a time where the processor compares four at once,
+// so that a long run of one colour, most of a graph, costs a comparison per
+// eight pixels and its end is found at once.
+int FirstOther(const QRgb* row, int x, int end, QRgb pixel) {
 #ifdef __SSE2__
-  const __m128i wanted = _mm_set1_epi32(static_cast<int>(color));
-  const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m128i wanted = _mm_set1_epi32(static_cast<int>(pixel));
   auto same = [&](int at) {
     const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(pixels, opaque), wanted)));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi32(pixels, wanted)));
   };
   for (; x + 8 <= end; x += 8) {
     const unsigned mask = same(x) | (same(x + 4) << 16);
@@ -67,7 +66,7 @@ int FirstOther(const QRgb* row, int x, int end, QRgb color) {
   }
 #endif
   for (; x < end; ++x) {
-    if ((row[x] | 0xFF000000u) != color) return x;
+    if (row[x] != pixel) return x;
   }
   return end;
 }
@@ -260,7 +259,7 @@ Workspace& ThreadWorkspace() {
 
 }  // namespace
 
-bool EncodePalettePng(const QImage& image, std::string* png) {
+bool EncodePalettePng(const QImage& image, std::string* png, DrawnPixels* drawn) {
   if (image.format() != QImage::Format_RGB32 || image.isNull()) return false;
   const int width = image.width(), height = image.height();
 
@@ -280,21 +279,43 @@ bool EncodePalettePng(const QImage& image, std::string* png) {
   std::uint8_t* const rows = workspace.rows.Take((static_cast<std::size_t>(width) + 1) * height);
   std::vector<Run>& runs = workspace.runs;
   runs.resize(static_cast<std::size_t>(width));
-  QRgb last = image.pixel(0, 0) | 0xFF000000u;
-  int lastIndex = palette.IndexOf(last);
+  // A run is of one pixel value; its colour is the value made opaque.
+  QRgb last = reinterpret_cast<const QRgb*>(image.constScanLine(0))[0];
+  int lastIndex = palette.IndexOf(last | 0xFF000000u);
   int depth = 1;
+  // So many spans not white that keeping them would cost more than
+  // filling the picture anew.
+  const std::size_t spanLimit = static_cast<std::size_t>(width) * height / 16 + 64;
+  if (drawn != nullptr) {
+    drawn->spans.clear();
+    drawn->complete = true;
+  }
   for (int y = 0; y < height; ++y) {
     const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
     Run* rowRuns = runs.data();
-    int count = 0;
+    int count = 0, start = 0;
+    // The run from start that ends at end, of the pixel value last.
+    auto keep = [&](int end) {
+      if (drawn == nullptr || !drawn->complete || last == 0xFFFFFFFFu) return;
+      if (drawn->spans.size() == spanLimit) {
+        drawn->complete = false;
+        drawn->spans.clear();
+        return;
+      }
+      drawn->spans.push_back({y, start, end});
+    };
     for (int x = FirstOther(row, 0, width, last); x < width; x = FirstOther(row, x + 1, width, last)) {
-      const QRgb color = row[x] | 0xFF000000u;
-      if (x > (count == 0 ? 0 : rowRuns[count - 1].end)) rowRuns[count++] = {x, lastIndex};
-      lastIndex = palette.IndexOf(color);
+      if (x > start) {
+        rowRuns[count++] = {x, lastIndex};
+        keep(x);
+      }
+      last = row[x];
+      lastIndex = palette.IndexOf(last | 0xFF000000u);
       if (lastIndex < 0) return false;
-      last = color;
+      start = x;
     }
     rowRuns[count++] = {width, lastIndex};
+    keep(width);
     if (const int wanted = DepthFor(palette.Colors().size()); wanted > depth) {
       std::vector<std::uint8_t> line(RowSize(width, wanted) + 16);
       WidenRows(rows, y, width, depth, wanted, line.data());

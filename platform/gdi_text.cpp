@@ -4,12 +4,20 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QRawFont>
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/font_mapper.h"
 #include "platform/gdi_internal.h"
@@ -34,25 +42,38 @@ QFont BaseFont(const LOGFONT& logFont) {
   return font;
 }
 
-// Cell height (ascent + descent) per pixel of em size, for a face as
-// realised: a positive lfHeight asks for that cell height.
-double CellPerEm(const QFont& base) {
+// What a font measures, asked of Qt once for the whole program: each thread
+// that asks Qt loads the font anew, under a lock that all threads share.
+double Measured(const QFont& font, double (*measure)(const QFont&)) {
   static std::mutex mutex;
-  static std::map<QString, double> cache;
-  QString key = base.key();
+  static std::map<std::pair<QString, double (*)(const QFont&)>, double> cache;
+  const std::pair<QString, double (*)(const QFont&)> key{font.key(), measure};
   {
     std::lock_guard<std::mutex> lock(mutex);
     auto found = cache.find(key);
     if (found != cache.end()) return found->second;
   }
-  QFont probe(base);
-  probe.setPixelSize(1000);
-  QFontMetricsF metrics(probe);
-  double ratio = (metrics.ascent() + metrics.descent()) / 1000.0;
-  if (!(ratio > 0.1)) ratio = 1.0;
+  const double value = measure(font);
   std::lock_guard<std::mutex> lock(mutex);
-  cache[key] = ratio;
-  return ratio;
+  cache[key] = value;
+  return value;
+}
+
+// Cell height (ascent + descent) per pixel of em size, for a face as
+// realised: a positive lfHeight asks for that cell height.
+double CellPerEm(const QFont& base) {
+  return Measured(base, [](const QFont& font) {
+    QFont probe(font);
+    probe.setPixelSize(1000);
+    QFontMetricsF metrics(probe);
+    double ratio = (metrics.ascent() + metrics.descent()) / 1000.0;
+    return ratio > 0.1 ? ratio : 1.0;
+  });
+}
+
+// The face's own average character width at the font's size.
+double AverageWidth(const QFont& font) {
+  return Measured(font, [](const QFont& font) { return QFontMetricsF(font).averageCharWidth(); });
 }
 
 }  // namespace
@@ -74,7 +95,7 @@ QFont RealizeFont(const LOGFONT& logFont, double scaleX, double scaleY, int dpi)
   }
   font.setPixelSize(std::max(1, pixelSize));
   if (logFont.lfWidth != 0) {
-    double natural = QFontMetricsF(font).averageCharWidth();
+    double natural = AverageWidth(font);
     double wanted = std::abs(logFont.lfWidth) * std::fabs(scaleX);
     if (natural > 0)
       font.setStretch(std::clamp(static_cast<int>(std::lround(100.0 * wanted / natural)), 1, 4000));
@@ -105,6 +126,17 @@ bool IsUtf8BeyondAscii(const char* text, int length) {
 
 }  // namespace
 
+namespace {
+
+// The characters of the bytes 0x80 to 0x9F in code page 1252; the five
+// bytes that it leaves out stand for themselves.
+constexpr char16_t k80to9F[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                  0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+}  // namespace
+
 // The program's text as Unicode: UTF-8 where it is UTF-8 beyond ASCII (a
 // file name in a print header), else Windows ANSI text (code page 1252), as
 // graphs made on Windows hold it.
@@ -113,10 +145,6 @@ QString AnsiToUnicode(const char* text, int length) {
     QString decoded = QString::fromUtf8(text, length);
     if (!decoded.contains(QChar::ReplacementCharacter)) return decoded;
   }
-  static const char16_t k80to9F[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                       0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
   QString result;
   result.reserve(length);
   for (int i = 0; i < length; ++i) {
@@ -126,10 +154,162 @@ QString AnsiToUnicode(const char* text, int length) {
   return result;
 }
 
-TextMetrics MeasureText(const QFont& font, const QString& text) {
-  QFontMetrics metrics(font);
-  return {metrics.ascent(), metrics.descent(), metrics.horizontalAdvance(text)};
+namespace {
+
+std::uint16_t Word(const QByteArray& table, int at) {
+  if (at < 0 || at + 2 > table.size()) return 0;
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(table[at]) << 8 |
+                                    static_cast<unsigned char>(table[at + 1]));
 }
+
+// Whether an OpenType layout table (GSUB or GPOS) does anything to Latin
+// text beyond what allowed names: every feature that the scripts DFLT and
+// latn name, in any of their languages, and that has a lookup at all.
+bool ActsOnLatin(const QByteArray& table, const char* allowed) {
+  if (table.size() < 10) return false;
+  const int scripts = Word(table, 4), features = Word(table, 6);
+  const int featureCount = Word(table, features);
+  auto acts = [&](int langSys) {
+    if (langSys <= 0) return false;
+    const int required = Word(table, langSys + 2), count = Word(table, langSys + 4);
+    std::vector<int> named;
+    if (required != 0xFFFF) named.push_back(required);
+    for (int i = 0; i < count; ++i) named.push_back(Word(table, langSys + 6 + 2 * i));
+    for (int index : named) {
+      if (index >= featureCount) return true;  // a table we cannot read acts, as far as we know
+      const int record = features + 2 + 6 * index;
+      const QByteArray tag = table.mid(record, 4);
+      const int feature = features + Word(table, record + 4);
+      if (Word(table, feature + 2) == 0) continue;
+      if (allowed == nullptr || tag != allowed) return true;
+    }
+    return false;
+  };
+  const int scriptCount = Word(table, scripts);
+  for (int i = 0; i < scriptCount; ++i) {
+    const int record = scripts + 2 + 6 * i;
+    const QByteArray tag = table.mid(record, 4);
+    if (tag != "DFLT" && tag != "latn") continue;
+    const int script = scripts + Word(table, record + 4);
+    if (Word(table, script) != 0 && acts(script + Word(table, script))) return true;
+    const int languages = Word(table, script + 2);
+    for (int k = 0; k < languages; ++k) {
+      if (acts(script + Word(table, script + 4 + 6 * k + 4))) return true;
+    }
+  }
+  return false;
+}
+
+// A font as one thread draws and measures with it: Qt asks one lock of all
+// threads for every question to a QFont, so what a font's text needs is
+// asked once and kept. A face whose layout tables do nothing to Latin text
+// with kerning off (the Liberation faces) shapes such text as its glyphs'
+// own advances, which the face is asked for without that lock.
+struct Face {
+  QFont font;
+  int ascent = 0, descent = 0;
+  bool plain = false;
+  QRawFont raw;
+};
+
+std::string FaceKey(const LOGFONT& logFont, double scaleX, double scaleY, int dpi) {
+  std::string key(reinterpret_cast<const char*>(&logFont), offsetof(LOGFONT, lfFaceName));
+  key.append(logFont.lfFaceName, strnlen(logFont.lfFaceName, sizeof logFont.lfFaceName));
+  key.push_back('\0');
+  key.append(reinterpret_cast<const char*>(&scaleX), sizeof scaleX);
+  key.append(reinterpret_cast<const char*>(&scaleY), sizeof scaleY);
+  key.append(reinterpret_cast<const char*>(&dpi), sizeof dpi);
+  return key;
+}
+
+using Faces = std::unordered_map<std::string, Face>;
+
+Faces& ThreadFaces() {
+  thread_local Faces faces;
+  return faces;
+}
+
+const Face& FaceFor(const LOGFONT& logFont, double scaleX, double scaleY, int dpi) {
+  // The faces of the thread that ends Qt go with Qt, before its fonts do.
+  static std::once_flag cleared;
+  std::call_once(cleared, [] { qAddPostRoutine([] { ThreadFaces().clear(); }); });
+  Faces& faces = ThreadFaces();
+  const std::string key = FaceKey(logFont, scaleX, scaleY, dpi);
+  auto found = faces.find(key);
+  if (found != faces.end()) return found->second;
+  if (faces.size() >= 256) faces.clear();
+  Face face;
+  face.font = RealizeFont(logFont, scaleX, scaleY, dpi);
+  QFontMetrics metrics(face.font);
+  face.ascent = metrics.ascent();
+  face.descent = metrics.descent();
+  if (!face.font.underline() && !face.font.strikeOut()) {
+    face.raw = QRawFont::fromFont(face.font);
+    face.plain = face.raw.isValid() && !ActsOnLatin(face.raw.fontTable("GSUB"), nullptr) &&
+                 !ActsOnLatin(face.raw.fontTable("GPOS"), "kern");
+  }
+  return faces.emplace(key, std::move(face)).first->second;
+}
+
+// Whether every character of text is a printing character of code page
+// 1252 (the soft hyphen aside), which a plain face shapes one glyph each.
+bool CodePageText(const QString& text) {
+  for (QChar c : text) {
+    const char16_t code = c.unicode();
+    if (code < 0x20 || (code >= 0x7F && code < 0xA0) || code == 0xAD) return false;
+    if (code > 0xFF && std::find(std::begin(k80to9F), std::end(k80to9F), code) == std::end(k80to9F))
+      return false;
+  }
+  return true;
+}
+
+// The glyphs of text in a plain face and where each starts, from 0; false
+// when the face lacks one of them (Qt would take it from another face).
+bool PlainGlyphs(const Face& face, const QString& text, QList<quint32>* glyphs, QList<QPointF>* positions,
+                 int* width) {
+  if (!face.plain || !CodePageText(text)) return false;
+  *glyphs = face.raw.glyphIndexesForString(text);
+  if (glyphs->size() != text.size()) return false;
+  for (quint32 glyph : *glyphs) {
+    if (glyph == 0) return false;
+  }
+  const QList<QPointF> advances = face.raw.advancesForGlyphIndexes(*glyphs);
+  positions->resize(glyphs->size());
+  double x = 0;
+  for (qsizetype i = 0; i < glyphs->size(); ++i) {
+    (*positions)[i] = QPointF(x, 0);
+    x += std::round(advances[i].x());
+  }
+  *width = static_cast<int>(std::lround(x));
+  return true;
+}
+
+// The cell and width of text in face. glyphs, when given, gets the glyphs
+// that draw it and where each starts where the face shapes it by their
+// advances, and is left empty where Qt's own shaping is to draw it.
+TextMetrics MeasureText(const Face& face, const QString& text, QGlyphRun* glyphs = nullptr) {
+  TextMetrics metrics{face.ascent, face.descent, 0};
+  QList<quint32> indexes;
+  QList<QPointF> positions;
+  if (PlainGlyphs(face, text, &indexes, &positions, &metrics.width)) {
+    if (glyphs != nullptr) {
+      glyphs->setRawFont(face.raw);
+      glyphs->setGlyphIndexes(indexes);
+      glyphs->setPositions(positions);
+    }
+  } else {
+    metrics.width = QFontMetrics(face.font).horizontalAdvance(text);
+  }
+  return metrics;
+}
+
+// The face of the device context's font at the device's units, times
+// pixelRatio.
+const Face& FaceOf(const DcState& state, int dpi, double pixelRatio) {
+  return FaceFor(state.font->font, ScaleX(state) * pixelRatio, ScaleY(state) * pixelRatio, dpi);
+}
+
+}  // namespace
 
 TextMetrics EstimatedText(const LOGFONT& font, int length) {
   int height = font.lfHeight == 0 ? 16 : std::abs(font.lfHeight);
@@ -137,23 +317,20 @@ TextMetrics EstimatedText(const LOGFONT& font, int length) {
   return {height * 4 / 5, height - height * 4 / 5, width * length};
 }
 
-namespace {
-
-QFont FontForDrawing(const DcState& state, int dpi, double pixelRatio) {
-  return RealizeFont(state.font->font, ScaleX(state) * pixelRatio, ScaleY(state) * pixelRatio, dpi);
-}
-
-}  // namespace
-
 // Text as TextOut draws it: the reference point at (x, y) in device units,
 // the cell placed by the alignment, the whole turned by the escapement
 // around the reference point, on an opaque background box when the mode
-// says so.
+// says so. A raster image is given the glyphs themselves where the face
+// allows it: Qt's own drawing of a text asks the lock of all threads on
+// its way.
 bool PaintingDriver::TextOut(const DcState& state, int x, int y, const char* text, int length, int* advance) {
   if (qGuiApp == nullptr) return false;
-  QFont font = FontForDrawing(state, Dpi(), PixelRatio());
-  QString unicode = AnsiToUnicode(text, length);
-  TextMetrics metrics = MeasureText(font, unicode);
+  const Face& face = FaceOf(state, Dpi(), PixelRatio());
+  const QFont& font = face.font;
+  const QString unicode = AnsiToUnicode(text, length);
+  QGlyphRun glyphs;
+  const TextMetrics metrics = MeasureText(face, unicode, GlyphsDrawn() ? &glyphs : nullptr);
+  const QString drawn = DeviceText(unicode);
   int originX = PixelX(state, x), originY = PixelY(state, y);
   int offsetX = 0;
   switch (state.textAlign & TA_CENTER) {
@@ -181,7 +358,6 @@ bool PaintingDriver::TextOut(const DcState& state, int x, int y, const char* tex
   double angle = state.font->font.lfEscapement / 10.0;
   bool opaque = state.bkMode == OPAQUE;
   QColor color = ToQColor(state.textColor), background = ToQColor(state.bkColor);
-  QString drawn = DeviceText(unicode);
   Paint([=](QPainter& painter) {
     QTransform base = painter.transform();
     QTransform turned = base;
@@ -196,7 +372,11 @@ bool PaintingDriver::TextOut(const DcState& state, int x, int y, const char* tex
     }
     painter.setFont(font);
     painter.setPen(color);
-    painter.drawText(QPoint(offsetX, baseline), drawn);
+    if (!glyphs.isEmpty()) {
+      painter.drawGlyphRun(QPointF(offsetX, baseline), glyphs);
+    } else {
+      painter.drawText(QPoint(offsetX, baseline), drawn);
+    }
     painter.setTransform(base);
   });
   // The advance moves the current position, which only TA_UPDATECP asks
@@ -204,8 +384,7 @@ bool PaintingDriver::TextOut(const DcState& state, int x, int y, const char* tex
   // the font at the device's units, whatever the pixels.
   if ((state.textAlign & TA_UPDATECP) == 0) return true;
   double scale = ScaleX(state);
-  int width =
-      PixelRatio() == 1.0 ? metrics.width : MeasureText(FontForDrawing(state, Dpi(), 1.0), unicode).width;
+  int width = PixelRatio() == 1.0 ? metrics.width : MeasureText(FaceOf(state, Dpi(), 1.0), unicode).width;
   *advance = static_cast<int>(std::lround(width / (scale == 0 ? 1 : std::fabs(scale))));
   return true;
 }
@@ -243,8 +422,8 @@ DWORD GetTextExtent(HDC hdc, LPCSTR text, int length) {
   }
   // Measured in the device's units, not its pixels (PixelRatio): the
   // program reads the same extents on any screen.
-  metrics = gdi::MeasureText(gdi::FontForDrawing(dc->state, dc->driver->Dpi(), 1.0),
-                             gdi::AnsiToUnicode(text, length));
+  metrics =
+      gdi::MeasureText(gdi::FaceOf(dc->state, dc->driver->Dpi(), 1.0), gdi::AnsiToUnicode(text, length));
   double scaleX = std::fabs(gdi::ScaleX(dc->state)), scaleY = std::fabs(gdi::ScaleY(dc->state));
   int width = static_cast<int>(std::lround(metrics.width / (scaleX == 0 ? 1 : scaleX)));
   int height = static_cast<int>(std::lround((metrics.ascent + metrics.descent) / (scaleY == 0 ? 1 : scaleY)));

@@ -5,8 +5,10 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPageLayout>
+#include <QPainter>
 #include <QPrinter>
 #include <cstdio>
 #include <filesystem>
@@ -645,6 +647,71 @@ TEST_F(GdiTest, TextTurnsCounterClockwiseAroundTheReferencePoint) {
   EXPECT_GE(down.right(), 150 + 20);
 }
 
+// TextOut on an image draws the glyphs of a text one by one where the
+// face allows it; the pixels are those of Qt's own drawing of the text, in
+// every face, size, width, weight and turn, with every letter of the code
+// page, and the text stands where its width, as Qt measures it, puts it.
+TEST_F(GdiTest, TextOnAnImageHasThePixelsOfQtsOwnTextDrawing) {
+  struct Case {
+    const char* face;
+    int height, width, weight, escapement;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"Times New Roman", 21, 0, FW_BOLD, 0, "Multi-linear regression curve-fit"},
+      {"Times New Roman", 40, 18, FW_BOLD, 900, "(Thousands) 1988"},
+      {"Times New Roman", -15, 0, FW_NORMAL, 2700, "fi fl ffi AV To Wa"},
+      {"Arial", 33, 9, FW_NORMAL, 450, "\x80\x82\x83\x84\x85\x86\x87\x88\x89\x8a\x8b\x8c\x8e"},
+      {"Courier New", 25, 30, 900, 330, "\x91\x92\x93\x94\x95\x96\x97\x98\x99\x9a\x9b\x9c\x9e\x9f"},
+      {"Tms Rmn", 60, 0, FW_BOLD, 1800, "\xa0\xa1\xbf\xc0\xc9\xd6\xdf\xe0\xe9\xf1\xf6\xfc\xff"},
+      {"DejaVu Sans", 30, 0, FW_NORMAL, 0, "fi ffl office"},  // a face with ligatures
+      {"Times New Roman", 30, 0, FW_NORMAL, 0, "soft\xadhyphen\ttab"},
+  };
+  for (const Case& c : cases) {
+    LOGFONT logFont{};
+    logFont.lfHeight = static_cast<std::int16_t>(c.height);
+    logFont.lfWidth = static_cast<std::int16_t>(c.width);
+    logFont.lfWeight = static_cast<std::int16_t>(c.weight);
+    logFont.lfEscapement = static_cast<std::int16_t>(c.escapement);
+    std::snprintf(logFont.lfFaceName, sizeof logFont.lfFaceName, "%s", c.face);
+    HDC hdc = CreateImageDC(700, 700);
+    HFONT font = CreateFontIndirect(&logFont);
+    HGDIOBJ previous = SelectObject(hdc, font);
+    SetTextAlign(hdc, TA_CENTER | TA_BASELINE);  // which puts the text by its width
+    SetBkMode(hdc, TRANSPARENT);
+    SetTextColor(hdc, RGB(0, 0, 128));
+    const int length = static_cast<int>(std::strlen(c.text));
+    TextOut(hdc, 350, 350, c.text, length);
+
+    QImage expected(700, 700, QImage::Format_RGB32);
+    expected.fill(Qt::white);
+    {
+      QPainter painter(&expected);
+      gdi::PreparePainter(painter);
+      painter.translate(350, 350);
+      painter.rotate(-c.escapement / 10.0);
+      const QFont font = gdi::RealizeFont(logFont, 1, 1, 96);
+      const QString text = gdi::AnsiToUnicode(c.text, length);
+      painter.setFont(font);
+      painter.setPen(QColor(0, 0, 128));
+      painter.drawText(QPoint(-QFontMetrics(font).horizontalAdvance(text) / 2, 0), text);
+    }
+    const QImage& drawn = *ImageOfDC(hdc);
+    int different = 0, ink = 0;
+    for (int y = 0; y < 700; ++y) {
+      for (int x = 0; x < 700; ++x) {
+        different += drawn.pixel(x, y) != expected.pixel(x, y);
+        ink += expected.pixel(x, y) != qRgb(255, 255, 255);
+      }
+    }
+    EXPECT_GT(ink, 100) << c.face << " " << c.text;
+    EXPECT_EQ(different, 0) << c.face << " " << c.text;
+    SelectObject(hdc, previous);
+    DeleteObject(font);
+    DeleteDC(hdc);
+  }
+}
+
 TEST_F(GdiTest, AFreshDeviceContextPutsTextOnAnOpaqueBox) {
   HDC hdc = CreateImageDC(200, 100);
   LOGFONT logFont = SerifFont(30);
@@ -957,6 +1024,65 @@ TEST_F(GdiTest, SavedPngHoldsColoursMetLate) {
     }
     EXPECT_EQ(different, 0) << colours;
     DeleteDC(hdc);
+  }
+}
+
+// The pixels of a large image go back to a pool when it is let go, for the
+// next image of about its size, which is white however the one before was
+// left: saved and let go (its drawing made white again), drawn on after it
+// was saved, never saved, written through ImageOfDC, or covered by so many
+// spans of other colours that they are not kept.
+TEST_F(GdiTest, AnImageMadeAfterAnotherIsWhite) {
+  enum class Then { Saved, DrawnAfterSaving, NotSaved, Noise };
+  struct Case {
+    const char* what;
+    Then then;
+    int width, height;  // of the image after
+  };
+  const Case cases[] = {
+      {"saved", Then::Saved, 1600, 1150},
+      {"saved, then a smaller one", Then::Saved, 1500, 1200},
+      {"saved, then a larger one", Then::Saved, 1601, 1150},
+      {"drawn on after it was saved", Then::DrawnAfterSaving, 1600, 1150},
+      {"not saved", Then::NotSaved, 1600, 1150},
+      {"noise", Then::Noise, 1600, 1150},
+  };
+  const std::string path = TempPath("pool.png");
+  for (const Case& c : cases) {
+    HDC first = CreateImageDC(1600, 1150);
+    HBRUSH brush = CreateSolidBrush(RGB(200, 0, 0));
+    HGDIOBJ previousBrush = SelectObject(first, brush);
+    HPEN pen = CreatePen(PS_SOLID, 3, RGB(0, 0, 255));
+    HGDIOBJ previousPen = SelectObject(first, pen);
+    Rectangle(first, 100, 100, 900, 700);
+    MoveTo(first, 0, 1149);
+    LineTo(first, 1599, 0);
+    if (c.then == Then::Noise) {
+      QImage* image = ImageOfDC(first);
+      for (int y = 0; y < image->height(); ++y) {
+        for (int x = y % 2; x < image->width(); x += 2) image->setPixel(x, y, qRgb(0, 0, 0));
+      }
+    }
+    if (c.then != Then::NotSaved) {
+      std::filesystem::remove(path);
+      ASSERT_TRUE(SaveImageDC(first, path.c_str())) << c.what;
+    }
+    if (c.then == Then::DrawnAfterSaving) Rectangle(first, 1000, 800, 1500, 1100);
+    SelectObject(first, previousBrush);
+    SelectObject(first, previousPen);
+    DeleteObject(brush);
+    DeleteObject(pen);
+    DeleteDC(first);
+
+    HDC next = CreateImageDC(c.width, c.height);
+    const QImage& image = *ImageOfDC(next);
+    int notWhite = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+      for (int x = 0; x < image.width(); ++x) notWhite += row[x] != 0xFFFFFFFFu;
+    }
+    EXPECT_EQ(notWhite, 0) << c.what;
+    DeleteDC(next);
   }
 }
 
