@@ -156,48 +156,50 @@ QString AnsiToUnicode(const char* text, int length) {
 
 namespace {
 
-std::uint16_t Word(const QByteArray& table, int at) {
-  if (at < 0 || at + 2 > table.size()) return 0;
-  return static_cast<std::uint16_t>(static_cast<unsigned char>(table[at]) << 8 |
-                                    static_cast<unsigned char>(table[at + 1]));
-}
-
 // Whether an OpenType layout table (GSUB or GPOS) does anything to Latin
 // text beyond what allowed names: every feature that the scripts DFLT and
-// latn name, in any of their languages, and that has a lookup at all.
+// latn name, in any of their languages, and that has a lookup at all. A
+// table that cannot be read acts, as far as anyone can tell.
 bool ActsOnLatin(const QByteArray& table, const char* allowed) {
-  if (table.size() < 10) return false;
-  const int scripts = Word(table, 4), features = Word(table, 6);
-  const int featureCount = Word(table, features);
+  if (table.isEmpty()) return false;
+  bool unreadable = false;
+  auto word = [&](int at) -> int {
+    if (at < 0 || at + 2 > table.size()) {
+      unreadable = true;
+      return 0;
+    }
+    return static_cast<unsigned char>(table[at]) << 8 | static_cast<unsigned char>(table[at + 1]);
+  };
+  const int scripts = word(4), features = word(6);
+  const int featureCount = word(features);
   auto acts = [&](int langSys) {
-    if (langSys <= 0) return false;
-    const int required = Word(table, langSys + 2), count = Word(table, langSys + 4);
+    const int required = word(langSys + 2), count = word(langSys + 4);
     std::vector<int> named;
     if (required != 0xFFFF) named.push_back(required);
-    for (int i = 0; i < count; ++i) named.push_back(Word(table, langSys + 6 + 2 * i));
+    for (int i = 0; i < count && !unreadable; ++i) named.push_back(word(langSys + 6 + 2 * i));
     for (int index : named) {
-      if (index >= featureCount) return true;  // a table we cannot read acts, as far as we know
+      if (index >= featureCount) return true;
       const int record = features + 2 + 6 * index;
-      const QByteArray tag = table.mid(record, 4);
-      const int feature = features + Word(table, record + 4);
-      if (Word(table, feature + 2) == 0) continue;
-      if (allowed == nullptr || tag != allowed) return true;
+      const int feature = features + word(record + 4);
+      if (word(feature + 2) == 0) continue;  // no lookups
+      if (allowed == nullptr || table.mid(record, 4) != allowed) return true;
     }
     return false;
   };
-  const int scriptCount = Word(table, scripts);
-  for (int i = 0; i < scriptCount; ++i) {
+  const int scriptCount = word(scripts);
+  for (int i = 0; i < scriptCount && !unreadable; ++i) {
     const int record = scripts + 2 + 6 * i;
     const QByteArray tag = table.mid(record, 4);
     if (tag != "DFLT" && tag != "latn") continue;
-    const int script = scripts + Word(table, record + 4);
-    if (Word(table, script) != 0 && acts(script + Word(table, script))) return true;
-    const int languages = Word(table, script + 2);
-    for (int k = 0; k < languages; ++k) {
-      if (acts(script + Word(table, script + 4 + 6 * k + 4))) return true;
+    const int script = scripts + word(record + 4);
+    const int defaultLanguage = word(script);
+    if (defaultLanguage != 0 && acts(script + defaultLanguage)) return true;
+    const int languages = word(script + 2);
+    for (int k = 0; k < languages && !unreadable; ++k) {
+      if (acts(script + word(script + 4 + 6 * k + 4))) return true;
     }
   }
-  return false;
+  return unreadable;
 }
 
 // A font as one thread draws and measures with it: Qt asks one lock of all
@@ -245,8 +247,10 @@ const Face& FaceFor(const LOGFONT& logFont, double scaleX, double scaleY, int dp
   face.descent = metrics.descent();
   if (!face.font.underline() && !face.font.strikeOut()) {
     face.raw = QRawFont::fromFont(face.font);
+    // Kerning is off; Apple's layout tables (morx, mort) shape text too.
     face.plain = face.raw.isValid() && !ActsOnLatin(face.raw.fontTable("GSUB"), nullptr) &&
-                 !ActsOnLatin(face.raw.fontTable("GPOS"), "kern");
+                 !ActsOnLatin(face.raw.fontTable("GPOS"), "kern") && face.raw.fontTable("morx").isEmpty() &&
+                 face.raw.fontTable("mort").isEmpty();
   }
   return faces.emplace(key, std::move(face)).first->second;
 }
