@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QRawFont>
+#include <QThread>
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -224,7 +225,10 @@ std::string FaceKey(const LOGFONT& logFont, double scaleX, double scaleY, int dp
   return key;
 }
 
-using Faces = std::unordered_map<std::string, Face>;
+struct Faces {
+  std::unordered_map<std::string, Face> kept;
+  bool goWithQt = false;  // the faces are let go when the application ends
+};
 
 Faces& ThreadFaces() {
   thread_local Faces faces;
@@ -232,10 +236,18 @@ Faces& ThreadFaces() {
 }
 
 const Face& FaceFor(const LOGFONT& logFont, double scaleX, double scaleY, int dpi) {
-  // The faces of the thread that ends Qt go with Qt, before its fonts do.
-  static std::once_flag cleared;
-  std::call_once(cleared, [] { qAddPostRoutine([] { ThreadFaces().clear(); }); });
-  Faces& faces = ThreadFaces();
+  Faces& threadFaces = ThreadFaces();
+  // The faces of the thread that ends Qt go with Qt, before its fonts do;
+  // an application made after it starts with none.
+  const QCoreApplication* application = QCoreApplication::instance();
+  if (!threadFaces.goWithQt && application != nullptr && application->thread() == QThread::currentThread()) {
+    qAddPostRoutine([] {
+      ThreadFaces().kept.clear();
+      ThreadFaces().goWithQt = false;
+    });
+    threadFaces.goWithQt = true;
+  }
+  auto& faces = threadFaces.kept;
   const std::string key = FaceKey(logFont, scaleX, scaleY, dpi);
   auto found = faces.find(key);
   if (found != faces.end()) return found->second;
