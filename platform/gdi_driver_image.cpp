@@ -250,13 +250,9 @@ class OwnImageDriver : public ImageDriver {
     ImageDriver::SelectBitmap(image);
   }
 
-  // The record of the pixels not white that the encoder is to fill, or
-  // nullptr when the pixels do not go back to the pool.
-  DrawnPixels* DrawnRecord() {
-    drawn_.spans.clear();
-    drawn_.complete = true;
-    return mapping_ == nullptr ? nullptr : &drawn_;
-  }
+  // The record of the pixels not white that the encoder is to fill anew,
+  // or nullptr when the pixels do not go back to the pool.
+  DrawnPixels* DrawnRecord() { return mapping_ == nullptr ? nullptr : &drawn_; }
   // The encoder has filled the record, from the image as it is now.
   void DrawnRecorded() { drawnKnown_ = drawn_.complete; }
 
