@@ -969,6 +969,23 @@ TEST_F(GdiTest, SvgIsWrittenWhenTheDeviceContextIsDeleted) {
   EXPECT_NE(svg.find("page"), std::string::npos);
 }
 
+// The image device context saved as the PNG file name holds every pixel
+// of its image.
+void ExpectSavedPngHoldsTheImage(HDC hdc, const std::string& name) {
+  SCOPED_TRACE(name);
+  const QImage& image = *ImageOfDC(hdc);
+  const std::string path = TempPath(name);
+  std::filesystem::remove(path);
+  ASSERT_TRUE(SaveImageDC(hdc, path.c_str()));
+  QImage saved = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(saved.size(), image.size());
+  int different = 0;
+  for (int y = 0; y < saved.height(); ++y) {
+    for (int x = 0; x < saved.width(); ++x) different += saved.pixel(x, y) != image.pixel(x, y);
+  }
+  EXPECT_EQ(different, 0);
+}
+
 // Whatever number of colours the picture holds, the PNG file holds its
 // pixels: up to 256 are written through a palette of 1, 2, 4 or 8 bits a
 // pixel (the odd width leaves the last byte of each row part filled), more
@@ -983,16 +1000,7 @@ TEST_F(GdiTest, SavedPngHoldsThePixelsOfTheImage) {
         image->setPixel(x, y, qRgb(n & 0xFF, (n >> 8) & 0xFF, 255 - (n & 0x7F)));
       }
     }
-    const std::string path = TempPath("colours_" + std::to_string(colours) + ".png");
-    std::filesystem::remove(path);
-    ASSERT_TRUE(SaveImageDC(hdc, path.c_str())) << colours;
-    QImage saved = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(saved.size(), image->size()) << colours;
-    int different = 0;
-    for (int y = 0; y < saved.height(); ++y) {
-      for (int x = 0; x < saved.width(); ++x) different += saved.pixel(x, y) != image->pixel(x, y);
-    }
-    EXPECT_EQ(different, 0) << colours;
+    ExpectSavedPngHoldsTheImage(hdc, "colours_" + std::to_string(colours) + ".png");
     DeleteDC(hdc);
   }
 }
@@ -1013,16 +1021,7 @@ TEST_F(GdiTest, SavedPngHoldsColoursMetLate) {
         image->setPixel(x, y, qRgb(n, 255 - n, (n * 37) & 0xFF));
       }
     }
-    const std::string path = TempPath("late_" + std::to_string(colours) + ".png");
-    std::filesystem::remove(path);
-    ASSERT_TRUE(SaveImageDC(hdc, path.c_str())) << colours;
-    QImage saved = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(saved.size(), image->size()) << colours;
-    int different = 0;
-    for (int y = 0; y < saved.height(); ++y) {
-      for (int x = 0; x < saved.width(); ++x) different += saved.pixel(x, y) != image->pixel(x, y);
-    }
-    EXPECT_EQ(different, 0) << colours;
+    ExpectSavedPngHoldsTheImage(hdc, "late_" + std::to_string(colours) + ".png");
     DeleteDC(hdc);
   }
 }
