@@ -1,11 +1,11 @@
 # What the real-window tests share: a working folder, an X server of their
 # own (Xvfb), a failure that leaves a screenshot, and the wait for a window.
 # Sourced with BIN_DIR and DATA_DIR as $1 and $2; the caller names the
-# tools it needs beyond Xvfb in $needed.
+# tools it needs beyond Xvfb and xdotool in $needed.
 
 bin=$(cd "$1" && pwd)
 data=$(cd "$2" && pwd)
-for tool in Xvfb xdotool import compare ${needed:-}; do
+for tool in Xvfb xdotool ${needed:-}; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "$(basename "$0" .sh): $tool is not installed; skipped"
     exit 77

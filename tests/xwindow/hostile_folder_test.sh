@@ -9,24 +9,10 @@
 # usage: hostile_folder_test.sh BIN_DIR DATA_DIR
 set -euo pipefail
 
-bin=$(cd "$1" && pwd)
-data=$(cd "$2" && pwd)
-for tool in Xvfb xdotool; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "hostile_folder_test: $tool is not installed; skipped"
-    exit 77
-  fi
-done
-
-work=$(mktemp -d /tmp/korvelt-hostile-XXXXXX)
-display=":$((190 + RANDOM % 100))"
-cleanup() {
-  [ -n "${program:-}" ] && kill "$program" 2>/dev/null || true
-  [ -n "${editor:-}" ] && kill "$editor" 2>/dev/null || true
-  [ -n "${server:-}" ] && kill "$server" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/common.sh"
+editor=""
+# The editor that Pic2Prn starts goes with the rest.
+trap '[ -n "$editor" ] && kill "$editor" 2>/dev/null; cleanup' EXIT
 
 folder="$work/folder"
 mkdir "$folder"
@@ -34,28 +20,6 @@ cp "$data/realpic/DISK0588_DEMO.PIC" "$folder/DEMO.PIC"
 mkfifo "$folder/KORVELT.SET"
 printf 'echo the user'"'"'s own line\n' >"$work/profile"
 ln -s "$work/profile" "$folder/PIC.PRN"
-
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-server=$!
-export DISPLAY=$display
-for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
-
-fail() {
-  echo "hostile_folder_test: $*" >&2
-  exit 1
-}
-
-# Waits for a window whose name matches the pattern and prints its id.
-wait_window() {
-  local id=""
-  for _ in $(seq 100); do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -n 1 || true)
-    [ -n "$id" ] && break
-    sleep 0.1
-  done
-  [ -n "$id" ] || fail "no window named '$1'"
-  echo "$id"
-}
 
 press() {
   local id
@@ -126,11 +90,6 @@ xdotool windowfocus --sync "$message" 2>/dev/null || true
 sleep 0.3
 xdotool key Return
 
-for _ in $(seq 100); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$program" 2>/dev/null; then fail "the program did not end after Quit, Yes"; fi
-status=0
-wait "$program" || status=$?
-program=""
-[ "$status" -eq 0 ] || fail "exit code $status"
+expect_exit_zero
 [ -p "$folder/KORVELT.SET" ] || fail "the pipe KORVELT.SET was replaced"
 echo "hostile_folder_test: passed"

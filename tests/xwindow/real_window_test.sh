@@ -7,6 +7,7 @@
 # usage: real_window_test.sh BIN_DIR DATA_DIR
 set -euo pipefail
 
+needed="import compare"
 . "$(dirname "$0")/common.sh"
 
 cp "$data/realpic/DISK0588_DEMO.PIC" "$work/DEMO.PIC"
