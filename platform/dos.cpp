@@ -671,10 +671,11 @@ unsigned FindFirst(const char* pattern, unsigned attributes, bool longNames, Rec
   return takeNext(result);
 }
 
-unsigned TakeNext(find_t* result) {
+// The next entry of a search into its record (find_t or DosLongFind).
+template <typename Found>
+unsigned TakeNextInto(Found* result) {
   const SearchEntry* entry = NextEntry(result, &result->search);
   if (entry == nullptr) return kNoMoreFiles;
-  std::memset(result->reserved, 0, sizeof result->reserved);
   result->attrib = entry->attrib;
   result->wr_date = entry->date;
   result->wr_time = entry->time;
@@ -683,17 +684,14 @@ unsigned TakeNext(find_t* result) {
   return 0;
 }
 
-unsigned TakeNextLong(DosLongFind* result) {
-  const SearchEntry* entry = NextEntry(result, &result->search);
-  if (entry == nullptr) return kNoMoreFiles;
-  result->attrib = entry->attrib;
-  result->wr_date = entry->date;
-  result->wr_time = entry->time;
-  result->size = entry->size;
-  // A host name has at most 255 bytes, so it always fits whole.
-  std::snprintf(result->name, sizeof result->name, "%s", entry->name.c_str());
-  return 0;
+unsigned TakeNext(find_t* result) {
+  const unsigned status = TakeNextInto(result);
+  if (status == 0) std::memset(result->reserved, 0, sizeof result->reserved);
+  return status;
 }
+
+// A host name has at most 255 bytes, so it always fits a long name whole.
+unsigned TakeNextLong(DosLongFind* result) { return TakeNextInto(result); }
 
 // ---- Volume labels ------------------------------------------------------
 //
