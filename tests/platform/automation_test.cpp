@@ -233,6 +233,19 @@ TEST_F(AutomationTest, WindowStepActsAfterTheWindowIsPainted) {
   EXPECT_EQ(Record().windows, (std::vector<std::string>{"Graph"}));
 }
 
+// A plain window of class "Graph" with procedure proc, shown maximized as
+// the viewer shows itself, and the message loop until it ends.
+int RunMaximizedGraph(HINSTANCE instance, WindowProc proc) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = proc;
+  wc.hInstance = instance;
+  wc.lpszClassName = "Graph";
+  RegisterClass(&wc);
+  HWND w = CreateWindow("Graph", nullptr, WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, instance, nullptr);
+  ShowWindow(w, SW_SHOWMAXIMIZED);
+  return RunMessageLoop();
+}
+
 TEST_F(AutomationTest, KeyInAPlainWindowBecomesKeyDown) {
   static UINT key;
   static LRESULT (*proc)(HWND, UINT, WPARAM, LPARAM) = [](HWND hwnd, UINT message, WPARAM wParam,
@@ -246,16 +259,7 @@ TEST_F(AutomationTest, KeyInAPlainWindowBecomesKeyDown) {
     return DefWindowProc(hwnd, message, wParam, lParam);
   };
   key = 0;
-  TestProgram = [](HINSTANCE instance) {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = proc;
-    wc.hInstance = instance;
-    wc.lpszClassName = "Graph";
-    RegisterClass(&wc);
-    HWND w = CreateWindow("Graph", nullptr, WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, instance, nullptr);
-    ShowWindow(w, SW_SHOWMAXIMIZED);
-    return RunMessageLoop();
-  };
+  TestProgram = [](HINSTANCE instance) { return RunMaximizedGraph(instance, proc); };
   Script script;
   script.Window("Graph", [](HWND hwnd) { automation::Key(hwnd, 'Q'); });
   EXPECT_EQ(Run(script), 4);
@@ -281,16 +285,7 @@ TEST_F(AutomationTest, AltKeysAreSystemKeysAndAltF4ClosesThroughTheDefaultProced
     return DefWindowProc(hwnd, message, wParam, lParam);
   };
   seen.clear();
-  TestProgram = [](HINSTANCE instance) {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = proc;
-    wc.hInstance = instance;
-    wc.lpszClassName = "Graph";
-    RegisterClass(&wc);
-    HWND w = CreateWindow("Graph", nullptr, WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, instance, nullptr);
-    ShowWindow(w, SW_SHOWMAXIMIZED);
-    return RunMessageLoop();
-  };
+  TestProgram = [](HINSTANCE instance) { return RunMaximizedGraph(instance, proc); };
   Script script;
   script.Window("Graph", [](HWND hwnd) {
     automation::SysKey(hwnd, VK_MENU);
