@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "app/app_state.h"
 #include "platform/automation.h"
@@ -17,6 +18,8 @@
 
 class ProgramTest : public ::testing::Test {
  protected:
+  static constexpr char kMainClass[] = "Korvelt ZQH 09/94";  // the main window's class
+
   void SetUp() override {
     char pattern[] = "/tmp/korvelt-test-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -41,6 +44,19 @@ class ProgramTest : public ::testing::Test {
   void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary);
     out << bytes;
+  }
+
+  // Every failure that the run's script met, as a failure of the test.
+  void ExpectNoFailures() {
+    for (const std::string& failure : Shown().failures) ADD_FAILURE() << failure;
+  }
+  // The captions that the main window showed, in order.
+  std::vector<std::string> MainCaptions() {
+    std::vector<std::string> texts;
+    for (const automation::CaptionShown& caption : Shown().captions) {
+      if (caption.className == kMainClass) texts.push_back(caption.text);
+    }
+    return texts;
   }
 
   // The steps that end a run from the panel: Quit, then Yes.

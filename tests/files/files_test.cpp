@@ -23,7 +23,6 @@ namespace fs = std::filesystem;
 
 constexpr int kList = 101;
 constexpr int kCopyToFirst = 102;
-const char kMainClass[] = "Korvelt ZQH 09/94";
 
 class FilesTest : public ProgramTest {
  protected:
@@ -60,16 +59,6 @@ class FilesTest : public ProgramTest {
       automation::MarkRows(dlg, kList, rows);
       automation::Press(dlg, IDOK);
     });
-  }
-  void ExpectNoFailures() {
-    for (const std::string& failure : Shown().failures) ADD_FAILURE() << failure;
-  }
-  std::vector<std::string> MainCaptions() {
-    std::vector<std::string> texts;
-    for (const automation::CaptionShown& caption : Shown().captions) {
-      if (caption.className == kMainClass) texts.push_back(caption.text);
-    }
-    return texts;
   }
   static bool EndsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;

@@ -24,7 +24,6 @@ namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 
 constexpr int kList = 101;
-const char kMainClass[] = "Korvelt ZQH 09/94";
 const char kEte[] = "\xc3\xa9t\xc3\xa9 1994.Pic";  // "été 1994.Pic"
 
 std::string PrintedLog;
@@ -75,16 +74,6 @@ class LongNamesTest : public ProgramTest {
 
   static void Panel(Script& script, int command) {
     script.Dialog("KNOPPEN", [command](HWND dlg) { automation::Press(dlg, command); });
-  }
-  void ExpectNoFailures() {
-    for (const std::string& failure : Shown().failures) ADD_FAILURE() << failure;
-  }
-  std::vector<std::string> MainCaptions() {
-    std::vector<std::string> texts;
-    for (const automation::CaptionShown& caption : Shown().captions) {
-      if (caption.className == kMainClass) texts.push_back(caption.text);
-    }
-    return texts;
   }
 };
 

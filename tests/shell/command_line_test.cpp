@@ -20,7 +20,6 @@ namespace fs = std::filesystem;
 using automation::Script;
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
-const char kMainClass[] = "Korvelt ZQH 09/94";
 const char kDefaultSettings[] =
     "WRITE.EXE,Editor\r\r\n21,lfHeight\r\r\n700,lfWeight\r\r\nTimes New Roman,lfFaceName\r\r\n"
     "202,LINETHICKNESS\r\r\n";
@@ -108,17 +107,6 @@ class CommandLineTest : public ProgramTest {
     }
     return {automation::WindowText(hwnd), automation::WindowPixel(hwnd, client.right / 2, client.bottom / 2),
             drawn};
-  }
-
-  std::vector<std::string> MainCaptions() {
-    std::vector<std::string> texts;
-    for (const automation::CaptionShown& caption : Shown().captions) {
-      if (caption.className == kMainClass) texts.push_back(caption.text);
-    }
-    return texts;
-  }
-  void ExpectNoFailures() {
-    for (const std::string& failure : Shown().failures) ADD_FAILURE() << failure;
   }
 };
 
