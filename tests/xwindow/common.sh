@@ -1,7 +1,7 @@
 # What the real-window tests share: a working folder, an X server of their
-# own (Xvfb), a failure that leaves a screenshot, and the wait for a window.
-# Sourced with BIN_DIR and DATA_DIR as $1 and $2; the caller names the
-# tools it needs beyond Xvfb and xdotool in $needed.
+# own (Xvfb), a failure that leaves a screenshot, the wait for a window and
+# keys pressed in one. Sourced with BIN_DIR and DATA_DIR as $1 and $2; the
+# caller names the tools it needs beyond Xvfb and xdotool in $needed.
 
 bin=$(cd "$1" && pwd)
 data=$(cd "$2" && pwd)
@@ -46,6 +46,33 @@ wait_window() {
   done
   [ -n "$id" ] || fail "no window named '$1'"
   echo "$id"
+}
+
+# Presses a key in the window named by the pattern.
+press() {
+  local id
+  id=$(wait_window "$1")
+  xdotool windowfocus --sync "$id" 2>/dev/null || true
+  sleep 0.3
+  xdotool key "$2"
+}
+
+# Presses a key in the window named by the first pattern until a window
+# named by the second shows: a window that has only just appeared may not
+# take its first key yet.
+press_until() {
+  local id
+  for _ in $(seq 5); do
+    id=$(wait_window "$1")
+    xdotool windowfocus --sync "$id" 2>/dev/null || true
+    sleep 0.3
+    xdotool key "$2"
+    for _ in $(seq 50); do
+      xdotool search --onlyvisible --name "$3" >/dev/null 2>&1 && return 0
+      sleep 0.1
+    done
+  done
+  fail "no window named '$3' after $2"
 }
 
 # How many windows whose name matches the pattern are on the screen.

@@ -21,32 +21,6 @@ mkfifo "$folder/KORVELT.SET"
 printf 'echo the user'"'"'s own line\n' >"$work/profile"
 ln -s "$work/profile" "$folder/PIC.PRN"
 
-press() {
-  local id
-  id=$(wait_window "$1")
-  xdotool windowfocus --sync "$id" 2>/dev/null || true
-  sleep 0.3
-  xdotool key "$2"
-}
-
-# Presses a key in the window named by the first pattern until a window
-# named by the second shows: a window that has only just appeared may not
-# take its first key yet.
-press_until() {
-  local id
-  for _ in $(seq 5); do
-    id=$(wait_window "$1")
-    xdotool windowfocus --sync "$id" 2>/dev/null || true
-    sleep 0.3
-    xdotool key "$2"
-    for _ in $(seq 50); do
-      xdotool search --onlyvisible --name "$3" >/dev/null 2>&1 && return 0
-      sleep 0.1
-    done
-  done
-  fail "no window named '$3' after $2"
-}
-
 cd "$folder"
 QT_QPA_PLATFORM=xcb "$bin/korvelt" >"$work/korvelt.log" 2>&1 &
 program=$!

@@ -45,7 +45,7 @@ main=$(wait_window 'Kb free memory')
 functions=$(xprop -id "$main" _MOTIF_WM_HINTS | sed -n 's/.* = \([^,]*\), \([^,]*\),.*/\2/p')
 [ -n "$functions" ] && [ $((functions & 0x18)) -eq 0 ] || fail "the main window asks for boxes: $functions"
 
-xdotool key alt+s
+press_until '^Korvelt$' alt+s 'Select two or more PIC files'
 list=$(wait_window 'Select two or more PIC files')
 xdotool windowactivate --sync "$list" 2>/dev/null || true
 sleep 0.3
@@ -54,7 +54,7 @@ sleep 0.2
 xdotool key Return
 
 one_panel "after Select"
-xdotool key alt+i
+press_until '^Korvelt$' alt+i 'PIC\.PRN'
 editor=$(wait_window 'PIC\.PRN')
 xdotool windowactivate --sync "$editor" 2>/dev/null || true
 sleep 0.5
@@ -64,15 +64,14 @@ for _ in $(seq 50); do [ "$(count_windows 'PIC\.PRN')" -eq 0 ] && break; sleep 0
 
 # Back from the editor the panel is asked for once more: still one.
 one_panel "after the editor"
-xdotool key alt+v
+press_until '^Korvelt$' alt+v "^$long\$"
 viewer=$(wait_window "^$long\$")
 sleep 1
 [ "$(panels)" -eq 0 ] || fail "a control panel stands over the graph"
 xdotool mousemove --window "$viewer" 200 200 click 1
 
 one_panel "after View"
-xdotool key alt+q
-wait_window '^Korvelt ZQH 09/94$' >/dev/null
+press_until '^Korvelt$' alt+q '^Korvelt ZQH 09/94$'
 sleep 0.3
 [ "$(panels)" -eq 0 ] || fail "a control panel stands beside the quit question"
 xdotool key alt+y
