@@ -187,6 +187,11 @@ QWidget* MakeWidgetOfKind(Window* c, QWidget* parent, const QString& text) {
       bool fit = (c->style & ES_AUTOHSCROLL) == 0;
       if (upper || fit) e->setValidator(new EditValidator(e, upper, fit));
       e->setText(text);
+      // Only the user's edits raise the modification flag; Qt's own flag
+      // would not do, as the upper-case validator sets the text anew.
+      // textEdited comes before textChanged, so the notification finds
+      // the flag raised.
+      QObject::connect(e, &QLineEdit::textEdited, [c] { c->editModified = true; });
       QObject::connect(e, &QLineEdit::textChanged, [c] { Notify(c, EN_CHANGE); });
       return e;
     }
@@ -388,6 +393,7 @@ void SetControlText(HWND c, const std::string& text) {
       static_cast<QGroupBox*>(c->widget.data())->setTitle(t);
       break;
     case ControlKind::Edit:
+      c->editModified = false;
       static_cast<QLineEdit*>(c->widget.data())->setText(t);
       break;
     case ControlKind::Static:
@@ -421,6 +427,8 @@ LRESULT ControlProc(HWND c, UINT message, WPARAM wParam, LPARAM lParam) {
   if (QListWidget* l = ListOf(c)) return ListMessage(c, l, message, wParam, lParam);
   if (QLineEdit* e = EditOf(c)) {
     if (message == EM_LIMITTEXT) e->setMaxLength(wParam ? static_cast<int>(wParam) : 32767);
+    if (message == EM_GETMODIFY) return c->editModified ? TRUE : FALSE;
+    if (message == EM_SETMODIFY) c->editModified = wParam != 0;
     return 0;
   }
   if (auto* b = ButtonOf(c)) {

@@ -72,7 +72,8 @@ struct Window {
   std::function<void(HWND)> pendingAction;  // what the script's user does once the loop is idle
 
   // Controls.
-  bool autoButton = false;  // auto radio button or auto check box
+  bool autoButton = false;    // auto radio button or auto check box
+  bool editModified = false;  // an edit field that the user changed since the program set its text
 };
 
 struct Cursor {

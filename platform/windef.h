@@ -273,6 +273,10 @@ constexpr UINT BM_GETCHECK = WM_USER + 0;
 constexpr UINT BM_SETCHECK = WM_USER + 1;
 
 // Edit control messages.
+// The edit field's modification flag: set when the user changes the text,
+// cleared when the program sets it (WM_SETTEXT) or clears it itself.
+constexpr UINT EM_GETMODIFY = WM_USER + 8;
+constexpr UINT EM_SETMODIFY = WM_USER + 9;
 constexpr UINT EM_LIMITTEXT = WM_USER + 21;
 
 // List box messages, numbered as in Windows 3.1.

@@ -9,8 +9,12 @@
 // run, when it is the bundled editor (what WRITE.EXE and NOTEPAD.EXE stand
 // for), when the user has said yes to it before, or when the settings file
 // is the user's own (started from the desktop, the program keeps it in the
-// user's configuration folder). Otherwise the user is asked once, with the program's full path; a yes is
-// remembered for that program in the user's own configuration folder, which no folder of graphs can bring.
+// user's configuration folder). "Typed on the panel" means that the user
+// changed the panel's field in this run, never that the field's text looks
+// like the settings' name. Otherwise the user is asked once, with the
+// program by the name under which it would be started and, for a link, the
+// file it leads to; a yes is remembered for that program in the user's own
+// configuration folder, which no folder of graphs can bring.
 //
 // The remembered programs live in $XDG_CONFIG_HOME/korvelt/trusted-editors
 // (~/.config/korvelt when the variable is not set or not absolute): one full
@@ -106,9 +110,12 @@ int EditorMayStart(HWND mainWindow) {
   const std::vector<std::string> trusted = TrustedEditors();
   if (std::find(trusted.begin(), trusted.end(), program) != trusted.end()) return 1;
 
+  // The program as it is started, by the very name it is started under,
+  // and what that name leads to when it is a link.
   std::string question = std::string("The editor \"") + App.EditorName +
                          "\" comes from the settings file, not from this panel. It is the program\n\n" +
-                         program + "\n\nwhich would be started on PIC.PRN. Start it, now and from now on?";
+                         found + (program != found ? ", a link to " + program : "") +
+                         "\n\nwhich would be started on PIC.PRN. Start it, now and from now on?";
   if (MessageBox(mainWindow, question.c_str(), "WARNING", MB_YESNO | MB_ICONQUESTION) != IDYES) return 0;
   if (int error = RememberEditor(program)) {
     std::string message = "The answer cannot be kept in " + TrustFile() + ": " + std::strerror(error);

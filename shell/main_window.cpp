@@ -13,8 +13,6 @@
 // stand over the graph or under the question, and run commands inside the
 // first one's loop. Back at the main loop the held request is served once,
 // however many came.
-#include <strings.h>
-
 #include <cstdio>
 #include <cstring>
 
@@ -182,12 +180,14 @@ BOOL OnPanelCommand(HWND hDlg, int id) {
   }
   if (id == 122) {
     // Every notification of the field, so the name follows each keystroke.
-    // Only a change is the user's typing: the panel's own filling of the
-    // field gives the name it already holds, in the field's upper case.
-    char typed[sizeof App.EditorName];
-    GetDlgItemText(hDlg, 122, typed, sizeof typed);
-    if (strcasecmp(typed, App.EditorName) != 0) App.EditorTyped = 1;
-    std::strcpy(App.EditorName, typed);
+    // The name is the user's only when the user changed the field: the
+    // panel's own filling of it notifies too, with the name from the
+    // settings in the field's upper case, which may be spelt otherwise
+    // ("SH" for "ſh") and is still the settings' choice, not the
+    // user's. The field's modification flag tells the two apart; no
+    // comparison of spellings can.
+    if (SendDlgItemMessage(hDlg, 122, EM_GETMODIFY, 0, 0) != 0) App.EditorTyped = 1;
+    GetDlgItemText(hDlg, 122, App.EditorName, sizeof App.EditorName);
     return FALSE;
   }
   if (IsThicknessId(id)) {

@@ -63,9 +63,15 @@ class EditorTrustTest : public ProgramTest {
   }
 
   // The panel's field holds names in upper case, as the name is then run.
-  std::string Question() const {
-    return "The editor \"/BIN/SH\" comes from the settings file, not from this panel. It is the program\n\n" +
-           shell_ + "\n\nwhich would be started on PIC.PRN. Start it, now and from now on?";
+  // The question names the program as it is started, and what it is when
+  // that name is a link.
+  std::string Question() const { return Question("/BIN/SH", "/bin/sh", shell_); }
+  static std::string Question(const std::string& editor, const std::string& started,
+                              const std::string& real) {
+    return "The editor \"" + editor +
+           "\" comes from the settings file, not from this panel. It is the program\n\n" + started +
+           (real != started ? ", a link to " + real : "") +
+           "\n\nwhich would be started on PIC.PRN. Start it, now and from now on?";
   }
 
   // Whether the shell ran the listing's line: it makes SHELL_RAN.
@@ -110,13 +116,56 @@ TEST_F(EditorTrustTest, AnEditorThatOnlyTheSettingsNameRunsOnlyAfterAYesThatIsRe
   EXPECT_TRUE(ShellRan(10000));
 }
 
+// Typed by the user, the name is the user's choice, also when it is the
+// very name that the settings hold.
 TEST_F(EditorTrustTest, AnEditorTypedOnThePanelRunsWithoutAQuestion) {
-  WriteSettings("WRITE.EXE");
-  EXPECT_EQ(Pic2Prn({}, "/bin/sh"), 0);
-  EXPECT_TRUE(Shown().failures.empty()) << Shown().failures.front();
-  EXPECT_EQ(Shown().messageBoxes.size(), 1u);
-  EXPECT_TRUE(ShellRan(10000));
-  EXPECT_FALSE(std::filesystem::exists(TrustFile()));
+  for (const char* settings : {"WRITE.EXE", "/bin/sh"}) {
+    WriteSettings(settings);
+    std::filesystem::remove(directory_ / "SHELL_RAN");
+    EXPECT_EQ(Pic2Prn({}, "/bin/sh"), 0) << settings;
+    ExpectNoFailures();
+    EXPECT_EQ(Shown().messageBoxes.size(), 1u) << settings;
+    EXPECT_TRUE(ShellRan(10000)) << settings;
+    EXPECT_FALSE(std::filesystem::exists(TrustFile())) << settings;
+  }
+}
+
+// The panel fills its upper-case field with the name from the settings, and
+// the field's spelling of it ("SH" for "ſh", "./ÉVIL" for "./évil") is no
+// name that the user typed: whatever the letters, the question comes, names
+// the program that would run, and No runs nothing.
+TEST_F(EditorTrustTest, ANameFromTheSettingsIsAskedAboutWhateverItsLetters) {
+  const std::filesystem::path evil = directory_ / "\xC3\x89VIL";  // ÉVIL
+  WriteFile(evil, "#!/bin/sh\ntouch SHELL_RAN\n");
+  std::filesystem::permissions(evil, std::filesystem::perms::owner_all);
+  char* realShell = realpath(ShellFindProgram("SH").c_str(), nullptr);
+  ASSERT_NE(realShell, nullptr);
+  const std::string shellReal = realShell;
+  std::free(realShell);
+  struct Case {
+    const char* settings;  // the name in KORVELT.SET
+    const char* shown;     // the name as the panel's field holds it
+    std::string started;   // the program that would run
+    std::string real;
+  };
+  const Case cases[] = {
+      {"\xC5\xBFh", "SH", ShellFindProgram("SH"), shellReal},            // ſh
+      {"\xC5\xBFH", "SH", ShellFindProgram("SH"), shellReal},            // ſH
+      {"./\xC3\xA9vil", "./\xC3\x89VIL", evil.string(), evil.string()},  // ./évil
+      {"./\xC3\x89vil", "./\xC3\x89VIL", evil.string(), evil.string()},  // ./Évil
+      {"./\xC3\x89VIL", "./\xC3\x89VIL", evil.string(), evil.string()},  // ./ÉVIL
+  };
+  for (const Case& c : cases) {
+    WriteSettings(c.settings);
+    std::filesystem::remove(directory_ / "SHELL_RAN");
+    EXPECT_EQ(Pic2Prn({{Question(c.shown, c.started, c.real), IDNO}}), 0) << c.settings;
+    ExpectNoFailures();
+    ASSERT_GE(Shown().messageBoxes.size(), 1u) << c.settings;
+    EXPECT_EQ(Shown().messageBoxes[0].caption, "WARNING") << c.settings;
+    EXPECT_EQ(Shown().messageBoxes[0].text, Question(c.shown, c.started, c.real)) << c.settings;
+    EXPECT_FALSE(ShellRan(500)) << c.settings;
+    EXPECT_FALSE(std::filesystem::exists(TrustFile())) << c.settings;
+  }
 }
 
 // Started from the desktop, the settings file is the user's own, in the
