@@ -136,7 +136,7 @@ int OpenRegularFile(const char* hostPath, int accessFlags) {
   }
   // O_NONBLOCK lets the open of a named pipe return at once; a regular file
   // does not heed it, and it is cleared again before anyone reads.
-  int fd = ::open(hostPath, (accessFlags & O_ACCMODE) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  int fd = ::open(hostPath, (accessFlags & (O_ACCMODE | O_NOFOLLOW)) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {

@@ -52,9 +52,10 @@ long _llseek(HFILE file, long offset, int origin);
 // is opened: a folder, a named pipe or a device under the name is a file
 // that cannot be opened (errno EISDIR for a folder, ENXIO for the others),
 // and the open never waits, where an ordinary open of a named pipe waits
-// for a writer for as long as there is none. Links are followed.
-// OpenRegularFile takes open's access flags (O_RDONLY, O_WRONLY, O_RDWR) and
-// gives a descriptor or -1.
+// for a writer for as long as there is none. Links are followed, unless
+// O_NOFOLLOW is given: a link is then no file (errno ELOOP).
+// OpenRegularFile takes open's access flags (O_RDONLY, O_WRONLY, O_RDWR),
+// optionally with O_NOFOLLOW, and gives a descriptor or -1.
 int OpenRegularFile(const char* hostPath, int accessFlags);
 // fopen's twin: a reading mode ("r", "rb", "r+"...) opens through
 // OpenRegularFile; the modes that create or append are fopen's own.

@@ -15,7 +15,10 @@
 // Reading. The file lies in whatever folder the program was started in, so
 // it is read with care: only when the name is a regular file (a named pipe,
 // a device or a folder under it counts as no file, and nothing waits on
-// it), and only its first kReadLimit bytes. The program's own file is five
+// it, and so does a link, which would make another file's lines the
+// settings and copy them into the folder's file at the end), and only its
+// first kReadLimit bytes. The user's own file in the configuration folder
+// may be a link that the user made there, and is read through it. The program's own file is five
 // short lines; a value longer than its field is cut to the field, and the
 // lines that begin past the limit count as missing. A field ends at the end
 // of its line, which is never part of the value, so that a line without a
@@ -99,7 +102,7 @@ bool FirstToken(const std::string& line, std::string* token) {
 // file to read.
 bool ReadSettingsFile(std::string* bytes) {
   std::string path = SettingsPath(false);
-  int fd = OpenRegularFile(path.c_str(), O_RDONLY);
+  int fd = OpenRegularFile(path.c_str(), StartedFromDesktop() ? O_RDONLY : O_RDONLY | O_NOFOLLOW);
   if (fd < 0) return false;
   bytes->resize(kReadLimit);
   const long got = _hread(fd, bytes->data(), static_cast<long>(kReadLimit));

@@ -153,25 +153,34 @@ TEST_F(SettingsTest, OnlyTheFirstKilobytesAreRead) {
 
 // A named pipe, a device or a folder under the name is no settings file to
 // read: nothing waits on it (an alarm ends the test if anything does) and
-// the values in force stand. A link is replaced by the file made from them,
-// as any link under the name.
+// the values in force stand. Nor is a link, whatever it leads to: the lines
+// of another file (one the folder's owner pointed at someone's profile, say)
+// never become the settings, nor are they copied into the file that
+// replaces the link. A link is replaced by the file made from the values
+// in force, as any link under the name.
 TEST_F(SettingsTest, ANameThatIsNoRegularFileCountsAsNoFile) {
   alarm(30);
   const std::filesystem::path file = directory_ / "KORVELT.SET";
   const std::filesystem::path elsewhere = directory_.string() + "-fifo";
+  const std::filesystem::path regular = directory_.string() + "-other";
+  const std::string other = "GEDIT,Editor\r\r\n16,lfHeight\r\r\n400,w\r\r\nArial,f\r\r\n206,t\r\r\n";
+  WriteFile(regular, other);
   ASSERT_EQ(mkfifo(elsewhere.c_str(), 0600), 0);
-  for (const std::filesystem::path& target : {std::filesystem::path("/dev/zero"), elsewhere}) {
+  for (const std::filesystem::path& target : {std::filesystem::path("/dev/zero"), elsewhere, regular}) {
     ResetAppState();
     SetFontDefaults();
     std::filesystem::remove(file);
     std::filesystem::create_symlink(target, file);
     EXPECT_EQ(LoadSettings(nullptr), 1) << target;
     EXPECT_STREQ(App.EditorName, "WRITE.EXE") << target;
+    EXPECT_EQ(App.GraphFont.lfHeight, 21) << target;
     EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file))) << target;
     EXPECT_EQ(ReadFile(file).substr(0, 19), "WRITE.EXE,Editor\r\r\n") << target;
   }
   EXPECT_TRUE(std::filesystem::is_fifo(elsewhere));
   std::filesystem::remove(elsewhere);
+  EXPECT_EQ(ReadFile(regular), other);
+  std::filesystem::remove(regular);
   alarm(0);
 }
 
