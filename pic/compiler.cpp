@@ -177,6 +177,14 @@ class LineTokens {
  public:
   LineTokens(const char* begin, const char* end) : next_(begin), end_(end) {}
 
+  // Whether nothing but blanks, separators and the line end is left.
+  bool OnlyEndLeft() const {
+    for (const char* c = next_; c < end_; ++c) {
+      if (*c != ' ' && *c != ',' && *c != ';' && *c != '\r' && *c != '\n') return false;
+    }
+    return true;
+  }
+
   bool Take(const SeparatorSet& separators, Token* token) {
     while (next_ < end_ && separators[static_cast<unsigned char>(*next_)]) ++next_;
     if (next_ == end_) return false;
@@ -208,8 +216,9 @@ std::int16_t TokenNumber(const Token& token) {
 }
 
 // The operands of one statement, written after its code; Incomplete when the
-// line runs out of tokens first.
-enum class Operands { Complete, Incomplete, UnknownAlignment };
+// line runs out of tokens first. CutShort is the listing of a polygon whose
+// file ended before its count.
+enum class Operands { Complete, Incomplete, UnknownAlignment, CutShort };
 
 Operands CompileOperands(unsigned char code, LineTokens& tokens, PicWriter& out, Token* alignment) {
   Token token;
@@ -225,6 +234,10 @@ Operands CompileOperands(unsigned char code, LineTokens& tokens, PicWriter& out,
     case PIC_FILL:
     case PIC_FILLO: {
       if (!tokens.Take(kCountSeparators, &token)) return Operands::Incomplete;
+      // The dump lists a polygon whose file ends right after its code with
+      // the end-of-file value -1 as its count and no points. Its file held
+      // the code alone, and so does the file compiled from the listing.
+      if (TokenNumber(token) == -1 && tokens.OnlyEndLeft()) return Operands::CutShort;
       const int count = TokenNumber(token) & 0xFF;
       out.Put(count);
       for (int i = 0; i < 2 * (count + 1); ++i) {
@@ -294,6 +307,12 @@ int CompileTextToPic(PicOwner window, const char* inputPath, const char* outputP
   LineReader lines(input);
   // The position shown with an unknown name: 30, then every character read.
   long position = 30;
+  // A polygon without its count (see CompileOperands) ends the file: any
+  // byte after it would be read as its count. Only END may follow, and adds
+  // nothing; the polygon's name and position are kept for the message when
+  // another statement does.
+  std::string cutShortName;
+  long cutShortPosition = 0;
 
   // Closes the listing, drops the new file and shows the message of a
   // failed compilation.
@@ -336,9 +355,16 @@ int CompileTextToPic(PicOwner window, const char* inputPath, const char* outputP
       return unknownKeyword(name.text());
     }
 
-    out.Put(code);
+    if (!cutShortName.empty() && code != PIC_END) {
+      std::snprintf(message, sizeof message, "onvolledig statement \"%s\" in regel %4ld\n",
+                    cutShortName.c_str(), cutShortPosition);
+      return fail(message);
+    }
     if (code == PIC_END) {
-      out.Put(PIC_END);
+      if (cutShortName.empty()) {
+        out.Put(PIC_END);
+        out.Put(PIC_END);
+      }
       out.Commit();
       std::fclose(input);
       if (!out.Finish()) {
@@ -351,9 +377,14 @@ int CompileTextToPic(PicOwner window, const char* inputPath, const char* outputP
       return 1;
     }
 
+    out.Put(code);
     Token alignment{};
     switch (CompileOperands(code, tokens, out, &alignment)) {
       case Operands::Complete:
+        break;
+      case Operands::CutShort:
+        cutShortName = name.text();
+        cutShortPosition = position;
         break;
       case Operands::Incomplete:
         std::snprintf(message, sizeof message, "onvolledig statement \"%s\" in regel %4ld\n",

@@ -28,6 +28,7 @@ const MalformedCase kGraphs[] = {
     {"end_then_padding.pic", 1, "", "COLOR5;\r\nEND;\r\n"},
     {"move_cut_after_one_byte.pic", 1, "", "MOVE       255   -257;\r\nEND;\r\n"},
     {"fill_without_count.pic", 1, "", "COLOR2;\r\nFILL  -1;\r\nEND;\r\n"},
+    {"fillo_without_count.pic", 1, "", "MOVE         1      2;\r\nFILLO  -1;\r\nEND;\r\n"},
     {"fill_256_points_cut_short.pic", 1, "",
      "FILL 255" + Repeat("  100  100", 10) + Repeat(" -257 -257", 246) + ";\r\nEND;\r\n"},
     {"font_ellipse_cut_short.pic", 1, "", "FONT 11;\r\nMOVE       767   -257;\r\nEND;\r\n"},
@@ -46,6 +47,8 @@ const MalformedCase kListings[] = {
     {"listing_blank_line.prn", 0, "onbekend keyword \"\r\n\" in regel   41\n", ""},
     {"listing_move_without_y.prn", 0, "onvolledig statement \"MOVE\" in regel   55\n", ""},
     {"listing_fill_short_of_points.prn", 0, "onvolledig statement \"FILL\" in regel   61\n", ""},
+    // A polygon without its count can only end the file.
+    {"listing_fill_without_count_then_more.prn", 0, "onvolledig statement \"FILL\" in regel   41\n", ""},
     {"listing_text_without_text.prn", 0, "onvolledig statement \"TEXT\" in regel   45\n", ""},
     {"listing_unknown_alignment.prn", 0, "onbekend keyword \"CENTRE\" in regel   52\n", ""},
     {"listing_nul_bytes.prn", 0, "onbekend keyword \"\" in regel   35\n", ""},
@@ -95,6 +98,33 @@ TEST_F(MalformedTest, ListingsEndWithTheirMessageAndLeaveTheOldGraph) {
     EXPECT_EQ(ShownMessages()[0].text.substr(0, expected.size()), expected) << c.file;
     EXPECT_EQ(ShownMessages()[0].caption, "Error") << c.file;
   }
+}
+
+// The listing of every graph of the test data, cut short or whole,
+// compiles, and the file compiled from it lists the same again (the
+// hostile graphs hold texts with line ends, which no listing carries). A polygon
+// that the end of its file cut off before its count lists as FILL -1, and
+// compiles to the very bytes of its file, which end there.
+TEST_F(MalformedTest, EveryListingOfAGraphCompilesToTheSameListing) {
+  int graphs = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(KORVELT_TEST_DATA)) {
+    if (entry.path().parent_path().filename() == "hostile") continue;
+    std::string extension = entry.path().extension();
+    if (extension != ".pic" && extension != ".PIC") continue;
+    const std::string original = pictest::ReadFile(entry.path());
+    int dumped = 0, compiled = 0;
+    const std::string listing = Dump(original, &dumped);
+    if (dumped != 1) continue;
+    ++graphs;
+    ClearShownMessages();
+    const std::string back = Compile(listing, &compiled);
+    EXPECT_EQ(compiled, 1) << entry.path() << (ShownMessages().empty() ? "" : ShownMessages()[0].text);
+    EXPECT_EQ(Dump(back), listing) << entry.path();
+    if (listing.find("  -1;\r\nEND;\r\n") != std::string::npos) {
+      EXPECT_EQ(back, original) << entry.path();
+    }
+  }
+  EXPECT_GE(graphs, 20);
 }
 
 }  // namespace
