@@ -209,6 +209,12 @@ BOOL OnPanelCommand(HWND hDlg, int id) {
 
 int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR, int) {
   if (!ReadCommandLine()) return 2;
+  // Every file is named relative to the start folder, by its path; without
+  // one, the files would be looked for, and the settings written, elsewhere.
+  if (const std::string problem = StartFolderProblem(); !problem.empty()) {
+    MessageBox(nullptr, problem.c_str(), "Error", MB_ICONERROR);
+    return 1;
+  }
   // Every bare name of the program is a DOS name in the current directory,
   // and the format library's messages are message boxes.
   PicOpenFile = DosFileOpen;

@@ -39,6 +39,13 @@ bool MakeConfigurationFolder(const std::string& folder);
 // before, or one the user trusts now when asked; 0 when the user said no.
 int EditorMayStart(HWND mainWindow);
 
+// shell/start_folder.cpp
+// "" when the program can work in the current folder; otherwise the
+// message that says why not, naming the folder and the system's reason
+// (its path is too long to be asked for, it is gone, a folder above it may
+// not be read).
+std::string StartFolderProblem();
+
 // shell/pic_commands.cpp
 void Pic2PrnCommand(HWND mainWindow);
 void Prn2PicCommand(HWND mainWindow);

@@ -1,0 +1,65 @@
+// A start folder whose name is longer than the system lets a program ask
+// for (a path of more than PATH_MAX bytes): the program cannot name the
+// folder, so no name of it can lead back there.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "app/messages.h"
+#include "tests/app/program_test.h"
+
+namespace {
+
+using automation::Script;
+
+class DeepFolderTest : public ProgramTest {
+ protected:
+  // Makes and enters a folder more than PATH_MAX bytes below directory_,
+  // one step at a time (no single name of it is that long).
+  void EnterDeepFolder() {
+    const std::string step(200, 'd');
+    for (int depth = 0; depth < 25; ++depth) {
+      ASSERT_EQ(mkdir(step.c_str(), 0700), 0);
+      ASSERT_EQ(chdir(step.c_str()), 0);
+    }
+  }
+};
+
+// The program says which folder and why, at once, and ends: it lists
+// nothing of another folder, opens nothing there and writes no settings.
+TEST_F(DeepFolderTest, TheProgramSaysItCannotWorkThereAndEnds) {
+  EnterDeepFolder();
+  // The message names the folder by the last part of its path.
+  WriteFile("GRAPH.PIC", ReadFile(std::string(KORVELT_TEST_DATA) + "/realpic/DISK1988_LOG1.PIC"));
+  const std::string step(200, 'd');
+  const std::string message =
+      "Korvelt cannot work in the folder\n\n.../" + step + "\n\nwhere it was started: File name too long";
+  Script script;
+  script.MessageBox(message, IDOK);
+  EXPECT_EQ(Run(script), 1);
+  ExpectNoFailures();
+  ASSERT_EQ(Shown().messageBoxes.size(), 1u);
+  EXPECT_EQ(Shown().messageBoxes[0].caption, "Error");
+  EXPECT_EQ(Shown().messageBoxes[0].style, static_cast<UINT>(MB_ICONERROR));
+  EXPECT_TRUE(Shown().dialogs.empty());
+  EXPECT_NE(access("GRAPH.PIC", F_OK), -1);
+  EXPECT_EQ(access("KORVELT.SET", F_OK), -1);
+  EXPECT_EQ(access("/KORVELT.SET", F_OK), -1);
+}
+
+// A folder that is gone, for want of a path to it, is named as far as it
+// can be found.
+TEST_F(DeepFolderTest, AFolderThatIsGoneIsReported) {
+  ASSERT_EQ(mkdir("GONE", 0700), 0);
+  ASSERT_EQ(chdir("GONE"), 0);
+  ASSERT_EQ(rmdir((directory_ / "GONE").c_str()), 0);
+  Script script;
+  script.MessageBox(
+      "Korvelt cannot work in the folder\n\n...\n\nwhere it was started: No such file or directory", IDOK);
+  EXPECT_EQ(Run(script), 1);
+  ExpectNoFailures();
+  EXPECT_TRUE(Shown().dialogs.empty());
+}
+
+}  // namespace
