@@ -5,13 +5,17 @@
 // starts the program in.
 #include "shell/command_line.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
 #include "app/app_state.h"
+#include "platform/terminal_text.h"
 #include "shell/shell.h"
 
 const char KORVELT_USAGE[] =
@@ -32,19 +36,19 @@ std::string Upper(std::string text) {
   return text;
 }
 
-void ReportUnopenable(HWND mainWindow, const std::string& file) {
-  std::string text = "Unable to open file '" + file + "'";
+// The message ends with the system's reason, as far as there is one.
+void ReportUnopenable(HWND mainWindow, const std::string& file, int error) {
+  std::string text = "Unable to open file '" + file + "': " + std::strerror(error);
   MessageBox(mainWindow, text.c_str(), "Open error", MB_ICONERROR);
 }
 
 // Only a regular file: opening a FIFO given by mistake would hang the start.
-bool CanBeRead(const std::filesystem::path& path) {
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  std::fclose(file);
-  return true;
+// 0, or the errno of why the file cannot be read.
+int ReadError(const std::filesystem::path& path) {
+  int fd = OpenRegularFile(path.c_str(), O_RDONLY);
+  if (fd < 0) return errno;
+  ::close(fd);
+  return 0;
 }
 
 }  // namespace
@@ -89,7 +93,7 @@ int AnswerHelpOrVersion(int argc, char** argv) {
 bool ReadCommandLine() {
   std::string complaint;
   if (ParseCommandLine(__argc, __argv, &Given, &complaint)) return true;
-  std::fprintf(stderr, "korvelt: %s\n%s", complaint.c_str(), KORVELT_USAGE);
+  std::fprintf(stderr, "korvelt: %s\n%s", TerminalText(complaint).c_str(), KORVELT_USAGE);
   Given = CommandLine{};
   return false;
 }
@@ -111,17 +115,20 @@ int SelectCommandLineFiles(HWND mainWindow) {
     if (DosFitsName(name.c_str())) name = Upper(name);
     // A name is kept whole or not at all: one cut to fit the table would
     // name another file, and one that a DOS path cannot carry names none.
-    if (error || name.empty() || name.size() >= sizeof App.FileTable[0] ||
-        !DosCanNameHostFile(name.c_str()) || !CanBeRead(path)) {
-      ReportUnopenable(mainWindow, file);
+    int reason = error ? error.value() : 0;
+    if (reason == 0 && (name.empty() || name.size() >= sizeof App.FileTable[0])) reason = ENAMETOOLONG;
+    if (reason == 0 && !DosCanNameHostFile(name.c_str())) reason = EINVAL;
+    if (reason == 0) reason = ReadError(path);
+    if (reason != 0) {
+      ReportUnopenable(mainWindow, file, reason);
       continue;
     }
     fs::path parent = fs::weakly_canonical(path.parent_path(), error);
     if (folder.empty()) {
       folder = parent;
     } else if (parent != folder) {
-      std::fprintf(stderr, "korvelt: %s: not in %s, the folder of the first file; left out\n", file.c_str(),
-                   folder.c_str());
+      std::fprintf(stderr, "korvelt: %s: not in %s, the folder of the first file; left out\n",
+                   TerminalText(file).c_str(), TerminalText(folder.string()).c_str());
       continue;
     }
     if (count == FILE_TABLE_LIMIT) {

@@ -2,7 +2,9 @@
 // starts it: the files are shown at once, then the panel comes as always;
 // started from the desktop entry, the settings file lives in the user's
 // configuration folder.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -221,7 +223,7 @@ TEST_F(CommandLineTest, TerminalStartShowsTheFilesOfTheFirstFilesFolder) {
   std::vector<Seen> seen;
   std::vector<std::string> listed;
   Script script;
-  script.MessageBox("Unable to open file 'missing.pic'", IDOK);
+  script.MessageBox("Unable to open file 'missing.pic': No such file or directory", IDOK);
   for (int i = 0; i < 2; ++i) {
     script.Window("Graph", [&](HWND hwnd) {
       seen.push_back(Look(hwnd));
@@ -263,8 +265,12 @@ TEST_F(CommandLineTest, FilesThatCannotBeOpenedAreReportedAndThePanelComes) {
   fs::create_directories(directory_ / "FOLDER.PIC");
   std::vector<std::string> order;
   Script script;
-  for (const char* name : {"nothing/here.pic", "BACK\\SLASH.PIC", "FOLDER.PIC"}) {
-    script.MessageBox(std::string("Unable to open file '") + name + "'", IDOK);
+  // Each with the system's reason.
+  for (const auto& [name, reason] :
+       std::vector<std::pair<std::string, std::string>>{{"nothing/here.pic", "No such file or directory"},
+                                                        {"BACK\\SLASH.PIC", "Invalid argument"},
+                                                        {"FOLDER.PIC", "Is a directory"}}) {
+    script.MessageBox("Unable to open file '" + name + "': " + reason, IDOK);
   }
   script.Dialog("KNOPPEN", [&](HWND dlg) {
     order.push_back("panel");
@@ -278,6 +284,41 @@ TEST_F(CommandLineTest, FilesThatCannotBeOpenedAreReportedAndThePanelComes) {
   EXPECT_EQ(std::count(Shown().windows.begin(), Shown().windows.end(), "Graph"), 0);
   EXPECT_EQ(App.SelectedCount, 0);
   EXPECT_EQ(App.FilesChosen, 0);
+}
+
+// Names on standard error are shown escaped: a name of the command line
+// that holds an escape sequence does not reach the terminal as one.
+TEST_F(CommandLineTest, NamesOnStandardErrorAreEscaped) {
+  WriteGraph(directory_ / "graphs" / "A.PIC", 12);
+  WriteGraph(directory_ / "other" / "\x1b]0;owned\x07.PIC", 9);
+  // What a run writes to standard error, and its exit code.
+  const fs::path captured = directory_ / "stderr.txt";
+  auto standardError = [&](const Script& script, const std::vector<std::string>& arguments, int* result) {
+    std::fflush(stderr);
+    const int saved = dup(2);
+    const int file = open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(file, 2);
+    close(file);
+    *result = Run(script, arguments);
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    return ReadFile(captured);
+  };
+  Script script;
+  script.Window("Graph", [](HWND hwnd) { automation::LeftClick(hwnd); });
+  QuitWithYes(script);
+  int result = -1;
+  std::string text = standardError(script, {"graphs/A.PIC", "other/\x1b]0;owned\x07.PIC"}, &result);
+  EXPECT_EQ(result, 0);
+  ExpectNoFailures();
+  EXPECT_NE(text.find("korvelt: other/\\x1B]0;owned\\x07.PIC: not in "), std::string::npos) << text;
+  EXPECT_EQ(text.find_first_of("\x1b\x07"), std::string::npos) << text;
+
+  text = standardError(Script{}, {"--bogus\x1b[2J"}, &result);
+  EXPECT_EQ(result, 2);
+  EXPECT_EQ(text.rfind("korvelt: unknown option --bogus\\x1B[2J\n", 0), 0u) << text;
+  EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
 }
 
 // A long name is kept whole, never cut to a shorter one that would name
