@@ -2,6 +2,7 @@
 #include "pic/compiler.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -276,9 +277,12 @@ Operands CompileOperands(unsigned char code, LineTokens& tokens, PicWriter& out,
 
 int CompileTextToPic(PicOwner window, const char* inputPath, const char* outputPath) {
   char message[1024];
+  // Messages that end with a file's name add the system's reason.
+  errno = 0;
   std::FILE* input = PicOpenFile(inputPath, "rb");
   if (input == nullptr) {
-    std::snprintf(message, sizeof message, "cannot open input file %s\n", inputPath);
+    std::snprintf(message, sizeof message, "cannot open input file %s: %s\n", inputPath,
+                  std::strerror(errno != 0 ? errno : ENOENT));
     PicMessageBox(window, message, "Error", kErrorStyle);
     return 0;
   }
@@ -286,9 +290,12 @@ int CompileTextToPic(PicOwner window, const char* inputPath, const char* outputP
   // when the END statement has been compiled and every byte is written: a
   // compilation that stops halfway leaves the old file whole.
   AtomicFile compiled;
+  errno = 0;
   if (!PicCreateFile(&compiled, outputPath)) {
+    const int error = errno != 0 ? errno : EIO;
     std::fclose(input);
-    std::snprintf(message, sizeof message, "cannot open output file %s\n", outputPath);
+    std::snprintf(message, sizeof message, "cannot open output file %s: %s\n", outputPath,
+                  std::strerror(error));
     PicMessageBox(window, message, "Error", kErrorStyle);
     return 0;
   }
@@ -368,8 +375,9 @@ int CompileTextToPic(PicOwner window, const char* inputPath, const char* outputP
       out.Commit();
       std::fclose(input);
       if (!out.Finish()) {
+        const int error = compiled.Error() != 0 ? compiled.Error() : EIO;
         compiled.Abort();
-        return ReportWriteError(window, -1, out.Written());
+        return ReportWriteError(window, -1, out.Written(), error);
       }
       if (!compiled.Commit()) return ReportCommitFailure(window, compiled, outputPath, out.Written());
       std::snprintf(message, sizeof message, "Conversie klaar\n gesaved als %s file\n", outputPath);
@@ -395,9 +403,10 @@ int CompileTextToPic(PicOwner window, const char* inputPath, const char* outputP
     }
     out.Commit();
     if (out.Failed()) {
+      const int error = compiled.Error() != 0 ? compiled.Error() : EIO;
       std::fclose(input);
       compiled.Abort();
-      return ReportWriteError(window, -1, out.Written());
+      return ReportWriteError(window, -1, out.Written(), error);
     }
   }
 }

@@ -14,8 +14,10 @@
 // dump's negative numbers come back as the bytes they were listed from.
 // Lines may be of any length.
 //
-// Messages, each with the caption "Error" unless said otherwise:
-//   "cannot open input file %s\n"
+// Messages, each with the caption "Error" unless said otherwise; those that
+// end with a file's name, or with the byte count of a failed write, add the
+// system's reason after ": " (strerror):
+//   "cannot open input file %s: %s\n"
 //   "onbekend keyword \"%s\" in regel %4ld\n"
 //       an unknown statement or alignment name
 //   "onvolledig statement \"%s\" in regel %4ld\n"
@@ -23,10 +25,10 @@
 //       name is shown)
 //   "%s eindigt zonder END\n"
 //       the listing (its name is shown) ends before an END statement
-//   "cannot open output file %s\n"
+//   "cannot open output file %s: %s\n"
 //   "output file %s is the input file\n"
 //       the PIC file named is the listing itself, under any name
-//   "write error %d at bytecount %ld\n"
+//   "write error %d at bytecount %ld: %s\n"
 //       the PIC file could not be written (the bytes written before)
 //   "cannot replace %s: %s\n"
 //       the new PIC file could not take the old one's place (the system's

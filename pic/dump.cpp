@@ -1,6 +1,7 @@
 // PIC file -> text listing.
 #include "pic/dump.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -19,6 +20,13 @@ constexpr int kUnrecognisedLimit = 20;
 void ShowError(PicOwner window, const char* format, const char* path) {
   char message[1024];
   std::snprintf(message, sizeof message, format, path);
+  PicMessageBox(window, message, "Error", kErrorStyle);
+}
+
+// A message that ends with the file's name, and then the system's reason.
+void ShowErrorWithReason(PicOwner window, const char* format, const char* path, int error) {
+  char message[1024];
+  std::snprintf(message, sizeof message, format, path, std::strerror(error));
   PicMessageBox(window, message, "Error", kErrorStyle);
 }
 
@@ -43,9 +51,10 @@ class ListingWriter {
   void Commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
 
   void Flush() {
+    errno = 0;
     if (used_ != 0 && !failed_ && std::fwrite(buffer_.get(), 1, used_, file_) != used_) {
       failed_ = true;
-      ReportWriteError(window_, -1, *byteCount_);
+      ReportWriteError(window_, -1, *byteCount_, errno != 0 ? errno : EIO);
     }
     used_ = 0;
   }
@@ -53,9 +62,10 @@ class ListingWriter {
   // Writes what is left and makes sure the file has taken it.
   void Finish() {
     Flush();
+    errno = 0;
     if (!failed_ && std::fflush(file_) != 0) {
       failed_ = true;
-      ReportWriteError(window_, -1, *byteCount_);
+      ReportWriteError(window_, -1, *byteCount_, errno != 0 ? errno : EIO);
     }
   }
 
@@ -101,15 +111,20 @@ constexpr std::size_t kShortPiece = 64;
 
 }  // namespace
 
-int ReportWriteError(PicOwner window, int code, long byteCount) {
+int ReportWriteError(PicOwner window, int code, long byteCount, int error) {
   char message[1024];
-  std::snprintf(message, sizeof message, "write error %d at bytecount %ld\n", code, byteCount);
+  if (error != 0) {
+    std::snprintf(message, sizeof message, "write error %d at bytecount %ld: %s\n", code, byteCount,
+                  std::strerror(error));
+  } else {
+    std::snprintf(message, sizeof message, "write error %d at bytecount %ld\n", code, byteCount);
+  }
   PicMessageBox(window, message, "Error", kErrorStyle);
   return 0;
 }
 
 int ReportCommitFailure(PicOwner window, const AtomicFile& file, const char* name, long byteCount) {
-  if (file.FailedStep() != AtomicStep::Rename) return ReportWriteError(window, -1, byteCount);
+  if (file.FailedStep() != AtomicStep::Rename) return ReportWriteError(window, -1, byteCount, file.Error());
   char message[1024];
   std::snprintf(message, sizeof message, "cannot replace %s: %s\n", name, std::strerror(file.Error()));
   PicMessageBox(window, message, "Error", kErrorStyle);
@@ -117,18 +132,21 @@ int ReportCommitFailure(PicOwner window, const AtomicFile& file, const char* nam
 }
 
 int DumpPicToText(PicOwner window, const char* inputPath, const char* outputPath) {
+  errno = 0;
   std::FILE* input = PicOpenFile(inputPath, "rb");
   if (input == nullptr) {
-    ShowError(window, "cannot open input file %s\n", inputPath);
+    ShowErrorWithReason(window, "cannot open input file %s: %s\n", inputPath, errno != 0 ? errno : ENOENT);
     return 0;
   }
   // The listing is written as a new file and replaces the old one only when
   // it is complete: whatever stops the dump leaves the old listing as it
   // was.
   AtomicFile listing;
+  errno = 0;
   if (!PicCreateFile(&listing, outputPath)) {
+    const int error = errno != 0 ? errno : EIO;
     std::fclose(input);
-    ShowError(window, "cannot open output file %s\n", outputPath);
+    ShowErrorWithReason(window, "cannot open output file %s: %s\n", outputPath, error);
     return 0;
   }
   if (listing.IsFileOf(fileno(input))) {

@@ -19,16 +19,19 @@
 // to its end and has replaced outputPath, 0 after an error that has been
 // shown in a message box owned by window; outputPath is then as it was.
 //
-// Messages, each with the caption "Error":
-//   "cannot open input file %s\n", "cannot open output file %s\n"
+// Messages, each with the caption "Error"; those that end with a file's
+// name, or with the byte count of a failed write, add the system's reason
+// after ": " (strerror):
+//   "cannot open input file %s: %s\n", "cannot open output file %s: %s\n"
 //   "output file %s is the input file\n"  (the same file, under any name)
 //   "%s is geen PIC-file\n"
-//   "write error %d at bytecount %ld\n"   (once; the dump stops there)
-//   "cannot replace %s: %s\n"             (the system's reason)
+//   "write error %d at bytecount %ld: %s\n"   (once; the dump stops there)
+//   "cannot replace %s: %s\n"
 int DumpPicToText(PicOwner window, const char* inputPath, const char* outputPath);
 
-// Shows "write error %d at bytecount %ld\n" (caption "Error") and returns 0.
-int ReportWriteError(PicOwner window, int code, long byteCount);
+// Shows "write error %d at bytecount %ld\n" (caption "Error") and returns 0;
+// with an errno, its reason after the byte count ("...: %s\n").
+int ReportWriteError(PicOwner window, int code, long byteCount, int error = 0);
 
 // Shows why a file (pic/atomic_file.h) named name could not be committed:
 // the write error with byteCount for a failed write, sync or close, and

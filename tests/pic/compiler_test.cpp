@@ -165,7 +165,8 @@ TEST_F(CompilerTest, MissingListingLeavesThePicFileAlone) {
   EXPECT_EQ(CompileTextToPic(owner, PathOf("NONE.PRN").c_str(), PathOf("OUT.PIC").c_str()), 0);
   EXPECT_EQ(pictest::ReadFile(directory_ / "OUT.PIC"), "old");
   ASSERT_EQ(ShownMessages().size(), 1u);
-  EXPECT_EQ(ShownMessages()[0].text, "cannot open input file " + PathOf("NONE.PRN") + "\n");
+  EXPECT_EQ(ShownMessages()[0].text,
+            "cannot open input file " + PathOf("NONE.PRN") + ": No such file or directory\n");
   EXPECT_EQ(ShownMessages()[0].caption, "Error");
   EXPECT_EQ(ShownMessages()[0].owner, owner);
 }
@@ -175,7 +176,7 @@ TEST_F(CompilerTest, PicFileThatCannotBeCreatedIsReported) {
   std::string output = PathOf("NO/SUCH/PIC.PIC");
   EXPECT_EQ(CompileTextToPic(nullptr, PathOf("IN.PRN").c_str(), output.c_str()), 0);
   ASSERT_EQ(ShownMessages().size(), 1u);
-  EXPECT_EQ(ShownMessages()[0].text, "cannot open output file " + output + "\n");
+  EXPECT_EQ(ShownMessages()[0].text, "cannot open output file " + output + ": No such file or directory\n");
   EXPECT_EQ(ShownMessages()[0].style, PIC_MB_OK | PIC_MB_ICONERROR);
 }
 
@@ -183,7 +184,7 @@ TEST_F(CompilerTest, FullDiskIsAFailureNotASuccess) {
   pictest::WriteFile(directory_ / "IN.PRN", "MOVE 1 2;\r\nEND;\r\n");
   EXPECT_EQ(CompileTextToPic(nullptr, PathOf("IN.PRN").c_str(), "/dev/full"), 0);
   ASSERT_EQ(ShownMessages().size(), 1u);
-  EXPECT_EQ(ShownMessages()[0].text, "write error -1 at bytecount 0\n");
+  EXPECT_EQ(ShownMessages()[0].text, "write error -1 at bytecount 0: No space left on device\n");
   EXPECT_EQ(ShownMessages()[0].caption, "Error");
 }
 

@@ -1,5 +1,7 @@
 // The dump of a PIC file to its listing: the lines, the ends of a dump and
 // its messages.
+#include <cerrno>
+
 #include "tests/pic/pic_test_util.h"
 
 namespace {
@@ -138,7 +140,8 @@ TEST_F(DumpTest, MissingInputLeavesAnExistingListingAlone) {
   EXPECT_EQ(DumpPicToText(owner, PathOf("NONE.PIC").c_str(), PathOf("OUT.PRN").c_str()), 0);
   EXPECT_EQ(pictest::ReadFile(directory_ / "OUT.PRN"), "an old listing\r\n");
   ASSERT_EQ(ShownMessages().size(), 1u);
-  EXPECT_EQ(ShownMessages()[0].text, "cannot open input file " + PathOf("NONE.PIC") + "\n");
+  EXPECT_EQ(ShownMessages()[0].text,
+            "cannot open input file " + PathOf("NONE.PIC") + ": No such file or directory\n");
   EXPECT_EQ(ShownMessages()[0].caption, "Error");
   EXPECT_EQ(ShownMessages()[0].style, PIC_MB_OK | PIC_MB_ICONERROR);
   EXPECT_EQ(ShownMessages()[0].owner, owner);
@@ -149,7 +152,7 @@ TEST_F(DumpTest, ListingThatCannotBeCreatedIsReported) {
   std::string listing = PathOf("NO/SUCH/DIR/PIC.PRN");
   EXPECT_EQ(DumpPicToText(nullptr, PathOf("IN.PIC").c_str(), listing.c_str()), 0);
   ASSERT_EQ(ShownMessages().size(), 1u);
-  EXPECT_EQ(ShownMessages()[0].text, "cannot open output file " + listing + "\n");
+  EXPECT_EQ(ShownMessages()[0].text, "cannot open output file " + listing + ": No such file or directory\n");
   EXPECT_EQ(ShownMessages()[0].caption, "Error");
 }
 
@@ -160,7 +163,7 @@ TEST_F(DumpTest, FullDiskIsReportedOnceAndFailsTheDump) {
   ASSERT_EQ(ShownMessages().size(), 1u);
   // 35 at the first code, 4 for the move, 1 for each of the three codes
   // after it, 1 for the attribute and 3 for the text and its NUL.
-  EXPECT_EQ(ShownMessages()[0].text, "write error -1 at bytecount 46\n");
+  EXPECT_EQ(ShownMessages()[0].text, "write error -1 at bytecount 46: No space left on device\n");
   EXPECT_EQ(ShownMessages()[0].caption, "Error");
   EXPECT_EQ(ShownMessages()[0].style, PIC_MB_OK | PIC_MB_ICONERROR);
 }
@@ -169,6 +172,9 @@ TEST_F(DumpTest, ReportWriteErrorFormatsItsMessage) {
   EXPECT_EQ(ReportWriteError(nullptr, -28, 2147483647L), 0);
   ASSERT_EQ(ShownMessages().size(), 1u);
   EXPECT_EQ(ShownMessages()[0].text, "write error -28 at bytecount 2147483647\n");
+  EXPECT_EQ(ReportWriteError(nullptr, -1, 54644L, ENOSPC), 0);
+  ASSERT_EQ(ShownMessages().size(), 2u);
+  EXPECT_EQ(ShownMessages()[1].text, "write error -1 at bytecount 54644: No space left on device\n");
 }
 
 TEST_F(DumpTest, LongFilesAreListedAcrossTheBuffers) {

@@ -45,10 +45,14 @@ TEST_F(WholeFilesTest, AFailedStepLeavesTheOldFileAndSaysWhat) {
     const char* dumpMessage;     // @ stands for the output's name
     const char* compileMessage;  // the compiler counts the bytes it wrote
   } cases[] = {
-      {AtomicStep::Create, "cannot open output file @\n", "cannot open output file @\n"},
-      {AtomicStep::Write, "write error -1 at bytecount 40\n", "write error -1 at bytecount 0\n"},
-      {AtomicStep::Sync, "write error -1 at bytecount 40\n", "write error -1 at bytecount 24\n"},
-      {AtomicStep::Close, "write error -1 at bytecount 40\n", "write error -1 at bytecount 24\n"},
+      {AtomicStep::Create, "cannot open output file @: No space left on device\n",
+       "cannot open output file @: No space left on device\n"},
+      {AtomicStep::Write, "write error -1 at bytecount 40: No space left on device\n",
+       "write error -1 at bytecount 0: No space left on device\n"},
+      {AtomicStep::Sync, "write error -1 at bytecount 40: No space left on device\n",
+       "write error -1 at bytecount 24: No space left on device\n"},
+      {AtomicStep::Close, "write error -1 at bytecount 40: No space left on device\n",
+       "write error -1 at bytecount 24: No space left on device\n"},
       {AtomicStep::Rename, "cannot replace @: No space left on device\n",
        "cannot replace @: No space left on device\n"},
   };

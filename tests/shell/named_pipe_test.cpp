@@ -73,8 +73,14 @@ TEST_F(NamedPipeTest, PipesUnderGraphNamesAreFilesThatCannotBeOpened) {
   } cases[] = {
       {"view", {"PIPE.PIC"}, CMD_VIEW, {}},
       {"view_bitmaps", {"PIPE.BMP"}, CMD_VIEW, {"Open error: Unable to open file 'PIPE.BMP'"}},
-      {"pic2prn", {"PIPE.PIC"}, CMD_PIC2PRN, {"Error: cannot open input file PIPE.PIC\n"}},
-      {"prn2pic", {"LINES.PIC"}, CMD_PRN2PIC, {"Error: cannot open input file PIC.PRN\n"}},
+      {"pic2prn",
+       {"PIPE.PIC"},
+       CMD_PIC2PRN,
+       {"Error: cannot open input file PIPE.PIC: No such device or address\n"}},
+      {"prn2pic",
+       {"LINES.PIC"},
+       CMD_PRN2PIC,
+       {"Error: cannot open input file PIC.PRN: No such device or address\n"}},
       {"print", {"LINES.PIC", "PIPE.PIC"}, CMD_PRINT, {}},
   };
   for (const Case& c : cases) {

@@ -285,7 +285,7 @@ TEST_F(PicCommandsTest, Pic2PrnOnAFullDiskKeepsTheOldListingAndStartsNoEditor) {
   Script script;
   PressWithEditor(script, "ARGVRECORDER.EXE", CMD_PIC2PRN);
   // The whole graph read: the listing goes to the disk at its end.
-  script.MessageBox("write error -1 at bytecount 932\n", IDOK);
+  script.MessageBox("write error -1 at bytecount 932: File too large\n", IDOK);
   QuitWheneverAsked(script);
   struct rlimit previous {};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);

@@ -78,7 +78,8 @@ TEST_F(PictoolTest, FailuresAreReportedOnStandardErrorWithExitCodeOne) {
 
   ToolRun missing = Pictool({"compile", PathOf("NONE.PRN"), PathOf("OUT.PIC")});
   EXPECT_EQ(missing.exitCode, 1);
-  EXPECT_EQ(missing.err, "Error: cannot open input file " + PathOf("NONE.PRN") + "\n\n");
+  EXPECT_EQ(missing.err,
+            "Error: cannot open input file " + PathOf("NONE.PRN") + ": No such file or directory\n\n");
 }
 
 TEST_F(PictoolTest, WrongCommandLinesExitWithTwo) {

@@ -230,10 +230,10 @@ TEST_F(PictoolRenderTest, AGraphThatIsANamedPipeCannotBeOpened) {
   EXPECT_EQ(trace.err, "pictool: " + pipe + ": cannot be opened\n");
   ToolRun dump = Pictool({"dump", in, QString::fromStdString(TempPath("pipe.prn"))});
   EXPECT_EQ(dump.exitCode, 1);
-  EXPECT_EQ(dump.err, "Error: cannot open input file " + pipe + "\n\n");
+  EXPECT_EQ(dump.err, "Error: cannot open input file " + pipe + ": No such device or address\n\n");
   ToolRun compile = Pictool({"compile", in, QString::fromStdString(TempPath("pipe.out"))});
   EXPECT_EQ(compile.exitCode, 1);
-  EXPECT_EQ(compile.err, "Error: cannot open input file " + pipe + "\n\n");
+  EXPECT_EQ(compile.err, "Error: cannot open input file " + pipe + ": No such device or address\n\n");
   alarm(0);
   std::filesystem::remove(pipe);
 }

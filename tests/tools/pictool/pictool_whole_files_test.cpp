@@ -106,8 +106,12 @@ TEST_F(PictoolWholeFilesTest, AFullDiskLeavesTheOldOutputWhole) {
     const char* output;
     const char* message;
   } cases[] = {
-      {{"dump", "A.PIC", "OUT.PRN"}, "OUT.PRN", "Error: write error -1 at bytecount 1710\n\n"},
-      {{"compile", "A.PRN", "OUT.PIC"}, "OUT.PIC", "Error: write error -1 at bytecount 0\n\n"},
+      {{"dump", "A.PIC", "OUT.PRN"},
+       "OUT.PRN",
+       "Error: write error -1 at bytecount 1710: File too large\n\n"},
+      {{"compile", "A.PRN", "OUT.PIC"},
+       "OUT.PIC",
+       "Error: write error -1 at bytecount 0: File too large\n\n"},
       {{"render", "A.PIC", "OUT.PNG", "--size", "3000x3000"},
        "OUT.PNG",
        "pictool: OUT.PNG: cannot be written\n"},
@@ -140,10 +144,10 @@ TEST_F(PictoolWholeFilesTest, AFullDiskLeavesTheOldOutputWhole) {
 TEST_F(PictoolWholeFilesTest, DevFullIsAWriteFailure) {
   ToolRun dump = Pictool({"dump", "A.PIC", "/dev/full"});
   EXPECT_EQ(dump.exitCode, 1);
-  EXPECT_EQ(dump.err, "Error: write error -1 at bytecount 1710\n\n");
+  EXPECT_EQ(dump.err, "Error: write error -1 at bytecount 1710: No space left on device\n\n");
   ToolRun compile = Pictool({"compile", "A.PRN", "/dev/full"});
   EXPECT_EQ(compile.exitCode, 1);
-  EXPECT_EQ(compile.err, "Error: write error -1 at bytecount 0\n\n");
+  EXPECT_EQ(compile.err, "Error: write error -1 at bytecount 0: No space left on device\n\n");
   struct stat info {};
   ASSERT_EQ(stat("/dev/full", &info), 0);
   EXPECT_TRUE(S_ISCHR(info.st_mode));
