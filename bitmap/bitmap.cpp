@@ -20,7 +20,9 @@
 // the info header, the colour table and the pixel bits all lie inside it.
 #include "bitmap/bitmap.h"
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "app/app_state.h"
@@ -222,10 +224,13 @@ int ReadBitmapFile(HWND window, HFILE file) {
 
 int DrawBitmapFile(HWND window, HDC hdc, const char* fileName, int x, int y, int width, int height) {
   ReleaseBitmap();
+  errno = 0;
   HFILE file = _lopen(fileName, OF_READ);
   if (file == HFILE_ERROR) {
-    char text[FILE_NAME_SIZE + 32];
-    wsprintf(text, "Unable to open file '%s'", fileName);
+    // The name, then the system's reason.
+    const int error = errno != 0 ? errno : ENOENT;
+    char text[FILE_NAME_SIZE + 128];
+    std::snprintf(text, sizeof text, "Unable to open file '%s': %s", fileName, std::strerror(error));
     MessageBox(window, text, "Open error", MB_ICONERROR);
     return 0;
   }

@@ -129,16 +129,19 @@ int SaveSettings(HWND owner) {
   std::snprintf(line, sizeof line, "%d,LINETHICKNESS\r\n", App.LineChoice);
   AppendTextModeLine(&content, line);
   // Whatever step fails, the file was not written, and the user hears it
-  // in the program's one message for that.
+  // in the program's one message for that, with the system's reason.
+  errno = 0;
   const std::string path = SettingsPath(true);
   AtomicFile file;
-  bool written = !path.empty() && file.Open(path.c_str());
-  if (written) {
+  int error = path.empty() ? (errno != 0 ? errno : ENOENT) : 0;
+  if (error == 0 && !file.Open(path.c_str())) error = errno != 0 ? errno : EIO;
+  if (error == 0) {
     std::fwrite(content.data(), 1, content.size(), file.Stream());
-    written = file.Commit();
+    if (!file.Commit()) error = file.Error() != 0 ? file.Error() : EIO;
   }
-  if (!written) {
-    MessageBox(owner, "Can not open outputfile", "Korvelt ZQH 09/94", MB_ICONQUESTION | MB_OK);
+  if (error != 0) {
+    const std::string message = std::string("Can not open outputfile: ") + std::strerror(error);
+    MessageBox(owner, message.c_str(), "Korvelt ZQH 09/94", MB_ICONQUESTION | MB_OK);
   }
   return 1;
 }

@@ -132,7 +132,7 @@ TEST_F(PrintOutputTest, ABitmapCellThatCannotBeReadStaysEmptyAndTheJobGoesOn) {
     automation::Press(dlg, 5);
   });
   script.Print(RecordingPage(2400, 3150));
-  script.MessageBox("Unable to open file 'GONE.BMP'", IDOK);
+  script.MessageBox("Unable to open file 'GONE.BMP': No such file or directory", IDOK);
   script.MessageBox("Bad magic number (0x0001) in bitmap", IDOK);
   QuitWithYes(script);
   EXPECT_EQ(Run(script), 0);

@@ -186,14 +186,15 @@ TEST_F(SettingsTest, ANameThatIsNoRegularFileCountsAsNoFile) {
 
 // A pipe itself under the name is neither read nor replaced: the settings
 // go into it only while something reads it, so here the program says at
-// its start and at its end that it cannot write them, and the pipe stays.
+// its start and at its end that it cannot write them, with the system's
+// word for a pipe that nobody reads, and the pipe stays.
 TEST_F(SettingsTest, APipeUnderTheNameIsNeverWaitedOn) {
   alarm(60);
   ASSERT_EQ(mkfifo((directory_ / "KORVELT.SET").c_str(), 0600), 0);
   automation::Script script;
-  script.MessageBox("Can not open outputfile", IDOK);
+  script.MessageBox("Can not open outputfile: No such device or address", IDOK);
   QuitWithYes(script);
-  script.MessageBox("Can not open outputfile", IDOK);
+  script.MessageBox("Can not open outputfile: No such device or address", IDOK);
   EXPECT_EQ(Run(script), 0);
   EXPECT_EQ(Shown().failures, std::vector<std::string>{});
   EXPECT_TRUE(std::filesystem::is_fifo(directory_ / "KORVELT.SET"));
@@ -236,19 +237,19 @@ TEST_F(SettingsTest, TheFileIsFoundAndReplacedInAnyCase) {
   EXPECT_EQ(ReadFile(directory_ / "korvelt.set").substr(0, 15), "GEDIT,Editor\r\r\n");
 }
 
-// A settings file that cannot be made is reported, at the first start as
-// at the end, and nothing is left of the attempt.
+// A settings file that cannot be made is reported with the reason, at the
+// first start as at the end, and nothing is left of the attempt.
 TEST_F(SettingsTest, AFileThatCannotBeWrittenIsReported) {
   std::filesystem::create_directory(directory_ / "KORVELT.SET");
   automation::Script script;
-  script.MessageBox("Can not open outputfile", IDOK);
+  script.MessageBox("Can not open outputfile: Is a directory", IDOK);
   QuitWithYes(script);
-  script.MessageBox("Can not open outputfile", IDOK);
+  script.MessageBox("Can not open outputfile: Is a directory", IDOK);
   EXPECT_EQ(Run(script), 0);
   EXPECT_EQ(Shown().failures, std::vector<std::string>{});
   ASSERT_EQ(Shown().messageBoxes.size(), 3u);
   for (int i : {0, 2}) {
-    EXPECT_EQ(Shown().messageBoxes[i].text, "Can not open outputfile");
+    EXPECT_EQ(Shown().messageBoxes[i].text, "Can not open outputfile: Is a directory");
     EXPECT_EQ(Shown().messageBoxes[i].caption, "Korvelt ZQH 09/94");
     EXPECT_EQ(Shown().messageBoxes[i].style, static_cast<UINT>(MB_ICONQUESTION | MB_OK));
   }
