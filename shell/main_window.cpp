@@ -14,7 +14,9 @@
 // first one's loop. Back at the main loop the held request is served once,
 // however many came.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/app_state.h"
 #include "app/messages.h"
@@ -33,9 +35,10 @@ const char kQuitCaption[] = "Korvelt ZQH 09/94";
 const char kReleaseDate[] = "Aug 13 1995";
 
 // StartDirectory holds at most 79 characters; the start directory as a
-// whole is kept here too, so that a deeper one is still found again at the
-// end and the settings file goes back where it was read.
-char WholeStartDirectory[1024];
+// whole is kept here too, however long its path, so that a deeper one is
+// still found again at the end and the settings file goes back where it was
+// read.
+std::string WholeStartDirectory;
 
 // The font of graph text and of the print header lines, and the request
 // that the Font command hands to the font dialog every time.
@@ -81,12 +84,15 @@ LRESULT OnCreate(HWND hwnd, LPARAM lParam) {
   LoadSettings(hwnd);
   // Quitting comes back here, so that the settings file is written where it
   // was read, whatever directory the user walked to meanwhile.
-  WholeStartDirectory[0] = '\0';
-  _getcwd(WholeStartDirectory, sizeof WholeStartDirectory);
-  for (char* c = WholeStartDirectory; *c != '\0'; ++c) {
-    if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
+  WholeStartDirectory.clear();
+  if (char* folder = _getcwd(nullptr, 0)) {
+    WholeStartDirectory = folder;
+    std::free(folder);
   }
-  std::snprintf(App.StartDirectory, sizeof App.StartDirectory, "%s", WholeStartDirectory);
+  for (char& c : WholeStartDirectory) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  std::snprintf(App.StartDirectory, sizeof App.StartDirectory, "%s", WholeStartDirectory.c_str());
   // Files named on the command line come first (WinMain); the panel then.
   if (!HaveCommandLineFiles()) RequestPanel(hwnd);
   return 0;
@@ -106,10 +112,10 @@ LRESULT OnPaint(HWND hwnd) {
 
 LRESULT OnDestroy(HWND hwnd) {
   if (App.BwccLibrary != nullptr) FreeLibrary(App.BwccLibrary);
-  if (WholeStartDirectory[0] >= 'A' && WholeStartDirectory[0] <= 'Z') {
+  if (!WholeStartDirectory.empty() && WholeStartDirectory[0] >= 'A' && WholeStartDirectory[0] <= 'Z') {
     unsigned drives = 0;
     _dos_setdrive(static_cast<unsigned>(WholeStartDirectory[0] - 'A' + 1), &drives);
-    _chdir(WholeStartDirectory);
+    _chdir(WholeStartDirectory.c_str());
   }
   SaveSettings(hwnd);
   PostQuitMessage(0);

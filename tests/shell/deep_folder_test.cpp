@@ -15,11 +15,12 @@ using automation::Script;
 
 class DeepFolderTest : public ProgramTest {
  protected:
-  // Makes and enters a folder more than PATH_MAX bytes below directory_,
-  // one step at a time (no single name of it is that long).
-  void EnterDeepFolder() {
+  // Makes and enters a folder steps x 200 bytes below directory_, one step
+  // at a time (no single name of it is that long); 25 steps are more than
+  // PATH_MAX.
+  void EnterDeepFolder(int steps = 25) {
     const std::string step(200, 'd');
-    for (int depth = 0; depth < 25; ++depth) {
+    for (int depth = 0; depth < steps; ++depth) {
       ASSERT_EQ(mkdir(step.c_str(), 0700), 0);
       ASSERT_EQ(chdir(step.c_str()), 0);
     }
@@ -60,6 +61,24 @@ TEST_F(DeepFolderTest, AFolderThatIsGoneIsReported) {
   EXPECT_EQ(Run(script), 1);
   ExpectNoFailures();
   EXPECT_TRUE(Shown().dialogs.empty());
+}
+
+// A folder deep enough for a long path, but one the system takes: the
+// program works there, and after the user has walked elsewhere the
+// settings still go back to it at the end.
+TEST_F(DeepFolderTest, ALongStartPathGetsItsSettingsBackAtTheEnd) {
+  std::filesystem::create_directories(directory_ / "ELSEWHERE");
+  WriteFile(directory_ / "ELSEWHERE" / "OTHER.PIC",
+            ReadFile(std::string(KORVELT_TEST_DATA) + "/realpic/DISK1988_LOG1.PIC"));
+  EnterDeepFolder(8);  // some 1 600 bytes
+  Script script;
+  script.Dialog("KNOPPEN", [](HWND dlg) { automation::Press(dlg, CMD_DRIVEDIR); });
+  script.OpenFile((directory_ / "ELSEWHERE" / "OTHER.PIC").string());
+  QuitWithYes(script);
+  EXPECT_EQ(Run(script), 0);
+  ExpectNoFailures();
+  EXPECT_FALSE(std::filesystem::exists(directory_ / "ELSEWHERE" / "KORVELT.SET"));
+  EXPECT_EQ(access("KORVELT.SET", F_OK), 0);
 }
 
 }  // namespace
