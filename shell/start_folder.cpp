@@ -110,8 +110,8 @@ std::string Tail(const std::string& path) {
 
 std::string StartFolderProblem() {
   auto problem = [](const std::string& folder, int error) {
-    return "Korvelt cannot work in the folder\n\n" + Tail(folder) + "\n\nwhere it was started: " +
-           std::strerror(error);
+    return "Korvelt cannot work in the folder\n\n" + Tail(folder) +
+           "\n\nwhere it was started: " + std::strerror(error);
   };
   std::vector<char> buffer(4096);
   while (::getcwd(buffer.data(), buffer.size()) == nullptr) {

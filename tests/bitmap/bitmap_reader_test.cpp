@@ -180,7 +180,8 @@ TEST_F(BitmapTest, ATwelveByteInfoHeaderIsAnIllegalStructureSizeShownWithoutOwne
 
 TEST_F(BitmapTest, TheSecondOfThreeFilesMissingEndsTheTilingAfterTheFirst) {
   Place(FixturePath("bmp8_4x4_red_blue.bmp"), "RB.BMP");
-  Lines log = Tile({"RB.BMP", "GONE.BMP", "RB.BMP"}, 606, 1024, 768, {"Unable to open file 'GONE.BMP': No such file or directory"});
+  Lines log = Tile({"RB.BMP", "GONE.BMP", "RB.BMP"}, 606, 1024, 768,
+                   {"Unable to open file 'GONE.BMP': No such file or directory"});
   EXPECT_EQ(Stretches(log), (Lines{"stretchdibits 0 0 341 384 0 0 4 4"}));
   ASSERT_EQ(Messages().size(), 1u);
   EXPECT_EQ(Messages()[0].caption, "Open error");

@@ -72,7 +72,10 @@ TEST_F(NamedPipeTest, PipesUnderGraphNamesAreFilesThatCannotBeOpened) {
     std::vector<std::string> messages;
   } cases[] = {
       {"view", {"PIPE.PIC"}, CMD_VIEW, {}},
-      {"view_bitmaps", {"PIPE.BMP"}, CMD_VIEW, {"Open error: Unable to open file 'PIPE.BMP': No such device or address"}},
+      {"view_bitmaps",
+       {"PIPE.BMP"},
+       CMD_VIEW,
+       {"Open error: Unable to open file 'PIPE.BMP': No such device or address"}},
       {"pic2prn",
        {"PIPE.PIC"},
        CMD_PIC2PRN,
