@@ -13,6 +13,7 @@
 // stand over the graph or under the question, and run commands inside the
 // first one's loop. Back at the main loop the held request is served once,
 // however many came.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -112,12 +113,21 @@ LRESULT OnPaint(HWND hwnd) {
 
 LRESULT OnDestroy(HWND hwnd) {
   if (App.BwccLibrary != nullptr) FreeLibrary(App.BwccLibrary);
+  int away = 0;
   if (!WholeStartDirectory.empty() && WholeStartDirectory[0] >= 'A' && WholeStartDirectory[0] <= 'Z') {
     unsigned drives = 0;
     _dos_setdrive(static_cast<unsigned>(WholeStartDirectory[0] - 'A' + 1), &drives);
-    _chdir(WholeStartDirectory.c_str());
+    errno = 0;
+    if (_chdir(WholeStartDirectory.c_str()) != 0) away = errno != 0 ? errno : ENOENT;
   }
-  SaveSettings(hwnd);
+  // The settings belong in the start folder (or, started from the desktop,
+  // in the configuration folder); a start folder that is gone gets none,
+  // and the folder the user walked to gets none either.
+  if (away != 0 && !StartedFromDesktop()) {
+    ReportSettingsNotWritten(hwnd, away);
+  } else {
+    SaveSettings(hwnd);
+  }
   PostQuitMessage(0);
   return 0;
 }

@@ -113,6 +113,11 @@ bool ReadSettingsFile(std::string* bytes) {
 
 }  // namespace
 
+void ReportSettingsNotWritten(HWND owner, int error) {
+  const std::string message = std::string("Can not open outputfile: ") + std::strerror(error);
+  MessageBox(owner, message.c_str(), "Korvelt ZQH 09/94", MB_ICONQUESTION | MB_OK);
+}
+
 int SaveSettings(HWND owner) {
   std::string content;
   char line[128];
@@ -139,10 +144,7 @@ int SaveSettings(HWND owner) {
     std::fwrite(content.data(), 1, content.size(), file.Stream());
     if (!file.Commit()) error = file.Error() != 0 ? file.Error() : EIO;
   }
-  if (error != 0) {
-    const std::string message = std::string("Can not open outputfile: ") + std::strerror(error);
-    MessageBox(owner, message.c_str(), "Korvelt ZQH 09/94", MB_ICONQUESTION | MB_OK);
-  }
+  if (error != 0) ReportSettingsNotWritten(owner, error);
   return 1;
 }
 

@@ -23,6 +23,9 @@ int ConfirmQuit(HWND window);
 // shell/settings.cpp
 int LoadSettings(HWND owner);
 int SaveSettings(HWND owner);
+// The message that the settings could not be written, with the system's
+// reason.
+void ReportSettingsNotWritten(HWND owner, int error);
 // The program's folder in the user's configuration folder, where a start
 // from the desktop keeps its settings and the trusted editors are kept:
 // $XDG_CONFIG_HOME/korvelt, else ~/.config/korvelt (the home from the

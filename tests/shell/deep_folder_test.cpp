@@ -81,4 +81,29 @@ TEST_F(DeepFolderTest, ALongStartPathGetsItsSettingsBackAtTheEnd) {
   EXPECT_EQ(access("KORVELT.SET", F_OK), 0);
 }
 
+// A start folder that is gone by the end gets no settings, and neither does
+// the folder the user walked to: the program says that it cannot write
+// them.
+TEST_F(DeepFolderTest, AStartFolderThatIsGoneAtTheEndGetsNoSettingsElsewhere) {
+  std::filesystem::create_directories(directory_ / "ELSEWHERE");
+  WriteFile(directory_ / "ELSEWHERE" / "OTHER.PIC",
+            ReadFile(std::string(KORVELT_TEST_DATA) + "/realpic/DISK1988_LOG1.PIC"));
+  std::filesystem::create_directories(directory_ / "START");
+  ASSERT_EQ(chdir("START"), 0);
+  const std::filesystem::path start = directory_ / "START";
+  Script script;
+  script.Dialog("KNOPPEN", [](HWND dlg) { automation::Press(dlg, CMD_DRIVEDIR); });
+  script.OpenFile((directory_ / "ELSEWHERE" / "OTHER.PIC").string());
+  script.Dialog("KNOPPEN", [start](HWND dlg) {
+    std::filesystem::remove_all(start);
+    automation::Press(dlg, CMD_QUIT);
+  });
+  script.MessageBox("Quit Korvelt ?", IDYES);
+  script.MessageBox("Can not open outputfile: No such file or directory", IDOK);
+  EXPECT_EQ(Run(script), 0);
+  ExpectNoFailures();
+  EXPECT_FALSE(std::filesystem::exists(directory_ / "ELSEWHERE" / "KORVELT.SET"));
+  EXPECT_FALSE(std::filesystem::exists(start));
+}
+
 }  // namespace
