@@ -18,15 +18,20 @@ namespace {
 constexpr unsigned kErrorStyle = PIC_MB_OK | PIC_MB_ICONERROR;
 
 // The listing is read in large pieces and cut into lines at each LF, which
-// stays with its line (as does the CR before it). A line may be longer than
-// a piece: the buffer then grows to hold it whole.
+// stays with its line (as does the CR before it). A line holds at most
+// PIC_LISTING_LINE_LIMIT characters: one buffer of a few times that serves
+// every line, so a listing without a line end costs no more memory than any
+// other.
 class LineReader {
  public:
-  explicit LineReader(std::FILE* file) : file_(file), capacity_(kChunk), buffer_(new char[kChunk]) {}
+  explicit LineReader(std::FILE* file) : file_(file), buffer_(new char[kBuffer]) {}
+
+  enum class Line { Read, Ended, TooLong };
 
   // The next line, up to and including its LF (the last line may have
-  // none); false at the end of the input.
-  bool Next(const char** begin, const char** end) {
+  // none); Ended at the end of the input, TooLong for a line of more than
+  // PIC_LISTING_LINE_LIMIT characters.
+  Line Next(const char** begin, const char** end) {
     std::size_t scanned = start_;
     for (;;) {
       char* base = buffer_.get();
@@ -35,15 +40,16 @@ class LineReader {
         *begin = base + start_;
         *end = static_cast<const char*>(lineEnd) + 1;
         start_ = static_cast<std::size_t>(*end - base);
-        return true;
+        return *end - *begin > PIC_LISTING_LINE_LIMIT ? Line::TooLong : Line::Read;
       }
       scanned = filled_;
+      if (filled_ - start_ > static_cast<std::size_t>(PIC_LISTING_LINE_LIMIT)) return Line::TooLong;
       if (ended_) {
-        if (start_ == filled_) return false;
+        if (start_ == filled_) return Line::Ended;
         *begin = base + start_;
         *end = base + filled_;
         start_ = filled_;
-        return true;
+        return Line::Read;
       }
       std::size_t pending = filled_ - start_;
       if (start_ != 0) {
@@ -52,13 +58,7 @@ class LineReader {
         start_ = 0;
         filled_ = pending;
       }
-      if (filled_ == capacity_) {
-        std::unique_ptr<char[]> larger(new char[capacity_ * 2]);
-        std::memcpy(larger.get(), base, filled_);
-        buffer_ = std::move(larger);
-        capacity_ *= 2;
-      }
-      std::size_t got = std::fread(buffer_.get() + filled_, 1, capacity_ - filled_, file_);
+      std::size_t got = std::fread(base + filled_, 1, kBuffer - filled_, file_);
       if (got == 0) ended_ = true;
       filled_ += got;
     }
@@ -67,10 +67,11 @@ class LineReader {
   bool AtEnd() const { return ended_ && start_ == filled_; }
 
  private:
-  static constexpr std::size_t kChunk = 256 * 1024;
+  // Room for the longest line and one more read behind it.
+  static constexpr std::size_t kBuffer = 256 * 1024;
+  static_assert(kBuffer > 2 * PIC_LISTING_LINE_LIMIT, "a line and a read fit the buffer");
 
   std::FILE* file_;
-  std::size_t capacity_;
   std::unique_ptr<char[]> buffer_;
   std::size_t start_ = 0;   // first character not yet handed out
   std::size_t filled_ = 0;  // characters in the buffer
@@ -339,10 +340,18 @@ int CompileTextToPic(PicOwner window, const char* inputPath, const char* outputP
     return fail(message);
   };
 
+  long lineNumber = 0;
   for (;;) {
     const char* begin = nullptr;
     const char* end = nullptr;
-    if (!lines.Next(&begin, &end)) return endedWithoutEnd();
+    ++lineNumber;
+    const LineReader::Line line = lines.Next(&begin, &end);
+    if (line == LineReader::Line::Ended) return endedWithoutEnd();
+    if (line == LineReader::Line::TooLong) {
+      std::snprintf(message, sizeof message, "%s: regel %ld is langer dan %d tekens\n", inputPath, lineNumber,
+                    PIC_LISTING_LINE_LIMIT);
+      return fail(message);
+    }
     position += static_cast<long>(end - begin);
     // A line is text: a NUL byte ends what the line says.
     if (const void* nul = std::memchr(begin, '\0', static_cast<std::size_t>(end - begin))) {

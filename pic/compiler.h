@@ -12,7 +12,9 @@
 // Numbers are decimal, taken modulo 2^16 as signed 16-bit values; a word is
 // written as its 16-bit two's complement, high byte first, so that the
 // dump's negative numbers come back as the bytes they were listed from.
-// Lines may be of any length.
+// A line holds at most PIC_LISTING_LINE_LIMIT characters, its line end
+// included: over sixteen times the longest line that the dump writes (a polygon
+// of 256 points), and a listing of longer lines is no listing.
 //
 // Messages, each with the caption "Error" unless said otherwise; those that
 // end with a file's name, or with the byte count of a failed write, add the
@@ -23,6 +25,9 @@
 //   "onvolledig statement \"%s\" in regel %4ld\n"
 //       a line with fewer operands than its statement needs (the statement
 //       name is shown)
+//   "%s: regel %ld is langer dan %d tekens\n"
+//       a line (the listing's name and the line's number, counted from 1,
+//       are shown) holds more than PIC_LISTING_LINE_LIMIT characters
 //   "%s eindigt zonder END\n"
 //       the listing (its name is shown) ends before an END statement
 //   "cannot open output file %s: %s\n"
@@ -41,6 +46,8 @@
 #pragma once
 
 #include "pic/pic_format.h"
+
+constexpr int PIC_LISTING_LINE_LIMIT = 65536;
 
 // Compiles inputPath into outputPath. Returns 1 after the END statement,
 // when both files are closed, outputPath has been replaced and the success

@@ -80,6 +80,8 @@ TEST_F(CompilerTest, WritesTheRecordOfEveryStatement) {
       {"lines after END", "END;\r\nMOVE 1 2;\r\nXYZ\r\n", kEnd},
       {"last line without line end", "COLOR2;\r\nEND;", Bytes({0xB2}) + kEnd},
       {"LF line ends", "COLOR2;\nEND;\n", Bytes({0xB2}) + kEnd},
+      {"line of the largest length",
+       "COLOR1;" + std::string(PIC_LISTING_LINE_LIMIT - 9, ' ') + "\r\nEND;\r\n", Bytes({0xB1}) + kEnd},
   };
   for (const CompileCase& c : cases) {
     ClearShownMessages();
@@ -134,6 +136,14 @@ TEST_F(CompilerTest, StopsAtTheFirstFaultyLineWithItsMessage) {
       {"empty listing", "", "@ eindigt zonder END\n"},
       {"no END", "MOVE 1 2;\r\nCOLOR4;\r\n", "@ eindigt zonder END\n"},
       {"last line of separators", "COLOR4;\r\n , ;", "@ eindigt zonder END\n"},
+      {"line past the limit", "COLOR1;\r\n" + std::string(PIC_LISTING_LINE_LIMIT - 1, ' ') + "\r\nEND;\r\n",
+       "@: regel 2 is langer dan 65536 tekens\n"},
+      {"text line past the limit",
+       "TEXT 0 CENTER \"" + std::string(PIC_LISTING_LINE_LIMIT, 'x') + "\";\r\nEND;\r\n",
+       "@: regel 1 is langer dan 65536 tekens\n"},
+      {"last line past the limit without a line end",
+       "COLOR1;\nCOLOR2;\nEND" + std::string(3 * PIC_LISTING_LINE_LIMIT, 'x'),
+       "@: regel 3 is langer dan 65536 tekens\n"},
   };
   for (const FailureCase& c : cases) {
     ClearShownMessages();
