@@ -3,10 +3,12 @@
 #include "tools/pictool/pictool.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "app/app_state.h"
 #include "app/pic_messages.h"
@@ -132,7 +134,9 @@ int main(int argc, char** argv) {
     std::printf("pictool (Korvelt) %s\n", KORVELT_VERSION);
     return PICTOOL_OK;
   }
-  for (int i = 1; i < argc; ++i) {
+  // "--" ends the options: every word after it is a file, whatever it
+  // begins with.
+  for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || (i == 1 && std::strcmp(argv[i], "-h") == 0)) {
       std::fputs(kHelp, stdout);
       return PICTOOL_OK;
@@ -143,8 +147,13 @@ int main(int argc, char** argv) {
   bool trace = false;
   bool sized = false;
   int fit = 0;
+  bool optionsEnded = false;
   for (int i = 2; i < argc; ++i) {
     std::string arg = argv[i];
+    if (optionsEnded) {
+      positional.push_back(arg);
+      continue;
+    }
     auto value = [&](const char* name) -> const char* {
       if (i + 1 >= argc) {
         PictoolUsage(std::string(name) + " needs a value");
@@ -153,7 +162,9 @@ int main(int argc, char** argv) {
       return argv[++i];
     };
     auto bad = [&](const std::string& what) { std::exit(PictoolUsage("bad value for " + what)); };
-    if (arg == "--size") {
+    if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg == "--size") {
       if (!ParseSize(value("--size"), &options.viewWidth, &options.viewHeight)) bad(arg);
       sized = true;
     } else if (arg == "--fit") {
@@ -218,10 +229,21 @@ int main(int argc, char** argv) {
   // file, as in the program: a named pipe is never waited on.
   PicOpenFile = HostFileOpen;
   ApplyPictoolOptions(options);
-  if (command == "dump") return EndNow(PictoolDump(positional, options));
-  if (command == "compile") return EndNow(PictoolCompile(positional, options));
-  if (command == "render") return EndNow(PictoolRender(positional, options));
-  if (command == "trace") return EndNow(PictoolTrace(positional, options));
-  if (command == "sheet") return EndNow(PictoolSheet(positional, options, trace));
+  // Memory that runs out is the failure of the command, told with the file
+  // it worked on; the new files of the command go as the exception leaves
+  // their scopes.
+  try {
+    if (command == "dump") return EndNow(PictoolDump(positional, options));
+    if (command == "compile") return EndNow(PictoolCompile(positional, options));
+    if (command == "render") return EndNow(PictoolRender(positional, options));
+    if (command == "trace") return EndNow(PictoolTrace(positional, options));
+    if (command == "sheet") return EndNow(PictoolSheet(positional, options, trace));
+  } catch (const std::bad_alloc&) {
+    const std::string& file = !options.outDir.empty() ? options.outDir
+                              : positional.empty()    ? command
+                                                      : positional.front();
+    PictoolMessage("pictool: %s: %s\n", file.c_str(), std::strerror(ENOMEM));
+    return EndNow(PICTOOL_FAILED);
+  }
   return PictoolUsage("unknown command " + command);
 }
