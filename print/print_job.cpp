@@ -21,6 +21,7 @@
 #include "graph/renderer.h"
 
 void (*PrintJobEnded)(HDC printer) = nullptr;
+void (*PrintCellDrawn)(int selection, bool drawn) = nullptr;
 
 namespace {
 
@@ -210,11 +211,15 @@ void PrintSelection(HWND mainWindow) {
     // The first selected file decides whether the whole selection is graphs
     // or bitmaps. A bitmap is stretched over its cell on the printer.
     const char* fileName = App.FileTable[App.Selection[i]];
+    bool drawn = false;
     if (IsBitmapName(CurrentFile())) {
-      DrawBitmapFile(mainWindow, hdc, fileName, 0, 0, layout.CellWidth, layout.CellHeight);
+      // A bitmap that could not be read is no longer held after its message.
+      drawn = DrawBitmapFile(mainWindow, hdc, fileName, 0, 0, layout.CellWidth, layout.CellHeight) != 0 &&
+              LoadedBitmap.Block != nullptr;
     } else {
-      RenderPic(hdc, fileName);
+      drawn = RenderPic(hdc, fileName) == 1;
     }
+    if (PrintCellDrawn != nullptr) PrintCellDrawn(i, drawn);
 
     layout.CellX = static_cast<std::int16_t>(
         layout.CellX + Truncate(static_cast<Extended>(layout.PageWidth) * kPitchShare / layout.GridColumns));

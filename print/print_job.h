@@ -10,6 +10,11 @@
 // recording there.
 extern void (*PrintJobEnded)(HDC printer);
 
+// Called, when set, after each cell of the job with the index into
+// App.Selection of its file and whether the file was drawn: pictool's sheet
+// fails, once the whole job is printed, when one was not.
+extern void (*PrintCellDrawn)(int selection, bool drawn);
+
 // The Print command: the job when files have been chosen, else the message
 // that none are.
 void PrintCommand(HWND mainWindow);

@@ -19,13 +19,16 @@
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/app_state.h"
+#include "bitmap/bitmap.h"
 #include "files/files.h"
 #include "pic/atomic_file.h"
 #include "platform/automation.h"
@@ -39,10 +42,31 @@ constexpr int kLabelLength = 11;  // a DOS volume label holds 11 characters
 
 std::string JobLog;
 bool JobRan = false;
+// Whether the file of each cell was drawn, by its index in the selection.
+std::vector<bool> CellsDrawn;
 
 void KeepJobLog(HDC printer) {
   JobRan = true;
   JobLog = RecordingLog(printer);
+}
+
+void NoteCell(int selection, bool drawn) {
+  if (selection >= 0 && static_cast<std::size_t>(selection) < CellsDrawn.size())
+    CellsDrawn[selection] = drawn;
+}
+
+// Tells of every file of the job that was not drawn, after the whole job:
+// a graph as render tells of it, a bitmap after the reader's own message,
+// which does not name it. True when every file was drawn.
+bool ReportCellsNotDrawn(const std::vector<std::string>& files, bool bitmaps) {
+  bool all = true;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (i < CellsDrawn.size() && CellsDrawn[i]) continue;
+    all = false;
+    // A graph that passes the check now changed while it was printed.
+    if (bitmaps || CheckPicFile(files[i])) PictoolMessage("pictool: %s: cannot be drawn\n", files[i].c_str());
+  }
+  return all;
 }
 
 bool IsDosNameCharacter(QChar c) {
@@ -109,6 +133,20 @@ QString JobName(const std::string& base, QSet<QString>* taken) {
   return ShortName(QString::fromLatin1(base.data(), static_cast<qsizetype>(base.size())), taken);
 }
 
+// The job's directory as the current one, for as long as the job runs. The
+// start directory comes back also when the job ends in an exception (memory
+// that ran out): the new sheet beside OUT is named from there.
+class JobDirectory {
+ public:
+  explicit JobDirectory(const QString& path) : start_(QDir::currentPath()) { QDir::setCurrent(path); }
+  ~JobDirectory() { QDir::setCurrent(start_); }
+  JobDirectory(const JobDirectory&) = delete;
+  JobDirectory& operator=(const JobDirectory&) = delete;
+
+ private:
+  QString start_;
+};
+
 }  // namespace
 
 int PictoolSheet(const std::vector<std::string>& args, const PictoolOptions& options, bool trace) {
@@ -141,7 +179,11 @@ int PictoolSheet(const std::vector<std::string>& args, const PictoolOptions& opt
   AtomicFile output;
   if (!trace && (IsPictoolInput(out, files) || !OpenPictoolOutput(&output, out))) return PICTOOL_FAILED;
 
-  StartPictoolGui();
+  if (!StartPictoolGui()) {
+    PictoolMessage("pictool: %s: cannot be printed: %s\n", (trace ? files.front() : out).c_str(),
+                   std::strerror(errno));
+    return PICTOOL_FAILED;
+  }
 
   if (options.haveLabel) {
     std::snprintf(App.VolumeLabel, sizeof App.VolumeLabel, "%s", options.label.c_str());
@@ -168,7 +210,8 @@ int PictoolSheet(const std::vector<std::string>& args, const PictoolOptions& opt
     const std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
     const QString name = JobName(base, &taken);
     char* real = ::realpath(file.c_str(), nullptr);
-    const bool placed = real != nullptr && ::symlink(real, (jobPath + "/" + name.toUtf8().toStdString()).c_str()) == 0;
+    const bool placed =
+        real != nullptr && ::symlink(real, (jobPath + "/" + name.toUtf8().toStdString()).c_str()) == 0;
     std::free(real);
     if (!placed) {
       std::fprintf(stderr, "pictool: cannot place %s in the job's directory\n", file.c_str());
@@ -195,20 +238,27 @@ int PictoolSheet(const std::vector<std::string>& args, const PictoolOptions& opt
   answer.landscape = options.landscape;
   automation::UseConsole(answer);
 
-  const QString startDirectory = QDir::currentPath();
-  QDir::setCurrent(jobDirectory.path());
   JobRan = false;
   JobLog.clear();
-  PrintJobEnded = KeepJobLog;
-  PrintSelection(nullptr);
-  PrintJobEnded = nullptr;
-  QDir::setCurrent(startDirectory);
+  CellsDrawn.assign(files.size(), false);
+  {
+    JobDirectory current(jobDirectory.path());
+    PrintJobEnded = KeepJobLog;
+    PrintCellDrawn = NoteCell;
+    PrintSelection(nullptr);
+    PrintJobEnded = nullptr;
+    PrintCellDrawn = nullptr;
+  }
 
   if (!JobRan) return PICTOOL_FAILED;
+  // The sheet holds what could be drawn; a file that could not be is a
+  // failure all the same, as render fails on it.
+  const bool allDrawn = ReportCellsNotDrawn(files, IsBitmapName(App.FileTable[0]));
   if (trace) {
     std::fwrite(JobLog.data(), 1, JobLog.size(), stdout);
     std::fflush(stdout);
-    return PICTOOL_OK;
+    return allDrawn ? PICTOOL_OK : PICTOOL_FAILED;
   }
-  return CommitPictoolOutput(&output, out, PictoolPicture::Pdf) ? PICTOOL_OK : PICTOOL_FAILED;
+  if (!CommitPictoolOutput(&output, out, PictoolPicture::Pdf)) return PICTOOL_FAILED;
+  return allDrawn ? PICTOOL_OK : PICTOOL_FAILED;
 }
