@@ -2,6 +2,9 @@
 // window. Its words, outputs and exit codes are a contract for scripts.
 #pragma once
 
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -60,9 +63,59 @@ void PictoolProgress(const std::string& line);
 // and printers need a GUI application. pictool opens no window, so it runs
 // offscreen unless QT_QPA_PLATFORM says otherwise, and a display that cannot
 // be reached never stops it; of Qt's messages only the critical ones reach
-// standard error, as pictool's own. The application lasts until pictool
-// ends.
-void StartPictoolGui();
+// standard error, as pictool's own. The fonts are looked up at once, before
+// any thread draws. The application lasts until pictool ends. False, with
+// errno set, when fewer than PICTOOL_GUI_DESCRIPTORS descriptors are free
+// (EMFILE) or less than PICTOOL_GUI_MEMORY of memory is left under the
+// process's limits (ENOMEM): Qt would end the process for want of them, or
+// draw without fonts.
+bool StartPictoolGui();
+
+// The memory that Qt's start takes: its plugins and the font configuration.
+constexpr std::size_t PICTOOL_GUI_MEMORY = std::size_t(32) << 20;
+
+// The descriptors that Qt, its plugins and the fonts open beside pictool's
+// own files (limits.cpp), and those that each thread of a batch holds at
+// once (its graph and its picture, with room to spare).
+constexpr int PICTOOL_GUI_DESCRIPTORS = 16;
+constexpr int PICTOOL_THREAD_DESCRIPTORS = 4;
+
+// How many more descriptors the process could open now, counted up to upTo;
+// errno says what stopped the count (EMFILE when it reached upTo).
+int FreePictoolDescriptors(int upTo);
+
+// The bytes that the process may still map under its limits on the address
+// space and on data (ulimit -v, ulimit -d), as it stands now; SIZE_MAX
+// where neither is set (limits.cpp).
+std::size_t PictoolMemoryRoom();
+
+// The pictures being drawn at once, under such a limit. The libraries that
+// look up fonts do not survive running out of memory halfway, so a picture
+// starts only when the room left holds what it may take beside what the
+// pictures being drawn may still take; without a limit every picture starts
+// at once.
+class PictoolMemoryGate {
+ public:
+  // Waits until there is room for need bytes more; false, at once, when
+  // there is not even with no other picture being drawn.
+  bool Enter(std::size_t need);
+  // The picture that entered with need is done.
+  void Leave(std::size_t need);
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t held_ = 0;  // what the pictures being drawn entered with
+  int busy_ = 0;
+};
+
+// The one gate of the process, for every picture that render draws.
+PictoolMemoryGate& PictureGate();
+
+// Whether path is a PIC graph that the renderer takes (render_trace.cpp):
+// it opens, and its header is a PIC file's. The viewer says nothing about a
+// file it cannot draw and stays white; pictool tells why on standard error.
+bool CheckPicFile(const std::string& path);
 
 // Each command takes its positional arguments (after the command word) and
 // the options; it returns the exit code.

@@ -1,10 +1,13 @@
 // pictool render and pictool trace: a PIC file drawn as one paint of the
 // viewer window draws it, on an image, an SVG or PDF file, or the recording
 // device context; render --out-dir draws many so, on every core at once.
+#include <malloc.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <algorithm>
 #include <atomic>
@@ -18,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <set>
 #include <string>
 #include <system_error>
@@ -41,14 +45,24 @@ void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& m
 
 }  // namespace
 
-void StartPictoolGui() {
-  if (QCoreApplication::instance() != nullptr) return;
+bool StartPictoolGui() {
+  if (QCoreApplication::instance() != nullptr) return true;
+  if (FreePictoolDescriptors(PICTOOL_GUI_DESCRIPTORS) < PICTOOL_GUI_DESCRIPTORS) return false;
+  if (PictoolMemoryRoom() < PICTOOL_GUI_MEMORY) {
+    errno = ENOMEM;
+    return false;
+  }
   qInstallMessageHandler(QuietQtMessages);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   static int argc = 1;
   static char name[] = "pictool";
   static char* argv[] = {name, nullptr};
   static std::unique_ptr<QGuiApplication> application = std::make_unique<QGuiApplication>(argc, argv);
+  // The font configuration is read here, on one thread, while memory is
+  // plentiful: the library that reads it does not survive running out of
+  // memory halfway.
+  QFontDatabase::families();
+  return true;
 }
 
 namespace {
@@ -60,8 +74,8 @@ void PrepareViewerState() {
   App.FontRequest.lpLogFont = &App.GraphFont;
 }
 
-// The viewer says nothing about a file it cannot draw and stays white;
-// pictool tells why, and writes no picture then.
+}  // namespace
+
 bool CheckPicFile(const std::string& path) {
   std::FILE* file = PicOpenFile(path.c_str(), "rb");
   if (file == nullptr) {
@@ -73,6 +87,8 @@ bool CheckPicFile(const std::string& path) {
   if (!header) PictoolMessage("pictool: %s: not a PIC file\n", path.c_str());
   return header;
 }
+
+namespace {
 
 bool EndsWith(const std::string& text, const char* ending) {
   std::string tail(ending);
@@ -103,30 +119,40 @@ bool KindOfPicture(const std::string& out, const std::string& format, PictoolPic
   return true;
 }
 
-// The graph in into the picture out: what render does, and what render
-// --out-dir does for each of its files, on whichever thread. isInput refuses
-// an out that is one of the command's inputs, with its message.
-int RenderPicture(const std::string& in, const std::string& out, PictoolPicture kind,
-                  const PictoolOptions& options, const std::function<bool(const std::string&)>& isInput) {
-  if (!CheckPicFile(in) || isInput(out)) return PICTOOL_FAILED;
-  // The picture is drawn into a new file that replaces OUT only when it is
-  // whole: nothing of OUT changes when the drawing or the writing fails.
-  AtomicFile output;
-  if (!OpenPictoolOutput(&output, out)) return PICTOOL_FAILED;
-  StartPictoolGui();
-  PrepareViewerState();
-  const int width = options.viewWidth, height = options.viewHeight;
+// A device context that goes with the scope that made it, also when the
+// drawing ends in an exception; Release hands it over.
+class ScopedDC {
+ public:
+  explicit ScopedDC(HDC hdc) : hdc_(hdc) {}
+  ~ScopedDC() {
+    if (hdc_ != nullptr) DeleteDC(hdc_);
+  }
+  ScopedDC(const ScopedDC&) = delete;
+  ScopedDC& operator=(const ScopedDC&) = delete;
+  HDC Get() const { return hdc_; }
+  HDC Release() {
+    HDC hdc = hdc_;
+    hdc_ = nullptr;
+    return hdc;
+  }
+
+ private:
+  HDC hdc_;
+};
+
+// The device context that a picture of the kind is drawn on, white; nullptr
+// when the picture cannot be made.
+HDC NewPictureDC(PictoolPicture kind, const AtomicFile& output, int width, int height) {
   HDC hdc = nullptr;
   switch (kind) {
     case PictoolPicture::Png:
       hdc = CreateImageDC(width, height);
       // A fresh image is white; one that could not be made has no pixels.
-      if (GetImagePixel(hdc, 0, 0) == 0xFFFFFFFF) {
+      if (hdc != nullptr && GetImagePixel(hdc, 0, 0) == 0xFFFFFFFF) {
         DeleteDC(hdc);
-        PictoolMessage("pictool: %s: a picture of %dx%d pixels cannot be made\n", out.c_str(), width, height);
-        return PICTOOL_FAILED;
+        return nullptr;
       }
-      break;
+      return hdc;
     case PictoolPicture::Svg:
       hdc = CreateSvgDC(output.WriterPath(), width, height);
       break;
@@ -134,22 +160,81 @@ int RenderPicture(const std::string& in, const std::string& out, PictoolPicture 
       hdc = CreatePdfDC(output.WriterPath(), width, height);
       break;
   }
+  if (hdc == nullptr) return nullptr;
   // The window's white background, as its erase would paint it; a new
   // image is white already.
-  if (kind != PictoolPicture::Png) {
-    HGDIOBJ pen = SelectObject(hdc, GetStockObject(NULL_PEN));
-    HGDIOBJ brush = SelectObject(hdc, GetStockObject(WHITE_BRUSH));
-    Rectangle(hdc, 0, 0, width + 1, height + 1);
-    SelectObject(hdc, pen);
-    SelectObject(hdc, brush);
+  HGDIOBJ pen = SelectObject(hdc, GetStockObject(NULL_PEN));
+  HGDIOBJ brush = SelectObject(hdc, GetStockObject(WHITE_BRUSH));
+  Rectangle(hdc, 0, 0, width + 1, height + 1);
+  SelectObject(hdc, pen);
+  SelectObject(hdc, brush);
+  return hdc;
+}
+
+// What drawing a picture may take beyond what pictool holds before it: the
+// pixels of a PNG picture, and for every kind the font engines, the painter
+// and the encoder (about 14 MB for a PNG picture of the default size
+// beside its pixels, 35 MB for a PDF file), with room to spare.
+std::size_t PictureNeed(PictoolPicture kind, int width, int height) {
+  constexpr std::size_t kMegabyte = std::size_t(1) << 20;
+  switch (kind) {
+    case PictoolPicture::Png:
+      return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4 + 32 * kMegabyte;
+    case PictoolPicture::Svg:
+      return 32 * kMegabyte;
+    case PictoolPicture::Pdf:
+      return 64 * kMegabyte;
+  }
+  return 64 * kMegabyte;
+}
+
+// A picture's place at the gate, for as long as it is drawn.
+class GatePass {
+ public:
+  explicit GatePass(std::size_t need) : need_(need), entered_(PictureGate().Enter(need)) {}
+  ~GatePass() {
+    if (entered_) PictureGate().Leave(need_);
+  }
+  GatePass(const GatePass&) = delete;
+  GatePass& operator=(const GatePass&) = delete;
+  bool Entered() const { return entered_; }
+
+ private:
+  std::size_t need_;
+  bool entered_;
+};
+
+int DrawPicture(const std::string& in, const std::string& out, PictoolPicture kind,
+                const PictoolOptions& options, const std::function<bool(const std::string&)>& isInput) {
+  if (!CheckPicFile(in) || isInput(out)) return PICTOOL_FAILED;
+  // The picture is drawn into a new file that replaces OUT only when it is
+  // whole: nothing of OUT changes when the drawing or the writing fails.
+  AtomicFile output;
+  if (!OpenPictoolOutput(&output, out)) return PICTOOL_FAILED;
+  if (!StartPictoolGui()) {
+    PictoolMessage("pictool: %s: cannot be drawn: %s\n", in.c_str(), std::strerror(errno));
+    return PICTOOL_FAILED;
+  }
+  PrepareViewerState();
+  const int width = options.viewWidth, height = options.viewHeight;
+  GatePass pass(PictureNeed(kind, width, height));
+  if (!pass.Entered()) {
+    PictoolMessage("pictool: %s: a picture of %dx%d pixels cannot be made: %s\n", out.c_str(), width, height,
+                   std::strerror(ENOMEM));
+    return PICTOOL_FAILED;
+  }
+  ScopedDC hdc(NewPictureDC(kind, output, width, height));
+  if (hdc.Get() == nullptr) {
+    PictoolMessage("pictool: %s: a picture of %dx%d pixels cannot be made\n", out.c_str(), width, height);
+    return PICTOOL_FAILED;
   }
 
-  std::int16_t result = DrawGraphOn(hdc, width, height, in.c_str());
+  std::int16_t result = DrawGraphOn(hdc.Get(), width, height, in.c_str());
   bool saved = true;
-  if (kind == PictoolPicture::Png) saved = SaveImageDC(hdc, output.WriterPath()) != 0;
+  if (kind == PictoolPicture::Png) saved = SaveImageDC(hdc.Get(), output.WriterPath()) != 0;
   // An SVG or PDF file is complete when its device context goes, and says
   // then whether every byte of it was written.
-  const bool whole = DeleteDC(hdc) != 0;
+  const bool whole = DeleteDC(hdc.Release()) != 0;
   if (!saved) {
     PictoolMessage("pictool: %s: cannot be written\n", out.c_str());
     return PICTOOL_FAILED;
@@ -163,6 +248,21 @@ int RenderPicture(const std::string& in, const std::string& out, PictoolPicture 
   // leaves OUT as it was.
   if (result != 1 || !CommitPictoolOutput(&output, out, kind)) return PICTOOL_FAILED;
   return PICTOOL_OK;
+}
+
+// The graph in into the picture out: what render does, and what render
+// --out-dir does for each of its files, on whichever thread. isInput refuses
+// an out that is one of the command's inputs, with its message. Memory that
+// runs out on the way fails this picture alone: its new file is removed as
+// the exception leaves the drawing.
+int RenderPicture(const std::string& in, const std::string& out, PictoolPicture kind,
+                  const PictoolOptions& options, const std::function<bool(const std::string&)>& isInput) {
+  try {
+    return DrawPicture(in, out, kind, options, isInput);
+  } catch (const std::bad_alloc&) {
+    PictoolMessage("pictool: %s: cannot be drawn: %s\n", in.c_str(), std::strerror(ENOMEM));
+    return PICTOOL_FAILED;
+  }
 }
 
 const char* EndingOf(PictoolPicture kind) {
@@ -188,20 +288,43 @@ std::string BatchOutput(const std::string& dir, const std::string& file, Pictool
   return path + name + "." + EndingOf(kind);
 }
 
-// How many threads draw at once: -j, or one for each core the process may
-// run on; never more than there are files.
-std::size_t BatchThreads(const PictoolOptions& options, std::size_t files) {
-  std::size_t threads = 0;
-  if (options.jobs > 0) {
-    threads = static_cast<std::size_t>(options.jobs);
-  } else {
-    cpu_set_t cores;
-    CPU_ZERO(&cores);
-    if (sched_getaffinity(0, sizeof cores, &cores) == 0)
-      threads = static_cast<std::size_t>(CPU_COUNT(&cores));
-    if (threads == 0) threads = std::thread::hardware_concurrency();
+// How many threads draw at once: one for each core the process may run on,
+// or fewer as -j says; never more than there are files. More threads than
+// cores would draw no faster, and each holds a picture of its own.
+std::size_t BatchThreads(const PictoolOptions& options, std::size_t files, std::size_t need) {
+  std::size_t cores = 0;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) cores = static_cast<std::size_t>(CPU_COUNT(&set));
+  if (cores == 0) cores = std::thread::hardware_concurrency();
+  std::size_t threads = std::max<std::size_t>(cores, 1);
+  if (options.jobs > 0) threads = std::min(threads, static_cast<std::size_t>(options.jobs));
+  threads = std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(files, 1));
+  // Each thread holds its graph and its picture open at once: no more
+  // threads than the free descriptors leave room for, beside Qt's.
+  const int wanted = PICTOOL_GUI_DESCRIPTORS + PICTOOL_THREAD_DESCRIPTORS * static_cast<int>(threads);
+  const int room = FreePictoolDescriptors(wanted) - PICTOOL_GUI_DESCRIPTORS;
+  threads = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(room, 0) / PICTOOL_THREAD_DESCRIPTORS),
+                                    1, threads);
+  // Under a limit on memory, no more threads than can draw at once: each
+  // takes its stack and its picture's need from the room.
+  const std::size_t memory = PictoolMemoryRoom();
+  if (memory != SIZE_MAX) {
+    std::size_t stack = std::size_t(8) << 20;
+    pthread_attr_t attributes;
+    if (pthread_getattr_default_np(&attributes) == 0) {
+      pthread_attr_getstacksize(&attributes, &stack);
+      pthread_attr_destroy(&attributes);
+    }
+    // The C library gives each thread a heap of its own, which reserves 64
+    // MB of address space; where those do not fit beside the pictures, the
+    // threads share one heap instead, lest a heap made halfway through the
+    // batch take the room that the gate has counted on.
+    constexpr std::size_t kThreadHeap = std::size_t(64) << 20;
+    if (memory / (stack + need + kThreadHeap) < threads) mallopt(M_ARENA_MAX, 1);
+    threads = std::clamp<std::size_t>(memory / (stack + need), 1, threads);
   }
-  return std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(files, 1));
+  return threads;
 }
 
 // render --out-dir: every file drawn as render draws it, on threads of their
@@ -245,7 +368,10 @@ int RenderBatch(const std::vector<std::string>& files, const PictoolOptions& opt
     return true;
   };
 
-  StartPictoolGui();
+  if (!StartPictoolGui()) {
+    PictoolMessage("pictool: %s: cannot be written: %s\n", options.outDir.c_str(), std::strerror(errno));
+    return PICTOOL_FAILED;
+  }
   PrepareViewerState();
   const AppState start = App;
   std::atomic<std::size_t> next{0};
@@ -254,20 +380,31 @@ int RenderBatch(const std::vector<std::string>& files, const PictoolOptions& opt
   std::condition_variable doneChanged;
   std::size_t done = 0;
   auto work = [&]() {
+    // The thread's own heap, where the C library makes one, is there before
+    // the first picture asks the gate for room.
+    void* volatile first = std::malloc(64);
+    std::free(first);
     for (std::size_t i = next++; i < files.size(); i = next++) {
-      App = start;
-      Drawing = DrawingState{};
-      if (RenderPicture(files[i], outputs[i], kind, options, isInput) != PICTOOL_OK) failed = true;
+      try {
+        App = start;
+        Drawing = DrawingState{};
+        if (RenderPicture(files[i], outputs[i], kind, options, isInput) != PICTOOL_OK) failed = true;
+      } catch (const std::bad_alloc&) {
+        PictoolMessage("pictool: %s: cannot be drawn: %s\n", files[i].c_str(), std::strerror(ENOMEM));
+        failed = true;
+      }
       std::lock_guard<std::mutex> lock(doneMutex);
       if (++done == files.size()) doneChanged.notify_one();
     }
   };
   std::vector<std::thread> threads;
-  for (std::size_t i = 0, wanted = BatchThreads(options, files.size()); i < wanted; ++i) {
+  for (std::size_t i = 0, wanted = BatchThreads(options, files.size(),
+                                                PictureNeed(kind, options.viewWidth, options.viewHeight));
+       i < wanted; ++i) {
     try {
       threads.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // as many as the system gives
+    } catch (const std::exception&) {
+      break;  // as many as the system gives (no thread, or no memory for one)
     }
   }
   if (threads.empty()) work();
@@ -306,7 +443,10 @@ int PictoolRender(const std::vector<std::string>& args, const PictoolOptions& op
 int PictoolTrace(const std::vector<std::string>& args, const PictoolOptions& options) {
   if (args.size() != 1) return PictoolUsage("trace takes IN");
   const std::string& in = args[0];
-  StartPictoolGui();
+  if (!StartPictoolGui()) {
+    PictoolMessage("pictool: %s: cannot be drawn: %s\n", in.c_str(), std::strerror(errno));
+    return PICTOOL_FAILED;
+  }
   PrepareViewerState();
   HDC hdc = CreateRecordingDC(options.viewWidth, options.viewHeight);
   std::int16_t result = DrawGraphOn(hdc, options.viewWidth, options.viewHeight, in.c_str());
