@@ -241,11 +241,16 @@ completion=$(
   complete_words pictool render LINEAR.PIC out.png --format ""
   complete_words pictool sheet --l
   complete_words pictool dump ""
+  # After "--" a word that begins with "--" is a file name.
+  complete_words pictool render -- --fo
+  complete_words pictool dump -- ""
 )
 expected_completion="render
 --font-height --font-weight --font-face --format
 png svg pdf
 --line --landscape --label
+LINEAR.PIC
+
 LINEAR.PIC"
 [ "$completion" = "$expected_completion" ] || {
   fail "pictool's completion:"

@@ -28,6 +28,7 @@ const char kUsage[] =
     "options: --size WxH  --fit N  --format png|svg|pdf  --client WxH  --line ID\n"
     "         --font-height N  --font-weight N  --font-face NAME  --per-page N  --landscape\n"
     "         --page WxH  --label TEXT\n"
+    "         --  (every word after it is a file)\n"
     "         pictool --help | --version\n";
 
 // What --help prints: the usage, and what each command and option does.
@@ -56,7 +57,8 @@ const char kHelp[] =
     "  --format png|svg|pdf\n"
     "                      render: the kind of picture written, whatever OUT ends in\n"
     "  --out-dir DIR       render: draw every FILE into DIR (see above)\n"
-    "  -j N                render --out-dir: how many files are drawn at once (one per core)\n"
+    "  -j N                render --out-dir: how many files are drawn at once (one per core;\n"
+    "                      never more than the cores and the files)\n"
     "  --client WxH        main window client size, by which graph text is scaled (1024x768)\n"
     "  --line ID           line thickness id: 201, 202, 204, 206 or any number (202)\n"
     "  --font-height N     lfHeight of the graph font (21)\n"
@@ -66,6 +68,7 @@ const char kHelp[] =
     "  --landscape         sheet: landscape pages\n"
     "  --page WxH          sheet: printable page in device units (the PDF printer's A4 page)\n"
     "  --label TEXT        sheet: the volume label on the disk line (the current drive's)\n"
+    "  --                  the end of the options: every word after it is a file\n"
     "  --help              this text\n"
     "  --version           the version of Korvelt that pictool belongs to\n"
     "\n"
