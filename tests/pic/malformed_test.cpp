@@ -25,6 +25,8 @@ const MalformedCase kGraphs[] = {
     {"empty.pic", 0, " is geen PIC-file\n", ""},
     {"header_only_16_bytes.pic", 0, " is geen PIC-file\n", ""},
     {"header_last_byte_07.pic", 0, " is geen PIC-file\n", ""},
+    {"graph_cut_at_9_bytes.pic", 0, " is geen PIC-file\n", ""},
+    {"text_not_a_graph.pic", 0, " is geen PIC-file\n", ""},
     {"end_then_padding.pic", 1, "", "COLOR5;\r\nEND;\r\n"},
     {"move_cut_after_one_byte.pic", 1, "", "MOVE       255   -257;\r\nEND;\r\n"},
     {"fill_without_count.pic", 1, "", "COLOR2;\r\nFILL  -1;\r\nEND;\r\n"},
