@@ -63,12 +63,11 @@ void PictoolProgress(const std::string& line);
 // and printers need a GUI application. pictool opens no window, so it runs
 // offscreen unless QT_QPA_PLATFORM says otherwise, and a display that cannot
 // be reached never stops it; of Qt's messages only the critical ones reach
-// standard error, as pictool's own. The fonts are looked up at once, before
-// any thread draws. The application lasts until pictool ends. False, with
-// errno set, when fewer than PICTOOL_GUI_DESCRIPTORS descriptors are free
-// (EMFILE) or less than PICTOOL_GUI_MEMORY of memory is left under the
-// process's limits (ENOMEM): Qt would end the process for want of them, or
-// draw without fonts.
+// standard error, as pictool's own. The application lasts until pictool
+// ends. False, with errno set, when fewer than PICTOOL_GUI_DESCRIPTORS
+// descriptors are free (EMFILE) or less than PICTOOL_GUI_MEMORY of memory is
+// left under the process's limits (ENOMEM): Qt would end the process for
+// want of them, or draw without fonts.
 bool StartPictoolGui();
 
 // The memory that Qt's start takes: its plugins and the font configuration.

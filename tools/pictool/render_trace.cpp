@@ -58,10 +58,6 @@ bool StartPictoolGui() {
   static char name[] = "pictool";
   static char* argv[] = {name, nullptr};
   static std::unique_ptr<QGuiApplication> application = std::make_unique<QGuiApplication>(argc, argv);
-  // The font configuration is read here, on one thread, while memory is
-  // plentiful: the library that reads it does not survive running out of
-  // memory halfway.
-  QFontDatabase::families();
   return true;
 }
 
@@ -372,6 +368,10 @@ int RenderBatch(const std::vector<std::string>& files, const PictoolOptions& opt
     PictoolMessage("pictool: %s: cannot be written: %s\n", options.outDir.c_str(), std::strerror(errno));
     return PICTOOL_FAILED;
   }
+  // The font configuration is read here, on one thread, before the threads
+  // take the memory: the library that reads it does not survive running out
+  // of memory halfway, nor being started by several threads at once.
+  QFontDatabase::families();
   PrepareViewerState();
   const AppState start = App;
   std::atomic<std::size_t> next{0};
