@@ -2,6 +2,7 @@
 // over it when complete.
 #include "pic/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+
+#include "pic/temporary_files.h"
 
 int (*AtomicFileFault)(AtomicStep step) = nullptr;
 
@@ -59,20 +62,56 @@ std::string UniqueSuffix() {
   return suffix;
 }
 
-// Whether a link that the user named leads to something that is no file of
-// a folder: a device, a pipe or a socket, or an open descriptor of the
-// process (/dev/stdout is a link to /proc/self/fd/1, and the entries of
-// /proc/self/fd are links of their own).
-bool LeadsToNoFile(const std::string& path, const std::string& folder) {
-  struct stat target {};
-  if (::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)) return true;
-  char leads[4096];
-  ssize_t length = ::readlink(path.c_str(), leads, sizeof leads - 1);
-  if (length > 0 && std::string(leads, static_cast<std::size_t>(length)).rfind("/proc/", 0) == 0) return true;
-  char* real = ::realpath(folder.c_str(), nullptr);
-  bool inProc = real != nullptr && std::string(real).rfind("/proc/", 0) == 0;
-  std::free(real);
-  return inProc;
+// Whether a regular file (by device and inode) is open in this process:
+// standard output sent to a file by the shell, reached through
+// /dev/stdout or /dev/fd/N, is the user's own choice of file. A file that
+// a link merely names by its path (through /proc/self/root or cwd, say) is
+// not open, and is never written through.
+bool IsOpenInProcess(dev_t device, ino_t inode) {
+  auto matches = [device, inode](int descriptor) {
+    struct stat open {};
+    return ::fstat(descriptor, &open) == 0 && S_ISREG(open.st_mode) && open.st_dev == device &&
+           open.st_ino == inode;
+  };
+  if (DIR* folder = ::opendir("/proc/self/fd")) {
+    const int own = ::dirfd(folder);
+    bool found = false;
+    while (dirent* entry = ::readdir(folder)) {
+      char* end = nullptr;
+      const long descriptor = std::strtol(entry->d_name, &end, 10);
+      if (end == entry->d_name || *end != '\0' || descriptor == own) continue;
+      if (matches(static_cast<int>(descriptor))) {
+        found = true;
+        break;
+      }
+    }
+    ::closedir(folder);
+    return found;
+  }
+  for (int descriptor = 0; descriptor < 1024; ++descriptor) {
+    if (matches(descriptor)) return true;
+  }
+  return false;
+}
+
+// What a link that the user named leads to, decided by the file at its end
+// (never by the link's text): something that is no file of a folder (a
+// device, a pipe or a socket), or a file that the process has open. Such a
+// link is written through; any other is replaced.
+bool LinkLeadsToAnOpenEnd(const std::string& path, struct stat* end) {
+  if (::stat(path.c_str(), end) != 0) return false;
+  if (S_ISCHR(end->st_mode) || S_ISBLK(end->st_mode) || S_ISFIFO(end->st_mode) || S_ISSOCK(end->st_mode))
+    return true;
+  return S_ISREG(end->st_mode) && IsOpenInProcess(end->st_dev, end->st_ino);
+}
+
+// Whether an existing file may be replaced by this user: the old program
+// could not open a file for writing that the user may not write, and kept
+// it. A file without any write permission counts as not writable for
+// everyone, the superuser too, as it does for a careful tool.
+bool MayReplace(const std::string& path, const struct stat& standing) {
+  if ((standing.st_mode & 0222) == 0) return false;
+  return ::access(path.c_str(), W_OK) == 0;
 }
 
 // The stream's functions: every write goes straight to the file's own
@@ -109,13 +148,15 @@ bool AtomicFile::Open(const char* path, AtomicNaming naming) {
     if (S_ISDIR(standing.st_mode)) return Fail(AtomicStep::Create, EISDIR);
     replaces_ = true;
     if (S_ISREG(standing.st_mode)) {
+      if (!MayReplace(path_, standing)) return Fail(AtomicStep::Create, EACCES);
       permissions = standing.st_mode & 0777;
       keepPermissions = true;
     }
-    if (S_ISLNK(standing.st_mode) && naming == AtomicNaming::User && LeadsToNoFile(path_, folder)) {
-      return OpenDirect();
+    struct stat end {};
+    if (S_ISLNK(standing.st_mode) && naming == AtomicNaming::User && LinkLeadsToAnOpenEnd(path_, &end)) {
+      return OpenDirect(end, true);
     }
-    if (!S_ISREG(standing.st_mode) && !S_ISLNK(standing.st_mode)) return OpenDirect();
+    if (!S_ISREG(standing.st_mode) && !S_ISLNK(standing.st_mode)) return OpenDirect(standing, false);
   } else if (errno != ENOENT) {
     return Fail(AtomicStep::Create, errno);
   }
@@ -128,12 +169,16 @@ bool AtomicFile::Open(const char* path, AtomicNaming naming) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string candidate = (folder == "/" ? "/" : folder + "/") + stem + UniqueSuffix() + ".tmp";
     // Open for reading too, so that a caller can check what a writer by
-    // name has put there before committing it.
+    // name has put there before committing it. The name is known to the
+    // signal handler before this call returns (pic/temporary_files.h).
+    TemporaryCreation creation;
+    if (!creation.MayCreate()) return Fail(AtomicStep::Create, EINTR);
     int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return Fail(AtomicStep::Create, errno);
     }
+    registration_ = RegisterTemporary(candidate.c_str(), TemporaryKind::File);
     descriptor_ = fd;
     temporary_ = candidate;
     break;
@@ -150,17 +195,25 @@ bool AtomicFile::Open(const char* path, AtomicNaming naming) {
   return true;
 }
 
-bool AtomicFile::OpenDirect() {
+bool AtomicFile::OpenDirect(const struct stat& expected, bool throughLink) {
   if (int error = Injected(AtomicStep::Create)) return Fail(AtomicStep::Create, error);
-  // Without waiting: a pipe that nobody reads refuses at once (ENXIO).
-  int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return Fail(AtomicStep::Create, errno);
+  // Without waiting: a pipe that nobody reads refuses at once (ENXIO). What
+  // stood under the name itself is opened only if it still stands there,
+  // not a link put in its place since.
+  const int follow = throughLink ? 0 : O_NOFOLLOW;
+  int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | follow);
+  if (fd < 0) return Fail(AtomicStep::Create, errno == ELOOP ? EAGAIN : errno);
   // The writes themselves wait for a slow reader, as any writer's would. A
   // regular file at the end of a descriptor link (standard output sent to a
   // file) is added to, so that what the shell opened it for, emptied or
   // appended to, stays true.
   struct stat opened {};
-  const bool regular = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
+  if (::fstat(fd, &opened) != 0 || opened.st_dev != expected.st_dev || opened.st_ino != expected.st_ino) {
+    // Something else came under the name between the look and the open.
+    ::close(fd);
+    return Fail(AtomicStep::Create, EAGAIN);
+  }
+  const bool regular = S_ISREG(opened.st_mode);
   int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, (flags & ~O_NONBLOCK) | (regular ? O_APPEND : 0));
   descriptor_ = fd;
@@ -251,6 +304,8 @@ bool AtomicFile::Commit() {
   }
   if (int error = Injected(AtomicStep::Rename)) return abandon(AtomicStep::Rename, error);
   if (::rename(temporary_.c_str(), path_.c_str()) != 0) return abandon(AtomicStep::Rename, errno);
+  ForgetTemporary(registration_);
+  registration_ = -1;
   temporary_.clear();
   writerPath_.clear();
   return true;
@@ -278,6 +333,8 @@ void AtomicFile::RemoveTemporary() {
   }
   if (!temporary_.empty()) {
     ::unlink(temporary_.c_str());
+    ForgetTemporary(registration_);
+    registration_ = -1;
     temporary_.clear();
   }
   writerPath_.clear();

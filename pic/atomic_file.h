@@ -10,15 +10,20 @@
 // opened, so a link planted in a folder cannot lead a write into another
 // file.
 //
-// Only files are replaced. A folder under the name is refused. A device, a
-// pipe or a socket under the name is no file to replace: it is written into
+// Only files are replaced. A folder under the name is refused, and so is an
+// existing file that the user may not write (EACCES; a file without any
+// write permission counts as such for the superuser too): the old program
+// could not open it and said so, and it stays as it is. A device, a pipe
+// or a socket under the name is no file to replace: it is written into
 // directly (opened without waiting, so a pipe that nobody reads fails at
 // once instead of hanging), and its commit is the checked flush and close.
-// A link is never followed for a name the program makes up itself; for a
-// name that the user typed (AtomicNaming::User), a link that leads to a
-// device, a pipe or a socket, or into the process's own descriptors in
-// /proc, is written through, so that /dev/stdout, /dev/null and /dev/fd/N
-// take the output as they do from any tool.
+// A link is never followed for a name the program makes up itself. For a
+// name that the user typed (AtomicNaming::User), a link is written through
+// only when the file at its end, as the system resolves it, is a device, a
+// pipe or a socket, or a file that the process has open (standard output
+// sent to a file), so that /dev/stdout, /dev/null and /dev/fd/N take the
+// output as they do from any tool; a link to any other file is replaced,
+// whatever its text says (/proc/self/root/..., /proc/self/cwd/...).
 //
 // A folder that takes no new file (write-protected, even where the old file
 // in it could be written) takes no write at all: the writer never falls
@@ -47,6 +52,8 @@
 // AtomicFiles may be used by separate threads.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 
@@ -65,9 +72,9 @@ class AtomicFile {
   AtomicFile& operator=(const AtomicFile&) = delete;
 
   // Begins a file that is to replace path. False, with errno set, when path
-  // names a folder (EISDIR), the new file cannot be made in its folder, or
-  // a device or pipe under the name cannot be opened (ENXIO: nobody reads
-  // the pipe).
+  // names a folder (EISDIR), a file that the user may not write (EACCES),
+  // the new file cannot be made in its folder, or a device or pipe under
+  // the name cannot be opened (ENXIO: nobody reads the pipe).
   bool Open(const char* path, AtomicNaming naming = AtomicNaming::Program);
 
   // The buffered stream to write to. Its writes are checked by the file:
@@ -106,12 +113,13 @@ class AtomicFile {
 
  private:
   bool Fail(AtomicStep step, int error);
-  bool OpenDirect();
+  bool OpenDirect(const struct stat& expected, bool throughLink);
   void RemoveTemporary();
 
   std::string path_;       // the target, as given
   std::string temporary_;  // the new file beside it
   std::string writerPath_;
+  int registration_ = -1;  // the temporary's slot with the signal handler
   int descriptor_ = -1;
   std::FILE* stream_ = nullptr;
   bool replaces_ = false;  // a file stands at the target

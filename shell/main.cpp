@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "pic/temporary_files.h"
 #include "platform/user.h"
 #include "resources/resources.h"
 #include "shell/command_line.h"
@@ -27,5 +28,8 @@ int main(int argc, char** argv) {
                stderr);
     return 1;
   }
+  // Interrupted or ended by the session, the program leaves no half-written
+  // file behind.
+  RemoveTemporariesOnSignals();
   return PlatformMain(argc, argv, ProgramResources());
 }
