@@ -4,6 +4,7 @@
 // other message to standard error, each as CAPTION: TEXT and a newline.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "pic/compiler.h"
 #include "pic/dump.h"
@@ -13,9 +14,12 @@
 
 namespace {
 
+// The box's text, with the bytes that a terminal would take as commands
+// shown escaped: a listing's line or a file name may hold any byte.
 int ConsoleMessageBox(PicOwner, const char* text, const char* caption, unsigned) {
+  const std::string shown = PictoolEscaped(std::string(caption) + ": " + text);
   std::FILE* stream = std::strcmp(caption, "Translation") == 0 ? stdout : stderr;
-  std::fprintf(stream, "%s: %s\n", caption, text);
+  std::fprintf(stream, "%s\n", shown.c_str());
   std::fflush(stream);
   return IDOK;
 }

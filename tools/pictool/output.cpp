@@ -47,6 +47,37 @@ bool EndsAsItsKindEnds(const AtomicFile& file, PictoolPicture kind) {
   return false;
 }
 
+}  // namespace
+
+void ReportCutShort(AtomicFile* file, const std::string& path) {
+  // The writers by name keep the reason of their failed write to
+  // themselves; a write of the same file now meets what they met (a full
+  // disk, the size limit of the session). The file is dropped after.
+  int reason = 0;
+  if (!file->WritesInPlace() && file->Descriptor() >= 0) {
+    struct stat info {};
+    const std::string zeros(64 * 1024, '\0');
+    off_t at = ::fstat(file->Descriptor(), &info) == 0 ? info.st_size : 0;
+    for (int i = 0; i < 16 && reason == 0; ++i) {
+      const ssize_t put = ::pwrite(file->Descriptor(), zeros.data(), zeros.size(), at);
+      if (put < 0) {
+        if (errno != EINTR) reason = errno;
+      } else {
+        at += put;
+      }
+    }
+  }
+  file->Abort();
+  if (reason != 0) {
+    PictoolMessage("pictool: %s: cannot be written: the file was cut short: %s\n", path.c_str(),
+                   std::strerror(reason));
+  } else {
+    PictoolMessage("pictool: %s: cannot be written: the file was cut short\n", path.c_str());
+  }
+}
+
+namespace {
+
 // Standard error's lock, and the progress line it shows.
 struct ErrorStream {
   std::mutex mutex;
@@ -58,16 +89,84 @@ ErrorStream& Errors() {
   return errors;
 }
 
+// The length of the UTF-8 sequence of a printable character at text, or 0
+// for a byte that begins none (a byte of another encoding, a sequence cut
+// short or too long, a surrogate, or a C1 control, U+0080 to U+009F, which
+// terminals take as the start of a command).
+std::size_t PrintableSequence(const unsigned char* text, std::size_t left) {
+  const unsigned char lead = text[0];
+  std::size_t length = 0;
+  unsigned code = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    code = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    code = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    code = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (left < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((text[i] & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (text[i] & 0x3F);
+  }
+  const unsigned smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  if (code <= 0x9F) return 0;
+  return length;
+}
+
 }  // namespace
 
+std::string PictoolEscaped(const std::string& text) {
+  std::string shown;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = bytes[i];
+    if (c == '\n' || (c >= 0x20 && c < 0x7F)) {
+      shown += static_cast<char>(c);
+      ++i;
+    } else if (std::size_t length = c >= 0x80 ? PrintableSequence(bytes + i, text.size() - i) : 0) {
+      shown.append(text, i, length);
+      i += length;
+    } else {
+      char escape[5];
+      std::snprintf(escape, sizeof escape, "\\x%02x", c);
+      shown += escape;
+      ++i;
+    }
+  }
+  return shown;
+}
+
 void PictoolMessage(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  char small[1024];
+  va_list again;
+  va_copy(again, arguments);
+  const int length = std::vsnprintf(small, sizeof small, format, arguments);
+  va_end(arguments);
+  std::string text;
+  if (length >= 0 && static_cast<std::size_t>(length) < sizeof small) {
+    text.assign(small, static_cast<std::size_t>(length));
+  } else if (length > 0) {
+    text.resize(static_cast<std::size_t>(length) + 1);
+    std::vsnprintf(text.data(), text.size(), format, again);
+    text.resize(static_cast<std::size_t>(length));
+  }
+  va_end(again);
+  // Names and listings come from anywhere: their control bytes are shown,
+  // never sent to the terminal as they stand.
+  text = PictoolEscaped(text);
   ErrorStream& errors = Errors();
   std::lock_guard<std::mutex> lock(errors.mutex);
   if (!errors.progress.empty()) std::fputs("\r\033[K", stderr);
-  va_list arguments;
-  va_start(arguments, format);
-  std::vfprintf(stderr, format, arguments);
-  va_end(arguments);
+  std::fputs(text.c_str(), stderr);
   if (!errors.progress.empty()) std::fputs(errors.progress.c_str(), stderr);
   std::fflush(stderr);
 }
@@ -82,21 +181,28 @@ void PictoolProgress(const std::string& line) {
   errors.progress = line;
 }
 
-bool OpenPictoolOutput(AtomicFile* file, const std::string& path) {
-  if (file->Open(path.c_str(), AtomicNaming::User)) return true;
+bool OpenPictoolOutput(AtomicFile* file, const std::string& path, AtomicNaming naming) {
+  if (file->Open(path.c_str(), naming)) return true;
   PictoolMessage("pictool: %s: cannot be written: %s\n", path.c_str(), std::strerror(file->Error()));
   return false;
 }
 
 bool CommitPictoolOutput(AtomicFile* file, const std::string& path, PictoolPicture kind) {
   if (!EndsAsItsKindEnds(*file, kind)) {
-    file->Abort();
-    PictoolMessage("pictool: %s: cannot be written: the file was cut short\n", path.c_str());
+    ReportCutShort(file, path);
     return false;
   }
   if (file->Commit()) return true;
   PictoolMessage("pictool: %s: cannot be written: %s\n", path.c_str(), std::strerror(file->Error()));
   return false;
+}
+
+const char* PictoolReadReason(const std::string& path, int error) {
+  // A named pipe or a device is refused by the reader, not by the system.
+  struct stat info {};
+  if (error == ENXIO && ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
+    return "not a regular file";
+  return std::strerror(error != 0 ? error : EIO);
 }
 
 bool IsPictoolInput(const std::string& output, const std::vector<std::string>& inputs) {

@@ -13,6 +13,7 @@
 #include "app/app_state.h"
 #include "app/pic_messages.h"
 #include "pic/pic_format.h"
+#include "pic/temporary_files.h"
 #include "platform/kernel.h"
 
 namespace {
@@ -131,6 +132,8 @@ int main(int argc, char** argv) {
   // A file that outgrows the size limit of the session is a failed write,
   // reported and cleaned up like a full disk, not the end of the process.
   std::signal(SIGXFSZ, SIG_IGN);
+  // Interrupted, pictool leaves no half-written file behind.
+  RemoveTemporariesOnSignals();
   if (argc < 2) return PictoolUsage("");
   std::string command = argv[1];
   if (command == "--version" && argc == 2) {

@@ -44,19 +44,33 @@ constexpr long PICTOOL_MAX_PIXELS = 8192L * 8192L;
 // new file (pic/atomic_file.h) and CommitPictoolOutput makes it replace OUT
 // once the file ends as a picture of its kind ends; each says why it failed
 // on standard error. IsPictoolInput refuses, with its message, an OUT that
-// is one of the inputs (the same file under any name).
+// is one of the inputs (the same file under any name). The names that
+// render --out-dir makes in DIR are the program's (AtomicNaming::Program):
+// a link found under one is replaced, never followed. ReportCutShort drops
+// a picture that its writer left without its end and says why, with the
+// system's reason where a write of the file now meets one.
 enum class PictoolPicture { Png, Svg, Pdf };
 class AtomicFile;
-bool OpenPictoolOutput(AtomicFile* file, const std::string& path);
+enum class AtomicNaming;
+bool OpenPictoolOutput(AtomicFile* file, const std::string& path, AtomicNaming naming);
+void ReportCutShort(AtomicFile* file, const std::string& path);
 bool CommitPictoolOutput(AtomicFile* file, const std::string& path, PictoolPicture kind);
 bool IsPictoolInput(const std::string& output, const std::vector<std::string>& inputs);
+// Why path could not be opened for reading, error being the errno of the
+// failed open: the system's reason, or that it is no regular file.
+const char* PictoolReadReason(const std::string& path, int error);
 
 // pictool's messages on standard error (output.cpp), one whole message a
 // call from any thread. PictoolProgress shows line as the progress line of
 // a long command in place of the one before ("" takes it away); a message
 // clears the line and draws it again after itself. Only a terminal gets a
 // progress line.
+// Every byte that a terminal would take as a command or that is no
+// printable UTF-8 (ESC, CR, a byte of another encoding) is shown as \xHH;
+// the line ends stay.
 void PictoolMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The text as PictoolMessage shows it.
+std::string PictoolEscaped(const std::string& text);
 void PictoolProgress(const std::string& line);
 
 // Starts Qt for the commands that draw or print (render_trace.cpp): fonts

@@ -75,7 +75,7 @@ void PrepareViewerState() {
 bool CheckPicFile(const std::string& path) {
   std::FILE* file = PicOpenFile(path.c_str(), "rb");
   if (file == nullptr) {
-    PictoolMessage("pictool: %s: cannot be opened\n", path.c_str());
+    PictoolMessage("pictool: %s: cannot be opened: %s\n", path.c_str(), PictoolReadReason(path, errno));
     return false;
   }
   bool header = PicReader(file).CheckHeader() == 1;
@@ -200,13 +200,13 @@ class GatePass {
   bool entered_;
 };
 
-int DrawPicture(const std::string& in, const std::string& out, PictoolPicture kind,
+int DrawPicture(const std::string& in, const std::string& out, PictoolPicture kind, AtomicNaming naming,
                 const PictoolOptions& options, const std::function<bool(const std::string&)>& isInput) {
   if (!CheckPicFile(in) || isInput(out)) return PICTOOL_FAILED;
   // The picture is drawn into a new file that replaces OUT only when it is
   // whole: nothing of OUT changes when the drawing or the writing fails.
   AtomicFile output;
-  if (!OpenPictoolOutput(&output, out)) return PICTOOL_FAILED;
+  if (!OpenPictoolOutput(&output, out, naming)) return PICTOOL_FAILED;
   if (!StartPictoolGui()) {
     PictoolMessage("pictool: %s: cannot be drawn: %s\n", in.c_str(), std::strerror(errno));
     return PICTOOL_FAILED;
@@ -227,17 +227,25 @@ int DrawPicture(const std::string& in, const std::string& out, PictoolPicture ki
 
   std::int16_t result = DrawGraphOn(hdc.Get(), width, height, in.c_str());
   bool saved = true;
-  if (kind == PictoolPicture::Png) saved = SaveImageDC(hdc.Get(), output.WriterPath()) != 0;
+  int saveError = 0;
+  if (kind == PictoolPicture::Png) {
+    errno = 0;
+    saved = SaveImageDC(hdc.Get(), output.WriterPath()) != 0;
+    saveError = errno;
+  }
   // An SVG or PDF file is complete when its device context goes, and says
   // then whether every byte of it was written.
   const bool whole = DeleteDC(hdc.Release()) != 0;
   if (!saved) {
-    PictoolMessage("pictool: %s: cannot be written\n", out.c_str());
+    if (saveError != 0) {
+      PictoolMessage("pictool: %s: cannot be written: %s\n", out.c_str(), std::strerror(saveError));
+    } else {
+      ReportCutShort(&output, out);
+    }
     return PICTOOL_FAILED;
   }
   if (!whole) {
-    output.Abort();
-    PictoolMessage("pictool: %s: cannot be written: the file was cut short\n", out.c_str());
+    ReportCutShort(&output, out);
     return PICTOOL_FAILED;
   }
   // A graph that could not be drawn after all (it changed since its check)
@@ -251,10 +259,10 @@ int DrawPicture(const std::string& in, const std::string& out, PictoolPicture ki
 // an out that is one of the command's inputs, with its message. Memory that
 // runs out on the way fails this picture alone: its new file is removed as
 // the exception leaves the drawing.
-int RenderPicture(const std::string& in, const std::string& out, PictoolPicture kind,
+int RenderPicture(const std::string& in, const std::string& out, PictoolPicture kind, AtomicNaming naming,
                   const PictoolOptions& options, const std::function<bool(const std::string&)>& isInput) {
   try {
-    return DrawPicture(in, out, kind, options, isInput);
+    return DrawPicture(in, out, kind, naming, options, isInput);
   } catch (const std::bad_alloc&) {
     PictoolMessage("pictool: %s: cannot be drawn: %s\n", in.c_str(), std::strerror(ENOMEM));
     return PICTOOL_FAILED;
@@ -388,7 +396,10 @@ int RenderBatch(const std::vector<std::string>& files, const PictoolOptions& opt
       try {
         App = start;
         Drawing = DrawingState{};
-        if (RenderPicture(files[i], outputs[i], kind, options, isInput) != PICTOOL_OK) failed = true;
+        // The names in DIR are made here: a link planted under one is
+        // replaced, never followed.
+        if (RenderPicture(files[i], outputs[i], kind, AtomicNaming::Program, options, isInput) != PICTOOL_OK)
+          failed = true;
       } catch (const std::bad_alloc&) {
         PictoolMessage("pictool: %s: cannot be drawn: %s\n", files[i].c_str(), std::strerror(ENOMEM));
         failed = true;
@@ -436,7 +447,7 @@ int PictoolRender(const std::vector<std::string>& args, const PictoolOptions& op
   if (!KindOfPicture(out, options.format, &kind)) {
     return PictoolUsage("render: OUT must end in .png, .svg or .pdf, or --format name the kind");
   }
-  return RenderPicture(in, out, kind, options,
+  return RenderPicture(in, out, kind, AtomicNaming::User, options,
                        [&in](const std::string& output) { return IsPictoolInput(output, {in}); });
 }
 

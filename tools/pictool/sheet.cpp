@@ -18,7 +18,6 @@
 #include <QDir>
 #include <QFile>
 #include <QSet>
-#include <QTemporaryDir>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -147,6 +146,58 @@ class JobDirectory {
   QString start_;
 };
 
+// The job's own folder, under the folder for temporary files, with a link
+// for each file of the job. The folder and its links are known to the
+// signal handler (pic/temporary_files.h) while they exist, so that an
+// interrupted job leaves nothing behind either.
+class JobFolder {
+ public:
+  JobFolder() {
+    std::string pattern = QFile::encodeName(QDir::tempPath()).toStdString() + "/pictool-job-XXXXXX";
+    TemporaryCreation creation;
+    if (!creation.MayCreate()) return;
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      error_ = errno;
+      return;
+    }
+    path_ = pattern;
+    folderSlot_ = RegisterTemporary(path_.c_str(), TemporaryKind::Folder);
+  }
+  ~JobFolder() {
+    for (std::size_t i = 0; i < links_.size(); ++i) {
+      ::unlink(links_[i].c_str());
+      ForgetTemporary(linkSlots_[i]);
+    }
+    if (!path_.empty()) {
+      ::rmdir(path_.c_str());
+      ForgetTemporary(folderSlot_);
+    }
+  }
+  JobFolder(const JobFolder&) = delete;
+  JobFolder& operator=(const JobFolder&) = delete;
+
+  bool IsValid() const { return !path_.empty(); }
+  int Error() const { return error_; }
+  const std::string& Path() const { return path_; }
+
+  // A link named name in the folder that leads to target.
+  bool Place(const std::string& target, const std::string& name) {
+    const std::string link = path_ + "/" + name;
+    TemporaryCreation creation;
+    if (!creation.MayCreate() || ::symlink(target.c_str(), link.c_str()) != 0) return false;
+    links_.push_back(link);
+    linkSlots_.push_back(RegisterTemporary(link.c_str(), TemporaryKind::File));
+    return true;
+  }
+
+ private:
+  std::string path_;
+  int error_ = EINTR;
+  int folderSlot_ = -1;
+  std::vector<std::string> links_;
+  std::vector<int> linkSlots_;
+};
+
 }  // namespace
 
 int PictoolSheet(const std::vector<std::string>& args, const PictoolOptions& options, bool trace) {
@@ -177,7 +228,8 @@ int PictoolSheet(const std::vector<std::string>& args, const PictoolOptions& opt
   // The sheet is written into a new file that replaces OUT only when the
   // job has ended and the file is whole.
   AtomicFile output;
-  if (!trace && (IsPictoolInput(out, files) || !OpenPictoolOutput(&output, out))) return PICTOOL_FAILED;
+  if (!trace && (IsPictoolInput(out, files) || !OpenPictoolOutput(&output, out, AtomicNaming::User)))
+    return PICTOOL_FAILED;
 
   if (!StartPictoolGui()) {
     PictoolMessage("pictool: %s: cannot be printed: %s\n", (trace ? files.front() : out).c_str(),
@@ -194,14 +246,12 @@ int PictoolSheet(const std::vector<std::string>& args, const PictoolOptions& opt
     ReadVolumeLabel(static_cast<int>(drive), App.VolumeLabel);
   }
 
-  QTemporaryDir jobDirectory;
-  if (!jobDirectory.isValid()) {
-    std::fprintf(stderr, "pictool: cannot make a directory for the job: %s\n",
-                 jobDirectory.errorString().toLocal8Bit().constData());
+  JobFolder jobDirectory;
+  if (!jobDirectory.IsValid()) {
+    PictoolMessage("pictool: cannot make a directory for the job: %s\n", std::strerror(jobDirectory.Error()));
     return PICTOOL_FAILED;
   }
   QSet<QString> taken;
-  const std::string jobPath = QFile::encodeName(jobDirectory.path()).toStdString();
   for (std::size_t i = 0; i < files.size(); ++i) {
     // Each byte of the name as one character: the bytes that are no DOS
     // name characters drop out of the short name, whatever they encode.
@@ -210,11 +260,10 @@ int PictoolSheet(const std::vector<std::string>& args, const PictoolOptions& opt
     const std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
     const QString name = JobName(base, &taken);
     char* real = ::realpath(file.c_str(), nullptr);
-    const bool placed =
-        real != nullptr && ::symlink(real, (jobPath + "/" + name.toUtf8().toStdString()).c_str()) == 0;
+    const bool placed = real != nullptr && jobDirectory.Place(real, name.toUtf8().toStdString());
     std::free(real);
     if (!placed) {
-      std::fprintf(stderr, "pictool: cannot place %s in the job's directory\n", file.c_str());
+      PictoolMessage("pictool: cannot place %s in the job's directory\n", file.c_str());
       return PICTOOL_FAILED;
     }
     std::snprintf(App.FileTable[i], FILE_NAME_SIZE, "%s", name.toUtf8().constData());
@@ -242,7 +291,7 @@ int PictoolSheet(const std::vector<std::string>& args, const PictoolOptions& opt
   JobLog.clear();
   CellsDrawn.assign(files.size(), false);
   {
-    JobDirectory current(jobDirectory.path());
+    JobDirectory current(QFile::decodeName(jobDirectory.Path().c_str()));
     PrintJobEnded = KeepJobLog;
     PrintCellDrawn = NoteCell;
     PrintSelection(nullptr);

@@ -127,7 +127,9 @@ TEST_F(PictoolBatchTest, EachFailureIsToldWithItsFileAndTheOthersAreDrawn) {
   EXPECT_EQ(run.exitCode, 1);
   // Each message whole, in whichever order the threads came to them.
   EXPECT_NE(run.err.find("pictool: " + notPic + ": not a PIC file\n"), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find("pictool: " + missing + ": cannot be opened\n"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("pictool: " + missing + ": cannot be opened: No such file or directory\n"),
+            std::string::npos)
+      << run.err;
   EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(fs::exists(out / (Stem(kGraphs[i]) + ".png"))) << kGraphs[i];
   EXPECT_FALSE(fs::exists(out / "NOTES.png"));

@@ -131,7 +131,8 @@ TEST_F(PictoolRenderTest, FailuresSayWhyAndWriteNothing) {
   std::filesystem::remove(out);
   ToolRun missing = Pictool({"render", "/nonexistent/korvelt/a.pic", QString::fromStdString(out)});
   EXPECT_EQ(missing.exitCode, 1);
-  EXPECT_EQ(missing.err, "pictool: /nonexistent/korvelt/a.pic: cannot be opened\n");
+  EXPECT_EQ(missing.err,
+            "pictool: /nonexistent/korvelt/a.pic: cannot be opened: No such file or directory\n");
   EXPECT_FALSE(std::filesystem::exists(out));
 
   std::string notPic = TempPath("not_a_pic.pic");
@@ -224,10 +225,10 @@ TEST_F(PictoolRenderTest, AGraphThatIsANamedPipeCannotBeOpened) {
   const QString in = QString::fromStdString(pipe);
   ToolRun render = Pictool({"render", in, QString::fromStdString(TempPath("pipe.png"))});
   EXPECT_EQ(render.exitCode, 1);
-  EXPECT_EQ(render.err, "pictool: " + pipe + ": cannot be opened\n");
+  EXPECT_EQ(render.err, "pictool: " + pipe + ": cannot be opened: not a regular file\n");
   ToolRun trace = Pictool({"trace", in});
   EXPECT_EQ(trace.exitCode, 1);
-  EXPECT_EQ(trace.err, "pictool: " + pipe + ": cannot be opened\n");
+  EXPECT_EQ(trace.err, "pictool: " + pipe + ": cannot be opened: not a regular file\n");
   ToolRun dump = Pictool({"dump", in, QString::fromStdString(TempPath("pipe.prn"))});
   EXPECT_EQ(dump.exitCode, 1);
   EXPECT_EQ(dump.err, "Error: cannot open input file " + pipe + ": No such device or address\n\n");

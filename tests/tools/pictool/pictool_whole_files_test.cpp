@@ -114,16 +114,16 @@ TEST_F(PictoolWholeFilesTest, AFullDiskLeavesTheOldOutputWhole) {
        "Error: write error -1 at bytecount 0: File too large\n\n"},
       {{"render", "A.PIC", "OUT.PNG", "--size", "3000x3000"},
        "OUT.PNG",
-       "pictool: OUT.PNG: cannot be written\n"},
+       "pictool: OUT.PNG: cannot be written: File too large\n"},
       {{"render", "A.PIC", "OUT.SVG"},
        "OUT.SVG",
-       "pictool: OUT.SVG: cannot be written: the file was cut short\n"},
+       "pictool: OUT.SVG: cannot be written: the file was cut short: File too large\n"},
       {{"render", "A.PIC", "OUT.PDF"},
        "OUT.PDF",
-       "pictool: OUT.PDF: cannot be written: the file was cut short\n"},
+       "pictool: OUT.PDF: cannot be written: the file was cut short: File too large\n"},
       {{"sheet", "OUT.PDF", "A.PIC", "--label", "DISK"},
        "OUT.PDF",
-       "pictool: OUT.PDF: cannot be written: the file was cut short\n"},
+       "pictool: OUT.PDF: cannot be written: the file was cut short: File too large\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments.front() + " " + c.output);
