@@ -27,9 +27,9 @@ TEST_F(ReadOnlyOutputsTest, AnOutputThatMayNotBeWrittenIsRefusedAndKept) {
     int command;         // pressed on the panel before Quit (0: none)
     const char* message;
   } cases[] = {
-      {"KORVELT.SET", 0, "Can not open outputfile"},
-      {"PIC.PRN", CMD_PIC2PRN, "cannot open output file PIC.PRN\n"},
-      {"PIC.PIC", CMD_PRN2PIC, "cannot open output file PIC.PIC\n"},
+      {"KORVELT.SET", 0, "Can not open outputfile: Permission denied"},
+      {"PIC.PRN", CMD_PIC2PRN, "cannot open output file PIC.PRN: Permission denied\n"},
+      {"PIC.PIC", CMD_PRN2PIC, "cannot open output file PIC.PIC: Permission denied\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.output);
