@@ -18,27 +18,22 @@ namespace {
 // the few files of a print job, with room to spare.
 constexpr int kSlots = 1024;
 
-// Each name is stored with its kind as the first byte ('f' or 'd').
-std::atomic<char*> Slots[kSlots];
+// The names of files, and of folders, each slot either empty or holding a
+// name of its own.
+std::atomic<char*> FileSlots[kSlots];
+std::atomic<char*> FolderSlots[kSlots];
 std::atomic<int> Creating{0};
 std::atomic<bool> Ending{false};
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // Removes every registered name of one kind. A slot is taken over with an
-// exchange, so that the owner, which exchanges too, never frees a name that
-// the handler is still using.
-void RemoveAll(char kind) {
-  for (std::atomic<char*>& slot : Slots) {
-    char* name = slot.load();
-    if (name == nullptr || name[0] != kind) continue;
-    name = slot.exchange(nullptr);
-    if (name == nullptr) continue;
-    if (kind == 'f') {
-      ::unlink(name + 1);
-    } else {
-      ::rmdir(name + 1);
-    }
+// exchange before its name is read, so that the owner, which exchanges too,
+// never frees a name that the handler is using.
+void RemoveAll(std::atomic<char*> (&slots)[kSlots], int (*remove)(const char*)) {
+  for (std::atomic<char*>& slot : slots) {
+    if (slot.load() == nullptr) continue;
+    if (char* name = slot.exchange(nullptr)) remove(name);
   }
 }
 
@@ -51,8 +46,8 @@ void EndBySignal(int number) {
     timespec pause{0, 1000000};
     ::nanosleep(&pause, nullptr);
   }
-  RemoveAll('f');
-  RemoveAll('d');
+  RemoveAll(FileSlots, ::unlink);
+  RemoveAll(FolderSlots, ::rmdir);
   // Ended by the signal itself, as if nothing had caught it: the signal is
   // blocked in its handler and arrives again as it returns.
   struct sigaction usual {};
@@ -92,23 +87,25 @@ int RegisterTemporary(const char* path, TemporaryKind kind) {
       std::free(folder);
     }
   }
-  char* name = static_cast<char*>(std::malloc(whole.size() + 2));
+  char* name = static_cast<char*>(std::malloc(whole.size() + 1));
   if (name == nullptr) return -1;
-  name[0] = kind == TemporaryKind::File ? 'f' : 'd';
-  std::memcpy(name + 1, whole.c_str(), whole.size() + 1);
+  std::memcpy(name, whole.c_str(), whole.size() + 1);
+  std::atomic<char*>* slots = kind == TemporaryKind::File ? FileSlots : FolderSlots;
   for (int i = 0; i < kSlots; ++i) {
     char* empty = nullptr;
-    if (Slots[i].compare_exchange_strong(empty, name)) return i;
+    // Folders are numbered after the files.
+    if (slots[i].compare_exchange_strong(empty, name)) return kind == TemporaryKind::File ? i : kSlots + i;
   }
   std::free(name);
   return -1;
 }
 
 void ForgetTemporary(int slot) {
-  if (slot < 0 || slot >= kSlots) return;
+  if (slot < 0 || slot >= 2 * kSlots) return;
+  std::atomic<char*>& taken = slot < kSlots ? FileSlots[slot] : FolderSlots[slot - kSlots];
   // Null when the handler has taken the name: it may still be using it, and
   // the process is ending anyway.
-  std::free(Slots[slot].exchange(nullptr));
+  std::free(taken.exchange(nullptr));
 }
 
 void RemoveTemporariesOnSignals() {
