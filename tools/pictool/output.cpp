@@ -12,6 +12,7 @@
 #include <string>
 
 #include "pic/atomic_file.h"
+#include "platform/terminal_text.h"
 #include "tools/pictool/pictool.h"
 
 namespace {
@@ -89,58 +90,18 @@ ErrorStream& Errors() {
   return errors;
 }
 
-// The length of the UTF-8 sequence of a printable character at text, or 0
-// for a byte that begins none (a byte of another encoding, a sequence cut
-// short or too long, a surrogate, or a C1 control, U+0080 to U+009F, which
-// terminals take as the start of a command).
-std::size_t PrintableSequence(const unsigned char* text, std::size_t left) {
-  const unsigned char lead = text[0];
-  std::size_t length = 0;
-  unsigned code = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    code = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    code = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    code = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (left < length) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((text[i] & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (text[i] & 0x3F);
-  }
-  const unsigned smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  if (code <= 0x9F) return 0;
-  return length;
-}
-
 }  // namespace
 
 std::string PictoolEscaped(const std::string& text) {
+  // Line by line: the message's own line ends are meant, the rest is shown
+  // as the program shows names on standard error.
   std::string shown;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  for (std::size_t i = 0; i < text.size();) {
-    const unsigned char c = bytes[i];
-    if (c == '\n' || (c >= 0x20 && c < 0x7F)) {
-      shown += static_cast<char>(c);
-      ++i;
-    } else if (std::size_t length = c >= 0x80 ? PrintableSequence(bytes + i, text.size() - i) : 0) {
-      shown.append(text, i, length);
-      i += length;
-    } else {
-      char escape[5];
-      std::snprintf(escape, sizeof escape, "\\x%02x", c);
-      shown += escape;
-      ++i;
-    }
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    shown += TerminalText(text.substr(start, end - start));
+    shown += '\n';
   }
-  return shown;
+  return shown + TerminalText(text.substr(start));
 }
 
 void PictoolMessage(const char* format, ...) {

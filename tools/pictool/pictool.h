@@ -66,8 +66,8 @@ const char* PictoolReadReason(const std::string& path, int error);
 // clears the line and draws it again after itself. Only a terminal gets a
 // progress line.
 // Every byte that a terminal would take as a command or that is no
-// printable UTF-8 (ESC, CR, a byte of another encoding) is shown as \xHH;
-// the line ends stay.
+// printable UTF-8 (ESC, CR, a byte of another encoding) is shown as \xHH
+// (platform/terminal_text.h); the line ends stay.
 void PictoolMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The text as PictoolMessage shows it.
 std::string PictoolEscaped(const std::string& text);

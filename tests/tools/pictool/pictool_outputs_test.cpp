@@ -372,17 +372,17 @@ TEST_F(PictoolOutputsTest, BytesThatSteerATerminalAreShownEscaped) {
   Put(work_ / "BAD.PRN", "\x1b[31mXYZ\x07;\r\nEND;\r\n");
   Outcome compile = Pictool({"compile", "BAD.PRN", "OUT.PIC"});
   EXPECT_EQ(compile.exitCode, 1);
-  EXPECT_EQ(compile.err, "Error: onbekend keyword \"\\x1b[31mXYZ\\x07\" in regel   42\n\n");
+  EXPECT_EQ(compile.err, "Error: onbekend keyword \"\\x1B[31mXYZ\\x07\" in regel   42\n\n");
   const std::string name =
       "a\x1b[2J\xc2\x9b"
       "b\xe9.pic";
   Outcome render = Pictool({"render", name, "OUT.PNG"});
   EXPECT_EQ(render.exitCode, 1);
   EXPECT_EQ(render.err,
-            "pictool: a\\x1b[2J\\xc2\\x9bb\\xe9.pic: cannot be opened: No such file or directory\n");
+            "pictool: a\\x1B[2J\\xC2\\x9Bb\\xE9.pic: cannot be opened: No such file or directory\n");
   Outcome dump = Pictool({"dump", name, "OUT.PRN"});
   EXPECT_EQ(dump.err,
-            "Error: cannot open input file a\\x1b[2J\\xc2\\x9bb\\xe9.pic: No such file or directory\n\n");
+            "Error: cannot open input file a\\x1B[2J\\xC2\\x9Bb\\xE9.pic: No such file or directory\n\n");
   // Printable text of any script passes as it is.
   Outcome letters = Pictool({"render", "caf\xc3\xa9.pic", "OUT.PNG"});
   EXPECT_EQ(letters.err, "pictool: caf\xc3\xa9.pic: cannot be opened: No such file or directory\n");
