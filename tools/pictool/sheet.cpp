@@ -30,6 +30,7 @@
 #include "bitmap/bitmap.h"
 #include "files/files.h"
 #include "pic/atomic_file.h"
+#include "pic/temporary_files.h"
 #include "platform/automation.h"
 #include "platform/windows.h"
 #include "print/print_job.h"
