@@ -1,6 +1,6 @@
 // Files written whole or not at all: a new file beside the target, renamed
 // over it when complete.
-#include "pic/atomic_file.h"
+#include "base/atomic_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "pic/temporary_files.h"
+#include "base/temporary_files.h"
 
 int (*AtomicFileFault)(AtomicStep step) = nullptr;
 
@@ -170,7 +170,7 @@ bool AtomicFile::Open(const char* path, AtomicNaming naming) {
     std::string candidate = (folder == "/" ? "/" : folder + "/") + stem + UniqueSuffix() + ".tmp";
     // Open for reading too, so that a caller can check what a writer by
     // name has put there before committing it. The name is known to the
-    // signal handler before this call returns (pic/temporary_files.h).
+    // signal handler before this call returns (base/temporary_files.h).
     TemporaryCreation creation;
     if (!creation.MayCreate()) return Fail(AtomicStep::Create, EINTR);
     int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);

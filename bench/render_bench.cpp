@@ -21,7 +21,7 @@
 #include "graph/graph_draw.h"
 #include "graph/graph_target.h"
 #include "pic/pic_format.h"
-#include "platform/gdi_internal.h"
+#include "platform/gdi/gdi_internal.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "pic/atomic_file.h"
+#include "base/atomic_file.h"
 #include "pic/dump.h"
 #include "pic/pic_format.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "pic/atomic_file.h"
+#include "base/atomic_file.h"
 #include "pic/pic_format.h"
 
 namespace {

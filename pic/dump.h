@@ -33,7 +33,7 @@ int DumpPicToText(PicOwner window, const char* inputPath, const char* outputPath
 // with an errno, its reason after the byte count ("...: %s\n").
 int ReportWriteError(PicOwner window, int code, long byteCount, int error = 0);
 
-// Shows why a file (pic/atomic_file.h) named name could not be committed:
+// Shows why a file (base/atomic_file.h) named name could not be committed:
 // the write error with byteCount for a failed write, sync or close, and
 // "cannot replace %s: %s\n" for a failed rename. Returns 0.
 class AtomicFile;

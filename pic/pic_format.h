@@ -50,7 +50,7 @@ using PicOpenFunction = std::FILE* (*)(const char* path, const char* mode);
 extern PicOpenFunction PicOpenFile;
 
 // Files that the program writes are begun through this, as a new file that
-// replaces path when it is committed (pic/atomic_file.h); false, with errno
+// replaces path when it is committed (base/atomic_file.h); false, with errno
 // set, when it cannot be made. The desktop program points it at the DOS
 // layer, so that PIC.PRN replaces a pic.prn that the folder already has.
 class AtomicFile;

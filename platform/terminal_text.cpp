@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "platform/kernel_internal.h"
+#include "platform/kernel/kernel_internal.h"
 
 namespace {
 

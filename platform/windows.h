@@ -2,10 +2,10 @@
 #pragma once
 
 #include "platform/windef.h"
-#include "platform/user.h"
-#include "platform/gdi.h"
-#include "platform/kernel.h"
-#include "platform/commdlg.h"
-#include "platform/shell.h"
-#include "platform/bwcc.h"
-#include "platform/dos.h"
+#include "platform/user/user.h"
+#include "platform/gdi/gdi.h"
+#include "platform/kernel/kernel.h"
+#include "platform/commdlg/commdlg.h"
+#include "platform/shell/shell.h"
+#include "platform/bwcc/bwcc.h"
+#include "platform/kernel/dos.h"

@@ -3,7 +3,7 @@
 // units, controls in tab order), the icon "Plexo" and the splash "PLEXOBMP".
 #include "resources/resources.h"
 
-#include "platform/bwcc.h"
+#include "platform/bwcc/bwcc.h"
 
 extern const unsigned char PlexoBitmap[];
 extern const unsigned PlexoBitmap_size;

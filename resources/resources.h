@@ -2,6 +2,6 @@
 // bitmap "PLEXOBMP".
 #pragma once
 
-#include "platform/user.h"
+#include "platform/user/user.h"
 
 const ResourceTable& ProgramResources();

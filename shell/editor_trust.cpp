@@ -34,8 +34,8 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "pic/atomic_file.h"
-#include "platform/shell.h"
+#include "base/atomic_file.h"
+#include "platform/shell/shell.h"
 #include "shell/command_line.h"
 #include "shell/shell.h"
 

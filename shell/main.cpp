@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "pic/temporary_files.h"
-#include "platform/user.h"
+#include "base/temporary_files.h"
+#include "platform/user/user.h"
 #include "resources/resources.h"
 #include "shell/command_line.h"
 

@@ -26,7 +26,7 @@
 //
 // Writing. The five lines go to a new file beside the old one, which is
 // renamed over it only when every byte is written and on the disk
-// (pic/atomic_file.h): a full disk leaves the old file as it was, and a link
+// (base/atomic_file.h): a full disk leaves the old file as it was, and a link
 // planted under the name is replaced, never written through.
 //
 // The file lives in the start directory. Started from the desktop
@@ -45,7 +45,7 @@
 #include <string>
 
 #include "app/app_state.h"
-#include "pic/atomic_file.h"
+#include "base/atomic_file.h"
 #include "shell/command_line.h"
 #include "shell/shell.h"
 

@@ -7,7 +7,7 @@
 // dialog to be on the screen. When a loop would wait for a user and the
 // script has nothing for it, the run is ended (every loop returns at once)
 // and the reason becomes a failure of the record.
-#include "platform/automation.h"
+#include "platform/automation/automation.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -17,8 +17,8 @@
 #include <QMouseEvent>
 #include <strings.h>
 
-#include "platform/automation_internal.h"
-#include "platform/user_internal.h"
+#include "platform/automation/automation_internal.h"
+#include "platform/user/user_internal.h"
 
 namespace automation {
 

@@ -15,9 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/windef.h"
-
-struct ResourceTable;
+#include "platform/user/user.h"
 
 namespace automation {
 
@@ -111,8 +109,9 @@ struct Record {
 // The layer's own state (classes, windows, queue) starts afresh; the
 // program's state is the caller's to reset. The arguments are the command
 // line after the program's name (__argv[1] on).
+// The WinMain run is the caller's, as for PlatformMain.
 int RunProgram(const ResourceTable& resources, const Script& script,
-               const std::vector<std::string>& arguments = {});
+               const std::vector<std::string>& arguments = {}, ProgramEntry entry = WinMain);
 const Record& LastRecord();
 
 // Used by pictool: answers the standard dialogs without a user, outside a

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "platform/automation.h"
+#include "platform/automation/automation.h"
 
 namespace automation {
 

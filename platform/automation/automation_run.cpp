@@ -1,14 +1,13 @@
-// RunProgram: the program's own WinMain under a script. A file of its own,
-// so that the rest of the layer links without WinMain.
-#include "platform/automation.h"
-#include "platform/automation_internal.h"
-#include "platform/kernel.h"
-#include "platform/user_internal.h"
+// RunProgram: the program's own WinMain under a script.
+#include "platform/automation/automation.h"
+#include "platform/automation/automation_internal.h"
+#include "platform/kernel/kernel.h"
+#include "platform/user/user_internal.h"
 
 namespace automation {
 
 int RunProgram(const ResourceTable& resources, const Script& script,
-               const std::vector<std::string>& arguments) {
+               const std::vector<std::string>& arguments, ProgramEntry entry) {
   EnsureApplication();
   ResetUserState();
   BeginRun(script);
@@ -24,7 +23,7 @@ int RunProgram(const ResourceTable& resources, const Script& script,
   char** previousArgv = __argv;
   __argc = static_cast<int>(words.size());
   __argv = argv.data();
-  int code = WinMain(instance, nullptr, commandLine.data(), SW_SHOWNORMAL);
+  int code = entry(instance, nullptr, commandLine.data(), SW_SHOWNORMAL);
   __argc = previousArgc;
   __argv = previousArgv;
   EndRun();

@@ -2,16 +2,16 @@
 // dips and bumps, with or without a caption) and the glyphs of the OK and
 // Cancel buttons. The dialog classes, buttons, radio buttons and check boxes
 // behave as USER's own; the library's start registers them with USER.
-#include "platform/bwcc.h"
+#include "platform/bwcc/bwcc.h"
 
 #include <QAbstractButton>
 #include <QPainter>
 #include <QPixmap>
 #include <QWidget>
 
-#include "platform/kernel_internal.h"
-#include "platform/user.h"
-#include "platform/user_internal.h"
+#include "platform/kernel/kernel_internal.h"
+#include "platform/user/user.h"
+#include "platform/user/user_internal.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // opening (a font, a path, a print answer); pictool answers the print dialog
 // from its command line. Otherwise Qt's own dialogs run modally, as the
 // common dialogs of Windows did.
-#include "platform/commdlg.h"
+#include "platform/commdlg/commdlg.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -31,12 +31,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/automation_internal.h"
-#include "platform/dos.h"
-#include "platform/font_mapper.h"
-#include "platform/gdi_internal.h"
-#include "platform/kernel.h"
-#include "platform/user_internal.h"
+#include "platform/automation/automation_internal.h"
+#include "platform/kernel/dos.h"
+#include "platform/gdi/font_mapper.h"
+#include "platform/gdi/gdi_internal.h"
+#include "platform/kernel/kernel.h"
+#include "platform/user/user_internal.h"
 
 namespace {
 

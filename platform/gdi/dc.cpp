@@ -14,7 +14,7 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "platform/gdi_internal.h"
+#include "platform/gdi/gdi_internal.h"
 
 namespace gdi {
 

@@ -6,7 +6,7 @@
 // picture up. Uncompressed rows are padded to whole 32-bit words; pixels of 1
 // and 4 bits fill each byte from its high bits down; 24-bit pixels are blue,
 // green, red.
-#include "platform/gdi_dib.h"
+#include "platform/gdi/dib.h"
 
 #include <algorithm>
 #include <array>
@@ -17,8 +17,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/gdi.h"
-#include "platform/gdi_internal.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/gdi_internal.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The font mapper, on fontconfig. The faces that Windows programs name are
 // looked up in a table of their metric twins first, so that text keeps the
 // widths it was laid out for; fontconfig answers for every other face.
-#include "platform/font_mapper.h"
+#include "platform/gdi/font_mapper.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -9,7 +9,7 @@
 #include <map>
 #include <mutex>
 
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 
 namespace {
 

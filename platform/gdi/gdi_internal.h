@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 
 class QFont;
 class QPagedPaintDevice;

@@ -6,7 +6,7 @@
 #include <map>
 #include <unordered_set>
 
-#include "platform/gdi_internal.h"
+#include "platform/gdi/gdi_internal.h"
 
 namespace gdi {
 

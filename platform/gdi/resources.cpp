@@ -6,8 +6,8 @@
 #include <cstring>
 #include <strings.h>
 
-#include "platform/gdi_internal.h"
-#include "platform/user.h"
+#include "platform/gdi/gdi_internal.h"
+#include "platform/user/user.h"
 
 // The bitmap resources are BMP file images; a name is found without regard
 // to case, as Windows does. Integer ids are looked up as "#id".

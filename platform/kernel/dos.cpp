@@ -43,7 +43,7 @@
 //
 // Dates. A file's DOS date and time are its modification time in local time,
 // with the two-second steps of DOS; times before 1980 read as 1 January 1980.
-#include "platform/dos.h"
+#include "platform/kernel/dos.h"
 
 #include <blkid/blkid.h>
 #include <dirent.h>
@@ -67,8 +67,8 @@
 #include <sstream>
 #include <vector>
 
-#include "pic/atomic_file.h"
-#include "platform/kernel.h"
+#include "base/atomic_file.h"
+#include "platform/kernel/kernel.h"
 
 namespace {
 
@@ -709,7 +709,7 @@ unsigned TakeNextLong(DosLongFind* result) { return TakeNextInto(result); }
 //   3. Otherwise the disk has no label.
 // A new label is written to the label file, which then rules over the file
 // system's label. The file is written beside and renamed into place
-// (pic/atomic_file.h), so a reader never sees half a label and a link put in
+// (base/atomic_file.h), so a reader never sees half a label and a link put in
 // its place is replaced, never followed. A root that is not writable keeps
 // its label, as a write-protected disk does. The label's text reaches the
 // disk only as the file's content.

@@ -33,9 +33,9 @@ std::string DosToHostPath(const char* dosPath);
 std::string HostToDosPath(const std::string& hostPath);
 
 // fopen through DosToHostPath; a file opened for reading must be a regular
-// file (HostFileOpen, platform/kernel.h).
+// file (HostFileOpen, platform/kernel/kernel.h).
 FILE* DosFileOpen(const char* dosPath, const char* mode);
-// Begins a file that replaces the one a DOS path names (pic/atomic_file.h):
+// Begins a file that replaces the one a DOS path names (base/atomic_file.h):
 // an existing spelling of the name in the folder ("pic.prn" for PIC.PRN) is
 // the entry replaced, so a folder never ends up with both. False, with
 // errno set, when the file cannot be made.

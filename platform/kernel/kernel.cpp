@@ -1,6 +1,6 @@
 // KERNEL: the built-in libraries, procedure instances, movable global
 // memory, the free-memory figure and the low-level file calls on the host.
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 
 #include <fcntl.h>
 #include <strings.h>
@@ -14,8 +14,8 @@
 #include <new>
 #include <string>
 
-#include "platform/dos.h"
-#include "platform/kernel_internal.h"
+#include "platform/kernel/dos.h"
+#include "platform/kernel/kernel_internal.h"
 
 struct Instance;
 

@@ -27,11 +27,11 @@
 //
 // The working directory is the DOS directory given when it exists, and the
 // current directory otherwise. The show command reaches the program as the
-// start-up hint of platform/show_hint.h, in its environment; the rest of
+// start-up hint of platform/shell/show_hint.h, in its environment; the rest of
 // the environment is ours. We do not wait for the program; a thread of its
 // own collects it when it ends, so that no finished child stays behind as a
 // zombie.
-#include "platform/shell.h"
+#include "platform/shell/shell.h"
 
 #include <dirent.h>
 #include <spawn.h>
@@ -51,8 +51,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/dos.h"
-#include "platform/show_hint.h"
+#include "platform/kernel/dos.h"
+#include "platform/shell/show_hint.h"
 
 extern char** environ;
 

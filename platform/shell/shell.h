@@ -15,7 +15,7 @@
 // directory is not found, 5 when it may not be run, 8 when the process cannot
 // be made, 11 when the file is no program, 31 for an operation other than
 // "open". The show command goes to the program as the start-up hint of
-// platform/show_hint.h.
+// platform/shell/show_hint.h.
 UINT ShellExecute(HWND owner, LPCSTR operation, LPCSTR file, LPCSTR parameters, LPCSTR directory,
                   int showCommand);
 

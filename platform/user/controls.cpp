@@ -15,7 +15,7 @@
 #include <cstring>
 #include <strings.h>
 
-#include "platform/user_internal.h"
+#include "platform/user/user_internal.h"
 
 namespace {
 

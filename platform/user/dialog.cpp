@@ -12,9 +12,9 @@
 #include <algorithm>
 #include <strings.h>
 
-#include "platform/automation_internal.h"
-#include "platform/font_mapper.h"
-#include "platform/user_internal.h"
+#include "platform/automation/automation_internal.h"
+#include "platform/gdi/font_mapper.h"
+#include "platform/user/user_internal.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <QWindow>
 
-#include "platform/user_internal.h"
+#include "platform/user/user_internal.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/kernel_internal.h"
-#include "platform/user_internal.h"
+#include "platform/kernel/kernel_internal.h"
+#include "platform/user/user_internal.h"
 
 struct Instance {
   const ResourceTable* resources = nullptr;

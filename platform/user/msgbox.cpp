@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/automation_internal.h"
-#include "platform/user_internal.h"
+#include "platform/automation/automation_internal.h"
+#include "platform/user/user_internal.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <map>
 
-#include "platform/gdi_internal.h"
-#include "platform/user_internal.h"
+#include "platform/gdi/gdi_internal.h"
+#include "platform/user/user_internal.h"
 
 namespace {
 

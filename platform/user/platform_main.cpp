@@ -1,13 +1,12 @@
 // The program's start: Qt, the instance of its resources, and WinMain.
-// A file of its own, so that the rest of the layer links without WinMain.
 #include <QApplication>
 #include <string>
 
-#include "platform/kernel.h"
-#include "platform/user.h"
-#include "platform/user_internal.h"
+#include "platform/kernel/kernel.h"
+#include "platform/user/user.h"
+#include "platform/user/user_internal.h"
 
-int PlatformMain(int argc, char** argv, const ResourceTable& resources) {
+int PlatformMain(int argc, char** argv, const ResourceTable& resources, ProgramEntry entry) {
   // Qt takes its own options (-platform, -style and the like) out of the
   // arguments; the program gets the rest.
   QApplication app(argc, argv);
@@ -17,7 +16,7 @@ int PlatformMain(int argc, char** argv, const ResourceTable& resources) {
   __argv = argv;
   std::string commandLine;
   for (int i = 1; i < argc; ++i) commandLine += (i > 1 ? " " : "") + std::string(argv[i]);
-  int code = WinMain(instance, nullptr, commandLine.data(), SW_SHOWNORMAL);
+  int code = entry(instance, nullptr, commandLine.data(), SW_SHOWNORMAL);
   ResetUserState();
   return code;
 }

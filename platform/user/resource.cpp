@@ -6,7 +6,7 @@
 #include <memory>
 #include <strings.h>
 
-#include "platform/user_internal.h"
+#include "platform/user/user_internal.h"
 
 namespace {
 

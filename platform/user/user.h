@@ -54,12 +54,16 @@ struct ResourceTable {
   int iconCount;
 };
 
-// Sets up Qt and the layer, makes the program's instance from its resources
-// and runs WinMain, which the program defines. Returns WinMain's result.
-int PlatformMain(int argc, char** argv, const ResourceTable& resources);
-
 // Defined by the program.
 int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nCmdShow);
+using ProgramEntry = int (*)(HINSTANCE, HINSTANCE, LPSTR, int);
+
+// Sets up Qt and the layer, makes the program's instance from its resources
+// and runs WinMain, which the program defines. Returns WinMain's result.
+// The program's WinMain is handed down from the caller (the default
+// argument is taken where PlatformMain is called), so that the layer holds
+// no reference to the program above it and links without one.
+int PlatformMain(int argc, char** argv, const ResourceTable& resources, ProgramEntry entry = WinMain);
 
 // The resource table that an instance was made from.
 const ResourceTable* InstanceResources(HINSTANCE hInstance);

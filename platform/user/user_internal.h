@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/user.h"
+#include "platform/user/user.h"
 
 class QAbstractButton;
 class QKeyEvent;

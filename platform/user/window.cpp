@@ -14,9 +14,9 @@
 #include <memory>
 #include <strings.h>
 
-#include "platform/automation_internal.h"
-#include "platform/kernel.h"
-#include "platform/user_internal.h"
+#include "platform/automation/automation_internal.h"
+#include "platform/kernel/kernel.h"
+#include "platform/user/user_internal.h"
 
 namespace {
 

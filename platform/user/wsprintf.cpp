@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/user.h"
+#include "platform/user/user.h"
 
 // Windows' formatter with its 16-bit program's sizes: "%d" is an int and
 // "%ld" a 32-bit long. A 32-bit value passed for "%ld" fills only half of a

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "platform/automation.h"
+#include "platform/automation/automation.h"
 #include "resources/resources.h"
 
 class ProgramTest : public ::testing::Test {

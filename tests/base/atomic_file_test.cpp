@@ -1,7 +1,7 @@
 // The writer of whole files: a new file appears only complete, an old one is
 // never cut, a link under the name is replaced and its target never touched,
 // and whatever fails leaves no new file behind.
-#include "pic/atomic_file.h"
+#include "base/atomic_file.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -11,18 +11,18 @@
 #include <algorithm>
 #include <csignal>
 
-#include "tests/pic/pic_test_util.h"
+#include "tests/base/base_test_util.h"
 
 namespace {
 
-using pictest::ReadFile;
-using pictest::WriteFile;
+using basetest::ReadFile;
+using basetest::WriteFile;
 
-class AtomicFileTest : public pictest::PicFileTest {
+class AtomicFileTest : public basetest::FolderTest {
  protected:
   void TearDown() override {
     AtomicFileFault = nullptr;
-    pictest::PicFileTest::TearDown();
+    basetest::FolderTest::TearDown();
   }
 
   // The names in the folder, so that a new file left behind shows.

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/gdi_dib.h"
+#include "platform/gdi/dib.h"
 
 namespace bitmap_fixtures {
 

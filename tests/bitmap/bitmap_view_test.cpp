@@ -1,5 +1,5 @@
 // A user selects bitmaps and views them: one window with the tiles.
-#include "platform/dos.h"
+#include "platform/kernel/dos.h"
 #include "tests/app/program_test.h"
 #include "tests/bitmap/bitmap_fixtures.h"
 

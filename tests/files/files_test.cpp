@@ -13,7 +13,7 @@
 #include "app/messages.h"
 #include "app/records.h"
 #include "files/files.h"
-#include "platform/dos.h"
+#include "platform/kernel/dos.h"
 #include "tests/app/program_test.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <filesystem>
 
 #include "graph/graph_target.h"
-#include "platform/gdi_internal.h"
+#include "platform/gdi/gdi_internal.h"
 #include "tests/app/program_test.h"
 #include "tests/graph/pic_builder.h"
 

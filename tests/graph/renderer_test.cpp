@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gdi_internal.h"
+#include "platform/gdi/gdi_internal.h"
 #include "tests/graph/graph_test_support.h"
 #include "tests/graph/pic_builder.h"
 

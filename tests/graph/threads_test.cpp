@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "graph/graph_target.h"
-#include "platform/gdi_internal.h"
+#include "platform/gdi/gdi_internal.h"
 #include "tests/graph/graph_test_support.h"
 #include "tests/graph/pic_builder.h"
 

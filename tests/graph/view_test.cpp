@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/automation.h"
+#include "platform/automation/automation.h"
 #include "tests/app/program_test.h"
 #include "tests/graph/pic_builder.h"
 

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "pic/atomic_file.h"
+#include "base/atomic_file.h"
 #include "tests/pic/pic_test_util.h"
 
 namespace {

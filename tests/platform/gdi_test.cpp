@@ -17,9 +17,9 @@
 #include <sstream>
 #include <string>
 
-#include "platform/gdi_internal.h"
-#include "platform/user.h"
-#include "platform/user_internal.h"
+#include "platform/gdi/gdi_internal.h"
+#include "platform/user/user.h"
+#include "platform/user/user_internal.h"
 #include "resources/resources.h"
 #include "tests/graph/pic_builder.h"
 

@@ -13,8 +13,8 @@
 #include <QWidget>
 #include <functional>
 
-#include "platform/automation.h"
-#include "platform/user_internal.h"
+#include "platform/automation/automation.h"
+#include "platform/user/user_internal.h"
 #include "tests/platform/test_program.h"
 
 using automation::Script;

@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/user_internal.h"
+#include "platform/user/user_internal.h"
 #include "tests/print/print_test_support.h"
 
 namespace {

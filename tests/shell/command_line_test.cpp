@@ -11,7 +11,7 @@
 #include <optional>
 #include <sstream>
 
-#include "platform/dos.h"
+#include "platform/kernel/dos.h"
 #include "app/messages.h"
 #include "tests/graph/pic_builder.h"
 #include "tests/app/program_test.h"

@@ -8,7 +8,7 @@
 #include <map>
 #include <set>
 
-#include "platform/user_internal.h"
+#include "platform/user/user_internal.h"
 #include "tests/graph/pic_builder.h"
 #include "tests/app/program_test.h"
 

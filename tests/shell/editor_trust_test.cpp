@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "app/messages.h"
-#include "platform/shell.h"
+#include "platform/shell/shell.h"
 #include "tests/app/program_test.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/dos.h"
+#include "platform/kernel/dos.h"
 
 namespace {
 

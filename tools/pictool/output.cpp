@@ -1,5 +1,5 @@
 // The files that pictool writes: each a new file that replaces OUT only when
-// it is complete (pic/atomic_file.h), so a failed command leaves OUT as it
+// it is complete (base/atomic_file.h), so a failed command leaves OUT as it
 // was, or absent.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 #include <mutex>
 #include <string>
 
-#include "pic/atomic_file.h"
+#include "base/atomic_file.h"
 #include "platform/terminal_text.h"
 #include "tools/pictool/pictool.h"
 

@@ -13,8 +13,8 @@
 #include "app/app_state.h"
 #include "app/pic_messages.h"
 #include "pic/pic_format.h"
-#include "pic/temporary_files.h"
-#include "platform/kernel.h"
+#include "base/temporary_files.h"
+#include "platform/kernel/kernel.h"
 
 namespace {
 

@@ -41,7 +41,7 @@ constexpr int PICTOOL_MAX_SIDE = 16384;
 constexpr long PICTOOL_MAX_PIXELS = 8192L * 8192L;
 
 // The output of a command (output.cpp). OpenPictoolOutput begins OUT as a
-// new file (pic/atomic_file.h) and CommitPictoolOutput makes it replace OUT
+// new file (base/atomic_file.h) and CommitPictoolOutput makes it replace OUT
 // once the file ends as a picture of its kind ends; each says why it failed
 // on standard error. IsPictoolInput refuses, with its message, an OUT that
 // is one of the inputs (the same file under any name). The names that

@@ -31,7 +31,7 @@
 #include "app/app_state.h"
 #include "app/records.h"
 #include "graph/graph_target.h"
-#include "pic/atomic_file.h"
+#include "base/atomic_file.h"
 #include "pic/pic_format.h"
 #include "tools/pictool/pictool.h"
 

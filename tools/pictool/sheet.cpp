@@ -29,9 +29,9 @@
 #include "app/app_state.h"
 #include "bitmap/bitmap.h"
 #include "files/files.h"
-#include "pic/atomic_file.h"
-#include "pic/temporary_files.h"
-#include "platform/automation.h"
+#include "base/atomic_file.h"
+#include "base/temporary_files.h"
+#include "platform/automation/automation.h"
 #include "platform/windows.h"
 #include "print/print_job.h"
 #include "tools/pictool/pictool.h"
@@ -149,7 +149,7 @@ class JobDirectory {
 
 // The job's own folder, under the folder for temporary files, with a link
 // for each file of the job. The folder and its links are known to the
-// signal handler (pic/temporary_files.h) while they exist, so that an
+// signal handler (base/temporary_files.h) while they exist, so that an
 // interrupted job leaves nothing behind either.
 class JobFolder {
  public:

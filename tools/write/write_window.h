@@ -5,7 +5,7 @@
 #include <QMessageBox>
 #include <QString>
 
-#include "platform/show_hint.h"
+#include "platform/shell/show_hint.h"
 #include "tools/write/write_text.h"
 
 class QCheckBox;

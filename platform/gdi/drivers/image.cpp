@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gdi_internal.h"
+#include "platform/gdi/gdi_internal.h"
 
 namespace gdi {
 

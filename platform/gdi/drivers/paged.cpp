@@ -4,7 +4,7 @@
 // then on it is drawn on the device as it comes.
 #include <QPagedPaintDevice>
 
-#include "platform/gdi_internal.h"
+#include "platform/gdi/gdi_internal.h"
 
 namespace gdi {
 

@@ -4,7 +4,7 @@
 #include <QPageSize>
 #include <QPdfWriter>
 
-#include "platform/gdi_internal.h"
+#include "platform/gdi/gdi_internal.h"
 
 namespace gdi {
 

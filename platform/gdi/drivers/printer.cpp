@@ -3,7 +3,7 @@
 #include <QPageLayout>
 #include <QPrinter>
 
-#include "platform/gdi_internal.h"
+#include "platform/gdi/gdi_internal.h"
 
 namespace gdi {
 

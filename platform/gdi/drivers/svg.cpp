@@ -17,7 +17,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "platform/gdi_internal.h"
+#include "platform/gdi/gdi_internal.h"
 
 namespace gdi {
 

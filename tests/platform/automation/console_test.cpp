@@ -3,7 +3,7 @@
 
 #include <QCoreApplication>
 
-#include "platform/user.h"
+#include "platform/user/user.h"
 
 namespace {
 

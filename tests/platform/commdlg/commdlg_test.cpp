@@ -32,12 +32,12 @@
 #include <set>
 #include <string>
 
-#include "platform/commdlg.h"
-#include "platform/dos.h"
-#include "platform/gdi.h"
-#include "platform/kernel.h"
-#include "platform/user_internal.h"
-#include "tests/platform/c_drive_test.h"
+#include "platform/commdlg/commdlg.h"
+#include "platform/kernel/dos.h"
+#include "platform/gdi/gdi.h"
+#include "platform/kernel/kernel.h"
+#include "platform/user/user_internal.h"
+#include "tests/platform/kernel/c_drive_test.h"
 
 namespace fs = std::filesystem;
 

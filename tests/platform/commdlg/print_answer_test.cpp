@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/automation_internal.h"
-#include "platform/commdlg.h"
-#include "platform/gdi.h"
-#include "platform/kernel.h"
-#include "platform/user_internal.h"
+#include "platform/automation/automation_internal.h"
+#include "platform/commdlg/commdlg.h"
+#include "platform/gdi/gdi.h"
+#include "platform/kernel/kernel.h"
+#include "platform/user/user_internal.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/gdi.h"
-#include "platform/gdi_dib.h"
-#include "platform/gdi_internal.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/dib.h"
+#include "platform/gdi/gdi_internal.h"
 #include "tests/bitmap/bitmap_fixtures.h"
 
 using bitmap_fixtures::DecodeFile;

@@ -1,8 +1,8 @@
 // The one font mapper of dialogs and graphs: the Windows faces by their
 // metric twins, any other face by fontconfig, an empty face by its family.
-#include "platform/font_mapper.h"
+#include "platform/gdi/font_mapper.h"
 
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>

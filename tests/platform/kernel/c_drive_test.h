@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/dos.h"
+#include "platform/kernel/dos.h"
 
 class CDriveTest : public ::testing::Test {
  protected:

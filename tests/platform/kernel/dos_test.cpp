@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
-#include "tests/platform/c_drive_test.h"
+#include "platform/kernel/dos.h"
+#include "tests/platform/kernel/c_drive_test.h"
 
 namespace fs = std::filesystem;
 

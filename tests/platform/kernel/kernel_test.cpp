@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 
 namespace {
 

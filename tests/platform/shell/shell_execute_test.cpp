@@ -19,8 +19,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/shell.h"
-#include "platform/show_hint.h"
+#include "platform/shell/shell.h"
+#include "platform/shell/show_hint.h"
 
 namespace {
 

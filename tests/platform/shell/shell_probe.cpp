@@ -4,7 +4,7 @@
 // prints ShellExecute's result.
 #include <cstdio>
 
-#include "platform/shell.h"
+#include "platform/shell/shell.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) return 2;

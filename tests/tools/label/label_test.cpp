@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
+#include "platform/kernel/dos.h"
 #include "tools/label/label_program.h"
 
 extern char** environ;

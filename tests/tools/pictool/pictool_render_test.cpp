@@ -14,7 +14,7 @@
 #include <string>
 
 #include "graph/graph_target.h"
-#include "platform/gdi_internal.h"
+#include "platform/gdi/gdi_internal.h"
 #include "tests/graph/graph_test_support.h"
 #include "tests/graph/pic_builder.h"
 #include "tests/tools/pictool/pictool_run.h"

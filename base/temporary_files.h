@@ -1,6 +1,6 @@
 // Temporary files and folders that a signal must not leave behind.
 //
-// A new file that is still being written (pic/atomic_file.h) and the folder
+// A new file that is still being written (base/atomic_file.h) and the folder
 // of a print job are known here by name while they exist. When the process
 // is asked to end by SIGINT, SIGTERM or SIGHUP, the handler that
 // RemoveTemporariesOnSignals installs removes every one of them (the files

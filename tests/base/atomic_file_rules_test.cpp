@@ -12,16 +12,16 @@
 #include <csignal>
 #include <cstring>
 
-#include "pic/atomic_file.h"
-#include "pic/temporary_files.h"
-#include "tests/pic/pic_test_util.h"
+#include "base/atomic_file.h"
+#include "base/temporary_files.h"
+#include "tests/base/base_test_util.h"
 
 namespace {
 
-using pictest::ReadFile;
-using pictest::WriteFile;
+using basetest::ReadFile;
+using basetest::WriteFile;
 
-class AtomicFileRulesTest : public pictest::PicFileTest {
+class AtomicFileRulesTest : public basetest::FolderTest {
  protected:
   std::vector<std::string> Names() const {
     std::vector<std::string> names;

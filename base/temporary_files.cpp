@@ -1,5 +1,5 @@
 // Temporary files and folders removed when a signal ends the process.
-#include "pic/temporary_files.h"
+#include "base/temporary_files.h"
 
 #include <pthread.h>
 #include <signal.h>
