@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "platform/kernel/kernel_internal.h"
+#include "base/utf8.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/utf8.h"
 #include "platform/gdi/font_mapper.h"
 #include "platform/gdi/gdi_internal.h"
-#include "platform/kernel/kernel_internal.h"
 
 namespace gdi {
 

@@ -68,7 +68,8 @@
 #include <vector>
 
 #include "base/atomic_file.h"
-#include "platform/kernel/kernel.h"
+#include "base/regular_file.h"
+#include "base/utf8.h"
 
 namespace {
 

@@ -129,45 +129,6 @@ HGLOBAL GlobalFree(HGLOBAL block) {
 
 DWORD GlobalSize(HGLOBAL block) { return block ? block->size : 0; }
 
-int OpenRegularFile(const char* hostPath, int accessFlags) {
-  if (hostPath == nullptr || hostPath[0] == '\0') {
-    errno = ENOENT;
-    return -1;
-  }
-  // O_NONBLOCK lets the open of a named pipe return at once; a regular file
-  // does not heed it, and it is cleared again before anyone reads.
-  int fd = ::open(hostPath, (accessFlags & (O_ACCMODE | O_NOFOLLOW)) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    int error = S_ISDIR(info.st_mode) ? EISDIR : ENXIO;
-    ::close(fd);
-    errno = error;
-    return -1;
-  }
-  int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    int error = errno;
-    ::close(fd);
-    errno = error;
-    return -1;
-  }
-  return fd;
-}
-
-FILE* HostFileOpen(const char* hostPath, const char* mode) {
-  if (mode == nullptr || mode[0] != 'r') return std::fopen(hostPath, mode);
-  int fd = OpenRegularFile(hostPath, std::strchr(mode, '+') != nullptr ? O_RDWR : O_RDONLY);
-  if (fd < 0) return nullptr;
-  FILE* file = ::fdopen(fd, mode);
-  if (file == nullptr) {
-    int error = errno;
-    ::close(fd);
-    errno = error;
-  }
-  return file;
-}
-
 HFILE _lopen(LPCSTR path, int mode) {
   if (!path) return HFILE_ERROR;
   int flags = O_RDONLY;
@@ -232,27 +193,6 @@ LPSTR lstrcpy(LPSTR dest, LPCSTR source) {
   if (!dest) return nullptr;
   std::memmove(dest, source ? source : "", std::strlen(source ? source : "") + 1);
   return dest;
-}
-
-// A cut inside a UTF-8 character moves back to the character's start. A
-// byte that belongs to no whole UTF-8 character (code-page text) is a
-// character of its own, and the cut may fall behind it.
-int TextCutLength(LPCSTR text, int maxBytes) {
-  if (text == nullptr || maxBytes <= 0) return 0;
-  const int length = static_cast<int>(strnlen(text, static_cast<std::size_t>(maxBytes) + 1));
-  if (length <= maxBytes) return length;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-  if (!IsContinuation(bytes[maxBytes])) return maxBytes;
-  for (int start = maxBytes - 1; start >= 0 && start >= maxBytes - 3; --start) {
-    if (IsContinuation(bytes[start])) continue;
-    const int sequence = SequenceLength(bytes[start]);
-    if (sequence == 0 || start + sequence <= maxBytes) return maxBytes;
-    for (int i = start + 1; i < start + sequence; ++i) {
-      if (!IsContinuation(bytes[i])) return maxBytes;  // bytes[i] may be the NUL
-    }
-    return start;
-  }
-  return maxBytes;
 }
 
 LPSTR lstrcpyn(LPSTR dest, LPCSTR source, int maxCount) {
