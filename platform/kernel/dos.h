@@ -108,7 +108,7 @@ void _dos_findclose(find_t* result);
 // file whose name fits the pattern, without regard to case, "*" for any run
 // of characters and "?" for one, "*.*" for all. Names that fit the 8.3
 // form come in upper case, as from the search above; every other name
-// comes whole, as it stands on the disk (see dos.cpp for the names left
+// comes whole, as it stands on the disk (see dos_search.cpp for the names left
 // out). 0 when an entry was found.
 constexpr int DOS_LONG_NAME_SIZE = 256;  // a host name's 255 bytes and the NUL
 struct DosLongFind {
@@ -148,7 +148,7 @@ int DosFcbRename(const void* extendedFcb);
 
 // ---- Volume label, as the FCB functions and LABEL see it ------------------
 
-// The file at a drive's root that holds its label (see dos.cpp for the rules).
+// The file at a drive's root that holds its label (see dos_volume.cpp for the rules).
 constexpr char DOS_LABEL_FILE[] = ".windows-label";
 // The drive's label as exactly 11 characters, padded with spaces, or "" when
 // the drive has none (or does not exist).
