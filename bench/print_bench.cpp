@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "platform/automation/automation.h"
+#include "platform/user/script.h"
 #include "print/print_job.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // RunProgram: the program's own WinMain under a script.
 #include "platform/automation/automation.h"
-#include "platform/automation/automation_internal.h"
+#include "platform/user/script_internal.h"
 #include "platform/kernel/kernel.h"
 #include "platform/user/user_internal.h"
 

@@ -19,7 +19,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/automation/automation_internal.h"
+#include "platform/user/script_internal.h"
 #include "platform/commdlg/commdlg_internal.h"
 #include "platform/gdi/font_mapper.h"
 #include "platform/gdi/gdi_internal.h"

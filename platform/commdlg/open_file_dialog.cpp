@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/automation/automation_internal.h"
+#include "platform/user/script_internal.h"
 #include "platform/commdlg/commdlg_internal.h"
 #include "platform/kernel/dos.h"
 #include "platform/user/user_internal.h"

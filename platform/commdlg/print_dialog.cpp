@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/automation/automation_internal.h"
+#include "platform/user/script_internal.h"
 #include "platform/commdlg/commdlg_internal.h"
 #include "platform/gdi/gdi_internal.h"
 #include "platform/kernel/kernel.h"

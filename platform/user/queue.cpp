@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <deque>
 
-#include "platform/automation/automation_internal.h"
+#include "platform/user/script_internal.h"
 #include "platform/user/user_internal.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <memory>
 #include <strings.h>
 
-#include "platform/automation/automation_internal.h"
+#include "platform/user/script_internal.h"
 #include "platform/kernel/kernel.h"
 #include "platform/user/user_internal.h"
 

@@ -31,7 +31,7 @@
 #include "files/files.h"
 #include "base/atomic_file.h"
 #include "base/temporary_files.h"
-#include "platform/automation/automation.h"
+#include "platform/user/script.h"
 #include "platform/windows.h"
 #include "print/print_job.h"
 #include "tools/pictool/pictool.h"

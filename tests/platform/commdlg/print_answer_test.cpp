@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/automation/automation_internal.h"
+#include "platform/user/script_internal.h"
 #include "platform/commdlg/commdlg.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"

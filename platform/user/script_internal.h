@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "platform/automation/automation.h"
+#include "platform/user/script.h"
 
 namespace automation {
 
