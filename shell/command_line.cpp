@@ -15,8 +15,8 @@
 #include <filesystem>
 
 #include "app/app_state.h"
+#include "app/messages.h"
 #include "platform/terminal_text.h"
-#include "shell/shell.h"
 
 const char KORVELT_USAGE[] =
     "usage: korvelt [--desktop] [--] [FILE...]\n"
@@ -146,6 +146,8 @@ int SelectCommandLineFiles(HWND mainWindow) {
   App.SelectedCount = static_cast<std::int16_t>(count);
   ApplySelectionDefaults();
   lstrcpy(App.CaptionName, App.FileTable[0]);
-  UpdateCaption(mainWindow, App.CaptionName);
+  // Sent, as the Drive/Dir command sends it: the main window keeps its
+  // caption itself.
+  SendMessage(mainWindow, WM_UPDATECAPTION, 0, reinterpret_cast<LPARAM>(App.CaptionName));
   return 1;
 }
