@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pic/pic_format.h"
+#include "tests/platform/gui_application.h"
 
 class PicBuilder {
  public:
@@ -67,12 +68,3 @@ class PicBuilder {
  private:
   std::vector<unsigned char> bytes_;
 };
-
-// Fonts need a window system; the tests run on Qt's offscreen platform.
-inline void EnsureGuiApplication() {
-  if (QCoreApplication::instance() != nullptr) return;
-  static int argc = 1;
-  static char name[] = "graph_tests";
-  static char* argv[] = {name, nullptr};
-  new QGuiApplication(argc, argv);
-}
