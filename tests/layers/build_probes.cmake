@@ -1,0 +1,25 @@
+# Builds each probe of the layers (TARGETS) and checks its outcome (OUTCOMES:
+# ALLOWED builds; FORBIDDEN does not, because the header is not found). Run
+# by CTest as cmake -P.
+list(LENGTH TARGETS count)
+math(EXPR last "${count} - 1")
+set(wrong "")
+foreach(i RANGE ${last})
+  list(GET TARGETS ${i} target)
+  list(GET OUTCOMES ${i} outcome)
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target ${target} RESULT_VARIABLE result
+                  OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(outcome STREQUAL "ALLOWED" AND NOT result EQUAL 0)
+    list(APPEND wrong "${target}: an allowed include does not build:\n${output}")
+  elseif(outcome STREQUAL "FORBIDDEN" AND result EQUAL 0)
+    list(APPEND wrong "${target}: a forbidden include builds")
+  elseif(outcome STREQUAL "FORBIDDEN" AND NOT output MATCHES "No such file or directory")
+    list(APPEND wrong "${target}: fails for another reason than the include:\n${output}")
+  else()
+    message(STATUS "${target}: ${outcome}, as it should be")
+  endif()
+endforeach()
+if(wrong)
+  string(JOIN "\n" text ${wrong})
+  message(FATAL_ERROR "${text}")
+endif()
