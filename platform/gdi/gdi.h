@@ -141,7 +141,6 @@ DWORD GetTextExtent(HDC hdc, LPCSTR text, int length);
 
 // ---- Bitmaps ------------------------------------------------------------
 
-HBITMAP LoadBitmap(HINSTANCE instance, LPCSTR name);
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop);
 BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, int sw, int sh,
                 DWORD rop);

@@ -142,6 +142,8 @@ BOOL MessageBeep(UINT type);
 HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name);
 HCURSOR SetCursor(HCURSOR cursor);
 HICON LoadIcon(HINSTANCE instance, LPCSTR name);
+// A bitmap resource of the instance, by name or "#id", without regard to case.
+HBITMAP LoadBitmap(HINSTANCE instance, LPCSTR name);
 
 // Windows' own formatter: at most 1024 characters are written, the NUL
 // included.

@@ -1,5 +1,5 @@
-// Bitmaps from a program's resources. Kept apart from the rest of the GDI
-// because it needs the instance's resource table of USER.
+// Bitmaps from a program's resources: USER finds them in the instance's
+// resource table, and the GDI makes the bitmap.
 #include <QImage>
 #include <cstdint>
 #include <cstdio>
