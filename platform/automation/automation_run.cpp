@@ -1,7 +1,7 @@
 // RunProgram: the program's own WinMain under a script.
 #include "platform/automation/automation.h"
-#include "platform/user/script_internal.h"
 #include "platform/kernel/kernel.h"
+#include "platform/user/script_internal.h"
 #include "platform/user/user_internal.h"
 
 namespace automation {

@@ -19,11 +19,11 @@
 #include <cstring>
 #include <string>
 
-#include "platform/user/script_internal.h"
 #include "platform/commdlg/commdlg_internal.h"
 #include "platform/gdi/font_mapper.h"
 #include "platform/gdi/gdi_internal.h"
 #include "platform/kernel/kernel.h"
+#include "platform/user/script_internal.h"
 #include "platform/user/user_internal.h"
 
 using namespace commdlg_internal;

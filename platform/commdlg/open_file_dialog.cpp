@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/user/script_internal.h"
 #include "platform/commdlg/commdlg_internal.h"
 #include "platform/kernel/dos.h"
+#include "platform/user/script_internal.h"
 #include "platform/user/user_internal.h"
 
 using namespace commdlg_internal;

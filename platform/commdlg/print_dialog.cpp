@@ -16,10 +16,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/user/script_internal.h"
 #include "platform/commdlg/commdlg_internal.h"
 #include "platform/gdi/gdi_internal.h"
 #include "platform/kernel/kernel.h"
+#include "platform/user/script_internal.h"
 #include "platform/user/user_internal.h"
 
 using namespace commdlg_internal;

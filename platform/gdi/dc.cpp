@@ -2,7 +2,7 @@
 // (creation, SaveDC, RestoreDC, deletion), the attributes that the drawing
 // calls use (raster operation, text alignment and colours, background,
 // stretch mode), the device's capabilities, the recording log, and the
-// printing escapes. The mapping has a file of its own, gdi_mapping.cpp.
+// printing escapes. The mapping has a file of its own, mapping.cpp.
 //
 // As in Windows 3.1, a printer's device context starts every page afresh:
 // once NEWFRAME has sent a page out, the attributes are those of a new

@@ -32,7 +32,7 @@ class QPagedPaintDevice;
 class QPainterPath;
 class QPrinter;
 
-// ---- For the rest of the layer --------------------------------------------
+// ---- For the rest of the layer ---------------------------------------------
 
 // A device context that draws into image, such as a window's client image
 // (BeginPaint, GetDC). The image stays the caller's. pixelRatio is the
@@ -68,12 +68,12 @@ void GdiStretchImage(HDC hdc, int x, int y, int w, int h, int sx, int sy, int sw
 
 // An SVG device context (CreateSvgDC) that hands Qt's generator the drawing
 // callsPerSlice calls at a time (0: all of it at once); the file is the same
-// whatever the slice (gdi_driver_svg.cpp).
+// whatever the slice (drivers/svg.cpp).
 namespace gdi {
 HDC CreateSvgDCInSlices(const char* svgPath, int width, int height, int callsPerSlice);
 }  // namespace gdi
 
-// ---- Objects (gdi_objects.cpp) ----------------------------------------------
+// ---- Objects (objects.cpp) -------------------------------------------------
 
 struct GdiObject {
   enum class Kind { Pen, Brush, Font, Bitmap };
@@ -103,7 +103,7 @@ GdiObject* StockObject(int index);
 // The 1 x 1 bitmap that a new memory device context holds.
 GdiObject* DefaultBitmap();
 
-// ---- The device-context state (gdi_dc.cpp, gdi_mapping.cpp) -----------------
+// ---- The device-context state (dc.cpp, mapping.cpp) ------------------------
 
 struct DcState {
   int mapMode = MM_TEXT;
@@ -122,7 +122,7 @@ struct DcState {
   GdiObject* bitmap = nullptr;  // memory device contexts only
 };
 
-// ---- The driver interface ---------------------------------------------------
+// ---- The driver interface --------------------------------------------------
 
 // The device behind a device context. The calls that change the state are
 // told to the driver as the caller made them, before the state takes them
@@ -194,7 +194,7 @@ class Driver {
 
 }  // namespace gdi
 
-// ---- The device-context record ----------------------------------------------
+// ---- The device-context record ---------------------------------------------
 
 struct DeviceContext {
   gdi::DcState state;
@@ -215,7 +215,7 @@ DeviceContext* FindDC(HDC hdc);
 // A device context in a fresh Windows device context's state on driver.
 HDC NewDC(std::unique_ptr<Driver> driver, bool memory = false);
 
-// ---- Mapping (gdi_mapping.cpp) ----------------------------------------------
+// ---- Mapping (mapping.cpp) -------------------------------------------------
 
 // Logical to device units, once for every driver that draws. The result is
 // clamped to the 16-bit range of device coordinates rather than wrapped
@@ -242,16 +242,16 @@ struct DrawnPixels {
   bool complete = true;  // false: too many spans to keep, and none kept
 };
 
-// The PNG file of an RGB32 image as a palette image (gdi_png.cpp); false
+// The PNG file of an RGB32 image as a palette image (png.cpp); false
 // when the image holds more than 256 colours. drawn, when given, is filled
 // with the image's pixels that are not white.
 bool EncodePalettePng(const QImage& image, std::string* png, DrawnPixels* drawn = nullptr);
 
-// A colour as Qt takes it (gdi_draw.cpp).
+// A colour as Qt takes it (draw.cpp).
 QColor ToQColor(COLORREF color);
 QRgb ToQRgb(COLORREF color);
 
-// ---- Text (gdi_text.cpp) ----------------------------------------------------
+// ---- Text (text.cpp) -------------------------------------------------------
 
 struct TextMetrics {
   int ascent, descent, width;
@@ -269,7 +269,7 @@ QString AnsiToUnicode(const char* text, int length);
 // trace).
 TextMetrics EstimatedText(const LOGFONT& font, int length);
 
-// ---- The drivers that draw (gdi_draw.cpp, gdi_text.cpp, gdi_blit.cpp) -------
+// ---- The drivers that draw (draw.cpp, text.cpp, blit.cpp) ------------------
 
 using PaintOperation = std::function<void(QPainter&)>;
 
@@ -321,7 +321,7 @@ class PaintingDriver : public Driver {
                  bool mirrorY);
 };
 
-// A PDF file or a printer, at 300 dots per inch (gdi_driver_paged.cpp). As
+// A PDF file or a printer, at 300 dots per inch (drivers/paged.cpp). As
 // with the spooler of Windows 3.1, the drawing of a page is kept until
 // NEWFRAME sends the page out; what is drawn after the last NEWFRAME of a job
 // is dropped by ENDDOC, unless the job has sent no page at all (a PDF file

@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <strings.h>
 
-#include "platform/user/script_internal.h"
 #include "platform/gdi/font_mapper.h"
+#include "platform/user/script_internal.h"
 #include "platform/user/user_internal.h"
 
 namespace {

@@ -156,10 +156,10 @@ void RegisterDialogClass(const DialogClassExtension& dialogClass);
 
 // ---- Between USER's own files ------------------------------------------
 
-// user_main.cpp. Whether Qt's widgets can be made (a QApplication runs).
+// main.cpp. Whether Qt's widgets can be made (a QApplication runs).
 bool HasWidgets();
 
-// user_window.cpp. Every window record ever made is kept, so that a stale
+// window.cpp. Every window record ever made is kept, so that a stale
 // handle stays harmless; Live tells whether it is still a window.
 Window* NewWindow(WindowKind kind);
 bool Live(HWND hwnd);
@@ -188,13 +188,13 @@ std::string ToProgram(const QString& text);
 // its NUL; returns the number of characters copied.
 int CopyOut(const std::string& text, LPSTR buffer, int maxCount);
 
-// user_queue.cpp. Wake ends the queue's wait for Qt, so that it looks again.
+// queue.cpp. Wake ends the queue's wait for Qt, so that it looks again.
 void Wake();
 // The loop of a modal dialog or message box: until its end flag is set.
 void RunModalLoop(Window* d);
 void ResetQueue();
 
-// user_paint.cpp. ReallocImage gives the client image the widget's size in
+// paint.cpp. ReallocImage gives the client image the widget's size in
 // the pixels of its screen, keeping what of it still fits.
 void ReallocImage(Window* w);
 // The client area that the image holds, in the program's units, and a
@@ -209,7 +209,7 @@ void InvalidateAll(Window* w, bool erase);
 bool EraseBackground(HWND hwnd);
 void ResetPainting();
 
-// user_input.cpp. The widget of a normal window: it shows the client image
+// input.cpp. The widget of a normal window: it shows the client image
 // and turns Qt's events into messages.
 QWidget* CreateClientWidget(Window* w, QWidget* parent, Qt::WindowFlags flags);
 // The one filter on the whole application (the dialogs' keyboard, the focus
@@ -219,7 +219,7 @@ void InstallEventFilter();
 void ForgetFocus(HWND hwnd);
 void ResetFocus();
 
-// user_dialog.cpp. Windows' MulDiv: rounded to the nearest.
+// dialog.cpp. Windows' MulDiv: rounded to the nearest.
 int MulDiv(int value, int numerator, int denominator);
 // The dialog base units of a font, in pixels.
 void BaseUnitsOf(const QFont& font, int* x, int* y);
@@ -239,7 +239,7 @@ LRESULT DialogWindowProc(HWND d, UINT message, WPARAM wParam, LPARAM lParam);
 // shortcuts.
 bool DialogKey(HWND dlg, QKeyEvent* e, bool override);
 
-// user_controls.cpp. Makes the Qt widget of a control record; its geometry
+// controls.cpp. Makes the Qt widget of a control record; its geometry
 // is the caller's.
 QWidget* MakeControlWidget(Window* c, QWidget* parent);
 QAbstractButton* ButtonOf(HWND c);
@@ -249,5 +249,5 @@ std::string ControlText(HWND c);
 // The window procedure of every control class.
 LRESULT ControlProc(HWND c, UINT message, WPARAM wParam, LPARAM lParam);
 
-// user_resource.cpp. The cursor shown goes back to the arrow.
+// resource.cpp. The cursor shown goes back to the arrow.
 void ResetCursor();

@@ -14,8 +14,8 @@
 #include <memory>
 #include <strings.h>
 
-#include "platform/user/script_internal.h"
 #include "platform/kernel/kernel.h"
+#include "platform/user/script_internal.h"
 #include "platform/user/user_internal.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include "app/messages.h"
 #include "app/records.h"
 #include "pic/dump.h"
-#include "platform/kernel/dos.h"
 #include "platform/gdi/gdi.h"
+#include "platform/kernel/dos.h"
 #include "print/print_job.h"
 #include "tests/app/program_test.h"
 

@@ -15,8 +15,8 @@
 
 #include "app/records.h"
 #include "pic/pic_format.h"
-#include "platform/kernel/dos.h"
 #include "platform/gdi/gdi.h"
+#include "platform/kernel/dos.h"
 #include "print/print_job.h"
 #include "tests/app/program_test.h"
 

@@ -11,10 +11,10 @@
 #include <optional>
 #include <sstream>
 
-#include "platform/kernel/dos.h"
 #include "app/messages.h"
-#include "tests/graph/pic_builder.h"
+#include "platform/kernel/dos.h"
 #include "tests/app/program_test.h"
+#include "tests/graph/pic_builder.h"
 
 namespace {
 

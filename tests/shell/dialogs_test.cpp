@@ -9,8 +9,8 @@
 #include <set>
 
 #include "platform/user/user_internal.h"
-#include "tests/graph/pic_builder.h"
 #include "tests/app/program_test.h"
+#include "tests/graph/pic_builder.h"
 
 namespace {
 

@@ -30,8 +30,8 @@
 
 #include "app/app_state.h"
 #include "app/records.h"
-#include "graph/graph_target.h"
 #include "base/atomic_file.h"
+#include "graph/graph_target.h"
 #include "pic/pic_format.h"
 #include "tools/pictool/pictool.h"
 

@@ -27,10 +27,10 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "bitmap/bitmap.h"
-#include "files/files.h"
 #include "base/atomic_file.h"
 #include "base/temporary_files.h"
+#include "bitmap/bitmap.h"
+#include "files/files.h"
 #include "platform/user/script.h"
 #include "platform/windows.h"
 #include "print/print_job.h"

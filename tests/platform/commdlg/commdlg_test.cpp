@@ -33,8 +33,8 @@
 #include <string>
 
 #include "platform/commdlg/commdlg.h"
-#include "platform/kernel/dos.h"
 #include "platform/gdi/gdi.h"
+#include "platform/kernel/dos.h"
 #include "platform/kernel/kernel.h"
 #include "platform/user/user_internal.h"
 #include "tests/platform/kernel/c_drive_test.h"

@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/user/script_internal.h"
 #include "platform/commdlg/commdlg.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
+#include "platform/user/script_internal.h"
 #include "platform/user/user_internal.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/gdi/gdi.h"
 #include "platform/gdi/dib.h"
+#include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_internal.h"
 #include "tests/bitmap/bitmap_fixtures.h"
 
