@@ -2,7 +2,7 @@
 // sequences, which a terminal would obey: they could retitle the window,
 // hide the rest of a line or fake one. On standard error such bytes are
 // shown, never sent.
-#include "platform/terminal_text.h"
+#include "base/terminal_text.h"
 
 #include <cstdio>
 

@@ -16,7 +16,7 @@
 
 #include "app/app_state.h"
 #include "app/messages.h"
-#include "platform/terminal_text.h"
+#include "base/terminal_text.h"
 
 const char KORVELT_USAGE[] =
     "usage: korvelt [--desktop] [--] [FILE...]\n"

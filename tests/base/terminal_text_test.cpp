@@ -1,6 +1,6 @@
 // What reaches a terminal of a name that holds escape sequences or bytes
 // that are no UTF-8: shown, never obeyed.
-#include "platform/terminal_text.h"
+#include "base/terminal_text.h"
 
 #include <gtest/gtest.h>
 
