@@ -11,7 +11,6 @@
 
 namespace automation {
 
-
 // What the print dialog answers.
 struct PrintAnswer {
   enum class Device { Recording, Pdf, Printer };

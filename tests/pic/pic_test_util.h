@@ -16,19 +16,13 @@
 #include "pic/compiler.h"
 #include "pic/dump.h"
 #include "pic/pic_format.h"
+#include "tests/base/base_test_util.h"
 #include "tests/pic/message_box_double.h"
 
 namespace pictest {
 
-inline std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
+using basetest::ReadFile;
+using basetest::WriteFile;
 
 inline std::string Header() { return std::string(reinterpret_cast<const char*>(PicHeader), PIC_HEADER_SIZE); }
 
@@ -109,18 +103,14 @@ inline std::vector<std::string> DescribeRecords(const std::string& bytes) {
   return lines;
 }
 
-// A folder of its own for each test, removed after it.
-class PicFileTest : public ::testing::Test {
+// A folder of its own for each test, removed after it, and no message
+// shown yet.
+class PicFileTest : public basetest::FolderTest {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/korvelt-pic-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
+    basetest::FolderTest::SetUp();
     ClearShownMessages();
   }
-  void TearDown() override { std::filesystem::remove_all(directory_); }
-
-  std::string PathOf(const std::string& name) const { return (directory_ / name).string(); }
 
   // Dumps bytes; the listing is returned, the result put in *result.
   std::string Dump(const std::string& picBytes, int* result = nullptr) {
@@ -137,8 +127,6 @@ class PicFileTest : public ::testing::Test {
     if (result != nullptr) *result = r;
     return ReadFile(directory_ / "OUT.PIC");
   }
-
-  std::filesystem::path directory_;
 };
 
 }  // namespace pictest
