@@ -12,7 +12,7 @@
 #include <string>
 
 #include "base/atomic_file.h"
-#include "platform/terminal_text.h"
+#include "base/terminal_text.h"
 #include "tools/pictool/pictool.h"
 
 namespace {

@@ -67,7 +67,7 @@ const char* PictoolReadReason(const std::string& path, int error);
 // progress line.
 // Every byte that a terminal would take as a command or that is no
 // printable UTF-8 (ESC, CR, a byte of another encoding) is shown as \xHH
-// (platform/terminal_text.h); the line ends stay.
+// (base/terminal_text.h); the line ends stay.
 void PictoolMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The text as PictoolMessage shows it.
 std::string PictoolEscaped(const std::string& text);
