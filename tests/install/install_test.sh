@@ -138,10 +138,15 @@ grep -q 'type="application/x-korvelt-pic"' /usr/share/mime/packages/freedesktop.
 # graph for %F in a folder of the desktop's choosing, shows the graph at
 # once, titled with its name, and keeps its settings in the user's
 # configuration folder, not in the folder it was started in.
-display=":$((90 + RANDOM % 100))"
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-display_server=$!
-for _ in $(seq 50); do DISPLAY=$display xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+# shellcheck source=tests/xwindow/xvfb.sh
+source "$source/tests/xwindow/xvfb.sh"
+if ! start_xvfb "$work"; then
+  display_server=${xvfb_pid:-}
+  echo "install_test: no X server" >&2
+  exit 1
+fi
+display_server=$xvfb_pid
+display=$xvfb_display
 entry_exec=$(sed -n 's/^Exec=//p' "$entry")
 mkdir -p "$work/desktop-start" "$work/config"
 read -r -a entry_words <<<"$entry_exec"
