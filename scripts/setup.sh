@@ -15,9 +15,10 @@ fi
 if [ "${1:-}" = "test" ]; then
   # The install's checks (desktop entry, MIME type, manual pages, completion),
   # a print to a real CUPS queue that writes PDF files, and the real-window
-  # tests under a window manager (openbox, xprop to read the frames' hints).
+  # tests under a window manager (openbox, xprop to read the frames' hints),
+  # and the fonts of a minimal desktop for the font mapper's fallback.
   packages+=(xvfb xdotool imagemagick desktop-file-utils shared-mime-info libglib2.0-bin man-db bash-completion
-             cups printer-driver-cups-pdf poppler-utils openbox x11-utils)
+             cups printer-driver-cups-pdf poppler-utils openbox x11-utils fonts-urw-base35)
 fi
 
 missing=()
