@@ -6,11 +6,15 @@
 #include "platform/kernel.h"
 #include "platform/user.h"
 #include "platform/user_internal.h"
+#include "platform/window_system.h"
 
 int PlatformMain(int argc, char** argv, const ResourceTable& resources) {
+  UseNoLaunchedSessionBus();
+  WindowSystemStart start(argc > 0 ? argv[0] : "korvelt", "use pictool for work without a window");
   // Qt takes its own options (-platform, -style and the like) out of the
   // arguments; the program gets the rest.
   QApplication app(argc, argv);
+  start.Opened();
   app.setQuitOnLastWindowClosed(false);
   HINSTANCE instance = MakeInstance(resources);
   __argc = argc;
