@@ -71,6 +71,7 @@ PageLog $work/log/page_log
 ServerBin /usr/lib/cups
 DataDir /usr/share/cups
 SystemGroup $(id -gn)
+FileDevice Yes
 EOF
 chmod 0644 "$work/root"/*.conf
 
@@ -96,8 +97,12 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 lpstat -r >/dev/null 2>&1 || fail_with_logs "the private print server did not start"
-# lpadmin warns that PPD drivers are deprecated; cups-pdf has nothing else.
-lpadmin -p "$queue" -E -v cups-pdf:/ -P "$ppd" 2>"$work/log/lpadmin.out" || fail_with_logs "lpadmin refused the queue"
+# The queue is cups-pdf's as the program sees it (its PPD, so its options);
+# its jobs would go nowhere (the cups-pdf backend runs for root alone), and
+# none goes anywhere while the queue is stopped. lpadmin warns that PPD
+# drivers are deprecated; cups-pdf has nothing else.
+lpadmin -p "$queue" -E -v file:///dev/null -P "$ppd" 2>"$work/log/lpadmin.out" ||
+  fail_with_logs "lpadmin refused the queue"
 lpadmin -d "$queue" 2>>"$work/log/lpadmin.out" || fail_with_logs "lpadmin refused the default"
 cupsdisable "$queue" || fail_with_logs "the queue cannot be stopped"
 [ "$(lpstat -d)" = "system default destination: $queue" ] || fail_with_logs "no default queue: $(lpstat -d)"
