@@ -4,8 +4,9 @@
 // directly. Each thread has its own: the program runs on one, while
 // pictool's batch render draws a graph on each of several, every one from
 // a copy of the state its main thread set up (a rendering writes to the
-// graph font and the target size). The drawing, print, Drive/Dir and bitmap
-// records beside it are in app/records.h.
+// graph font and the target size). The drawing state beside it is in
+// app/records.h; the print job, Drive/Dir and the bitmap reader keep their
+// records in their own folders.
 #pragma once
 
 #include <cstdint>

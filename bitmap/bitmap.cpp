@@ -26,7 +26,8 @@
 #include <cstring>
 
 #include "app/app_state.h"
-#include "app/records.h"
+
+LoadedBitmapRecord LoadedBitmap;
 
 namespace {
 

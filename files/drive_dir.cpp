@@ -9,8 +9,9 @@
 
 #include "app/app_state.h"
 #include "app/messages.h"
-#include "app/records.h"
 #include "files/files.h"
+
+DriveDirState DriveDir;
 
 namespace {
 

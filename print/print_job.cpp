@@ -20,6 +20,7 @@
 #include "graph/graph_draw.h"
 #include "graph/renderer.h"
 
+PrintJobState PrintJob;
 void (*PrintJobEnded)(HDC printer) = nullptr;
 void (*PrintCellDrawn)(int selection, bool drawn) = nullptr;
 

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "app/records.h"
 #include "pic/pic_format.h"
 #include "platform/dos.h"
 #include "platform/gdi.h"
