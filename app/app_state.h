@@ -3,10 +3,10 @@
 // drawing target, and the shell's handles and flags. Every folder reaches it
 // directly. Each thread has its own: the program runs on one, while
 // pictool's batch render draws a graph on each of several, every one from
-// a copy of the state its main thread set up (a rendering writes to the
-// graph font and the target size). The drawing state beside it is in
-// app/records.h; the print job, Drive/Dir and the bitmap reader keep their
-// records in their own folders.
+// a copy of the state its main thread set up (a rendering writes the target
+// size). No field points into the state itself, so a copy stands alone. The
+// drawing state beside it is in app/records.h; the print job, Drive/Dir and
+// the bitmap reader keep their records in their own folders.
 #pragma once
 
 #include <cstdint>
@@ -40,7 +40,9 @@ struct AppState {
   // user has trusted it (shell/editor_trust.cpp).
   std::int16_t EditorTyped;
 
-  // Fonts.
+  // Fonts. Drawing makes its fonts from copies of GraphFont; only the Font
+  // command changes it. FontRequest's lpLogFont is null but during that
+  // command's dialog.
   LOGFONT GraphFont;
   CHOOSEFONT FontRequest;
 

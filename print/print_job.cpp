@@ -104,15 +104,13 @@ void HeaderLine(const char* fileName, char* line, std::size_t size) {
 }  // namespace
 
 void DrawHeaderText(HDC hdc, int x, int y, const char* text) {
-  LOGFONT& font = App.GraphFont;
-  const std::int16_t height = font.lfHeight;
-  const std::int16_t width = font.lfWidth;
+  // The header lines take the graph font's face and weight at a height of
+  // their own, upright.
+  LOGFONT font = App.GraphFont;
   font.lfHeight = PrintJob.PrintLayout.HeaderFontHeight;
   font.lfWidth = 0;
   font.lfEscapement = 0;
   HFONT headerFont = CreateFontIndirect(&font);
-  font.lfHeight = height;
-  font.lfWidth = width;
 
   HGDIOBJ previous = SelectObject(hdc, headerFont);
   TextOut(hdc, x, PrintJob.PrintLayout.PageHeight - y, text, static_cast<int>(std::strlen(text)));

@@ -54,7 +54,6 @@ void SetFontDefaults(HWND hwnd) {
   App.FontRequest.lStructSize = 46;  // the record's size on Windows 3.1
   App.FontRequest.hwndOwner = hwnd;
   App.FontRequest.hDC = nullptr;
-  App.FontRequest.lpLogFont = &App.GraphFont;
   App.FontRequest.iPointSize = 18;
   App.FontRequest.Flags = CF_SCREENFONTS | CF_PRINTERFONTS | CF_INITTOLOGFONTSTRUCT | CF_EFFECTS;
   App.FontRequest.rgbColors = 0;
@@ -150,8 +149,12 @@ void OnCommand(HWND hwnd, WPARAM wParam) {
       DiskNameCommand(hwnd);
       break;
     case CMD_FONT:
-      // On OK the dialog has written the choice into GraphFont already.
+      // The dialog opens on the graph font and, on OK, writes the choice
+      // into it; the request keeps no pointer into the state after the
+      // call, so that a copy of the state never points into another.
+      App.FontRequest.lpLogFont = &App.GraphFont;
       ChooseFont(&App.FontRequest);
+      App.FontRequest.lpLogFont = nullptr;
       break;
     case CMD_VIEW:
       ViewCommand(hwnd);
