@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "app/panel_choices.h"
 #include "platform/windows.h"
 
 constexpr int FILE_TABLE_SIZE = 256;
@@ -83,7 +84,3 @@ inline char* CurrentFile() { return App.FileTable[App.Selection[0]]; }
 
 void ClearSelection();
 void ApplySelectionDefaults();
-
-// Panel ids.
-constexpr std::int16_t PANEL_PORTRAIT = 102;
-constexpr std::int16_t PANEL_LANDSCAPE = 104;

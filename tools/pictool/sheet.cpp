@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/panel_choices.h"
 #include "bitmap/bitmap.h"
 #include "files/files.h"
 #include "pic/atomic_file.h"
@@ -272,7 +273,7 @@ int PictoolSheet(const std::vector<std::string>& args, const PictoolOptions& opt
   }
   App.SelectedCount = static_cast<std::int16_t>(files.size());
   App.FilesChosen = 1;
-  App.PanelChoice = static_cast<std::int16_t>(600 + options.perPage);
+  App.PanelChoice = static_cast<std::int16_t>(PANEL_PER_PAGE_BASE + options.perPage);
   App.GraphsPerPage = static_cast<std::int16_t>(options.perPage);
   App.Orientation = options.landscape ? PANEL_LANDSCAPE : PANEL_PORTRAIT;
 
