@@ -29,3 +29,37 @@ constexpr std::int16_t PANEL_LANDSCAPE = 104;
 
 // The editor's name.
 constexpr int PANEL_EDITOR_NAME = 122;
+
+// The grid that a graphs-per-page choice lays over a page: upright, one,
+// two or three cells across; on a page lying on its side, and on the
+// screen, which is wider than tall, across and down change places. An id
+// that is no graphs-per-page choice gives one cell.
+struct PageGridSize {
+  std::int16_t columns;
+  std::int16_t rows;
+};
+
+constexpr PageGridSize PageGrid(int panelChoice, bool landscape) {
+  std::int16_t across = 1;
+  std::int16_t down = 1;
+  switch (panelChoice) {
+    case PANEL_PER_PAGE_2:
+      across = 1, down = 2;
+      break;
+    case PANEL_PER_PAGE_6:
+      across = 2, down = 3;
+      break;
+    case PANEL_PER_PAGE_8:
+      across = 2, down = 4;
+      break;
+    case PANEL_PER_PAGE_9:
+      across = 3, down = 3;
+      break;
+    case PANEL_PER_PAGE_12:
+      across = 3, down = 4;
+      break;
+    default:
+      break;
+  }
+  return landscape ? PageGridSize{down, across} : PageGridSize{across, down};
+}
