@@ -70,6 +70,13 @@
 #include "pic/atomic_file.h"
 #include "platform/kernel.h"
 
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string AsciiUpper(std::string text) {
+  for (char& c : text) c = AsciiUpper(c);
+  return text;
+}
+
 namespace {
 
 constexpr int kDriveCount = 26;
@@ -103,13 +110,6 @@ int& ChosenDrive() {
 std::deque<std::string>& HandedOut() {
   static std::deque<std::string> paths;
   return paths;
-}
-
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = AsciiUpper(c);
-  return text;
 }
 
 bool SameIgnoringCase(const std::string& a, const std::string& b) {
@@ -612,7 +612,7 @@ unsigned ListEntries(const char* pattern, unsigned attributes, bool longNames,
   // returns them; of two names that differ only in case, the one already
   // in upper case is listed.
   std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-    std::string upperA = Upper(a), upperB = Upper(b);
+    std::string upperA = AsciiUpper(a), upperB = AsciiUpper(b);
     return upperA != upperB ? upperA < upperB : a < b;
   });
   bool atRoot = Canonical(directory) ==
@@ -623,7 +623,7 @@ unsigned ListEntries(const char* pattern, unsigned attributes, bool longNames,
     if (dotEntry && (atRoot || (attributes & _A_SUBDIR) == 0)) continue;
     if (!dotEntry && !(longNames ? LongNameListed(hostName) : FitsDosName(hostName))) continue;
     const bool shortName = dotEntry || FitsDosName(hostName);
-    std::string listed = dotEntry || !shortName ? hostName : Upper(hostName);
+    std::string listed = dotEntry || !shortName ? hostName : AsciiUpper(hostName);
     if (seen.count(listed) != 0) continue;
     // The name decides first; only a name the search wants costs a look at
     // its file.
@@ -900,7 +900,7 @@ std::string HostToDosPath(const std::string& hostPath) {
   std::vector<std::string> parts = ComponentsBelow(path, DriveRoot(drive));
   for (size_t i = 0; i < parts.size(); ++i) {
     if (i > 0) dos += '\\';
-    dos += FitsDosName(parts[i]) ? Upper(parts[i]) : parts[i];
+    dos += FitsDosName(parts[i]) ? AsciiUpper(parts[i]) : parts[i];
   }
   return dos;
 }

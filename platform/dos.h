@@ -13,6 +13,14 @@
 
 #include "platform/windef.h"
 
+// ---- Case ---------------------------------------------------------------
+
+// DOS capitals: a to z become A to Z and every other byte stays as it is, so
+// no byte of a UTF-8 character changes. Names and paths of DOS compare and
+// list in these.
+char AsciiUpper(char c);
+std::string AsciiUpper(std::string text);
+
 // ---- Drives and paths ---------------------------------------------------
 
 // Drive numbers count A: as 1. A null or empty hostDirectory makes the drive

@@ -90,9 +90,7 @@ LRESULT OnCreate(HWND hwnd, LPARAM lParam) {
     WholeStartDirectory = folder;
     std::free(folder);
   }
-  for (char& c : WholeStartDirectory) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  WholeStartDirectory = AsciiUpper(WholeStartDirectory);
   std::snprintf(App.StartDirectory, sizeof App.StartDirectory, "%s", WholeStartDirectory.c_str());
   // Files named on the command line come first (WinMain); the panel then.
   if (!HaveCommandLineFiles()) RequestPanel(hwnd);
