@@ -52,9 +52,8 @@ HDC CreatePrinterDC(QPrinter* printer);
 // with those pixels taken for white.
 QImage* ImageOfDC(HDC hdc);
 
-// A bitmap object holding image, and the image behind a bitmap object.
+// A bitmap object holding image.
 HBITMAP CreateBitmapFromImage(const QImage& image);
-const QImage* ImageOfBitmap(HBITMAP bitmap);
 
 // What StretchDIBits does once its bitmap is decoded: maps the destination
 // rectangle (x, y, w, h, logical units) through the device context, logs
