@@ -91,11 +91,8 @@ HDC CreateCompatibleDC(HDC hdc);
 // For a device context of our own that writes a file (SVG, PDF), FALSE
 // when the file could not be written whole.
 BOOL DeleteDC(HDC hdc);
-int SaveDC(HDC hdc);
-BOOL RestoreDC(HDC hdc, int saved);
 
 int SetMapMode(HDC hdc, int mode);
-int GetMapMode(HDC hdc);
 // Win16 forms: the previous extent or origin comes back packed, x in the low
 // word and y in the high word.
 DWORD SetWindowExt(HDC hdc, int x, int y);
@@ -106,7 +103,6 @@ BOOL LPtoDP(HDC hdc, POINT* points, int count);
 
 int SetROP2(HDC hdc, int rop);
 UINT SetTextAlign(HDC hdc, UINT align);
-UINT GetTextAlign(HDC hdc);
 COLORREF SetTextColor(HDC hdc, COLORREF color);
 COLORREF SetBkColor(HDC hdc, COLORREF color);
 int SetBkMode(HDC hdc, int mode);
