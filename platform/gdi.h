@@ -138,7 +138,6 @@ DWORD GetTextExtent(HDC hdc, LPCSTR text, int length);
 // ---- Bitmaps ------------------------------------------------------------
 
 HBITMAP LoadBitmap(HINSTANCE instance, LPCSTR name);
-BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop);
 BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, int sw, int sh,
                 DWORD rop);
 int SetStretchBltMode(HDC hdc, int mode);
@@ -181,7 +180,7 @@ HDC CreatePdfDC(LPCSTR pdfPath, int width, int height);
 // The recording device context: every call of pictool's "trace" table that
 // reaches it becomes one line of the log, with the logical values the call
 // was given; calls outside the table (SetBkMode, SetBkColor, SetWindowOrg,
-// Rectangle, BitBlt, StretchBlt, GetTextExtent) leave no line, and a hollow
+// Rectangle, StretchBlt, GetTextExtent) leave no line, and a hollow
 // brush is written "brush NULL". Nothing is drawn.
 // GetDeviceCaps(HORZRES/VERTRES) gives width and height.
 HDC CreateRecordingDC(int width, int height);
