@@ -1035,12 +1035,6 @@ void SplitPath(const char* path, char* drive, char* dir, char* name, char* ext, 
 
 }  // namespace
 
-// As the C runtime's fnsplit: each part is cut to its buffer (the drive to
-// 2, the directory to 65, the name to 8, the extension to 4 characters).
-void fnsplit(const char* path, char* drive, char* dir, char* name, char* ext) {
-  SplitPath(path, drive, dir, name, ext, {MAXDRIVE, MAXDIR, MAXFILE, MAXEXT});
-}
-
 void _splitpath(const char* path, char* drive, char* dir, char* name, char* ext) {
   SplitPath(path, drive, dir, name, ext, {_MAX_DRIVE, _MAX_DIR, _MAX_FNAME, _MAX_EXT});
 }
