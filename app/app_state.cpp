@@ -4,13 +4,15 @@
 
 #include <cstring>
 
+#include "app/panel_choices.h"
+
 thread_local constinit AppState App{};
 
 void ResetAppState() {
   std::memset(&App, 0, sizeof App);
-  App.PanelChoice = 601;
+  App.PanelChoice = PANEL_PER_PAGE_1;
   App.Orientation = PANEL_PORTRAIT;
-  App.LineChoice = 202;
+  App.LineChoice = PANEL_LINE_2;
   std::strcpy(App.EditorName, "WRITE.EXE");
 }
 
@@ -31,19 +33,19 @@ void ClearSelection() {
 void ApplySelectionDefaults() {
   if (App.SelectedCount != 0) App.FilesChosen = 1;
   if (App.SelectedCount == 1) {
-    App.PanelChoice = 601;
+    App.PanelChoice = PANEL_PER_PAGE_1;
     App.GraphsPerPage = 1;
   }
   if (App.SelectedCount == 2) {
-    App.PanelChoice = 602;
+    App.PanelChoice = PANEL_PER_PAGE_2;
     App.GraphsPerPage = 2;
   }
   if (App.SelectedCount > 2) {
-    App.PanelChoice = 606;
+    App.PanelChoice = PANEL_PER_PAGE_6;
     App.GraphsPerPage = 6;
   }
   if (App.SelectedCount > 6) {
-    App.PanelChoice = 612;
+    App.PanelChoice = PANEL_PER_PAGE_12;
     App.GraphsPerPage = 12;
   }
 }

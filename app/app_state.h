@@ -3,13 +3,15 @@
 // drawing target, and the shell's handles and flags. Every folder reaches it
 // directly. Each thread has its own: the program runs on one, while
 // pictool's batch render draws a graph on each of several, every one from
-// a copy of the state its main thread set up (a rendering writes to the
-// graph font and the target size). The drawing, print, Drive/Dir and bitmap
-// records beside it are in app/records.h.
+// a copy of the state its main thread set up (a rendering writes the target
+// size). No field points into the state itself, so a copy stands alone. The
+// drawing state beside it is in app/records.h; the print job, Drive/Dir and
+// the bitmap reader keep their records in their own folders.
 #pragma once
 
 #include <cstdint>
 
+#include "app/panel_choices.h"
 #include "platform/windows.h"
 
 constexpr int FILE_TABLE_SIZE = 256;
@@ -39,7 +41,9 @@ struct AppState {
   // user has trusted it (shell/editor_trust.cpp).
   std::int16_t EditorTyped;
 
-  // Fonts.
+  // Fonts. Drawing makes its fonts from copies of GraphFont; only the Font
+  // command changes it. FontRequest's lpLogFont is null but during that
+  // command's dialog.
   LOGFONT GraphFont;
   CHOOSEFONT FontRequest;
 
@@ -80,7 +84,3 @@ inline char* CurrentFile() { return App.FileTable[App.Selection[0]]; }
 
 void ClearSelection();
 void ApplySelectionDefaults();
-
-// Panel ids.
-constexpr std::int16_t PANEL_PORTRAIT = 102;
-constexpr std::int16_t PANEL_LANDSCAPE = 104;

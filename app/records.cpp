@@ -1,7 +1,4 @@
-// The program-wide records beside AppState, zero at load.
+// The drawing state beside AppState, zero when each thread starts.
 #include "app/records.h"
 
 thread_local constinit DrawingState Drawing{};
-PrintJobState PrintJob;
-DriveDirState DriveDir;
-LoadedBitmapRecord LoadedBitmap;

@@ -48,7 +48,6 @@ void PrepareState() {
   App.GraphFont.lfWeight = 700;
   App.GraphFont.lfPitchAndFamily = FF_ROMAN;
   std::snprintf(App.GraphFont.lfFaceName, sizeof App.GraphFont.lfFaceName, "Times New Roman");
-  App.FontRequest.lpLogFont = &App.GraphFont;
   App.MainClientWidth = 1024;
   App.MainClientHeight = 768;
 }

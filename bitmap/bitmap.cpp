@@ -26,7 +26,9 @@
 #include <cstring>
 
 #include "app/app_state.h"
-#include "app/records.h"
+#include "app/panel_choices.h"
+
+LoadedBitmapRecord LoadedBitmap;
 
 namespace {
 
@@ -56,30 +58,6 @@ WORD Get16(const BYTE* data, DWORD offset) {
 }
 void Put32(BYTE* data, DWORD offset, DWORD value) {
   for (int i = 0; i < 4; ++i) data[offset + i] = static_cast<BYTE>(value >> (8 * i));
-}
-
-// The tile grid, columns x rows, by the graphs-per-page choice.
-void TileGrid(int panelChoice, int* columns, int* rows) {
-  switch (panelChoice) {
-    case 602:
-      *columns = 2, *rows = 1;
-      break;
-    case 606:
-      *columns = 3, *rows = 2;
-      break;
-    case 608:
-      *columns = 4, *rows = 2;
-      break;
-    case 609:
-      *columns = 3, *rows = 3;
-      break;
-    case 612:
-      *columns = 4, *rows = 3;
-      break;
-    default:
-      *columns = 1, *rows = 1;
-      break;
-  }
 }
 
 int ReportUnreadable(HWND owner) {
@@ -250,9 +228,11 @@ int DrawBitmapFile(HWND window, HDC hdc, const char* fileName, int x, int y, int
 }
 
 void DrawBitmapTiles(HWND window) {
-  int columns = 1;
-  int rows = 1;
-  TileGrid(App.PanelChoice, &columns, &rows);
+  // The tiles lie as the cells of a page on its side: the screen is wider
+  // than tall.
+  const PageGridSize grid = PageGrid(App.PanelChoice, true);
+  const int columns = grid.columns;
+  const int rows = grid.rows;
   const int tileWidth = App.TargetWidth / columns;
   const int tileHeight = App.TargetHeight / rows;
   // The paint in progress is the one that called us: a message box below

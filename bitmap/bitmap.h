@@ -3,6 +3,21 @@
 
 #include "platform/windows.h"
 
+// The one bitmap in memory. The block holds the bfSize - 14 bytes that follow
+// the file header: info header, colour table, pixel bits. The three pointers
+// are set only while the block is locked. Zero at load.
+struct LoadedBitmapRecord {
+  BITMAPFILEHEADER FileHeader;
+  HGLOBAL Block;
+  DWORD BlockSize;  // what the block holds: no read goes past it
+  BITMAPINFO* Info;
+  RGBQUAD* ColorTable;
+  BYTE* Bits;
+  DWORD ColorCount;
+};
+
+extern LoadedBitmapRecord LoadedBitmap;
+
 // Whether View and Print treat the selection as bitmaps: the extension of
 // the name is ".BMP" or ".RLE", without regard to case (a long name keeps
 // the case its owner gave it: "Scan of May.bmp" is a bitmap).
@@ -19,7 +34,7 @@ void DrawBitmapTiles(HWND window);
 // bitmap stays in memory, unlocked, until the next one is read.
 int DrawBitmapFile(HWND window, HDC hdc, const char* fileName, int x, int y, int width, int height);
 
-// Reads the open file into LoadedBitmap (app/records.h): 1 when loaded (block locked,
+// Reads the open file into LoadedBitmap: 1 when loaded (block locked,
 // pointers set), 0 after a failure that it has reported.
 int ReadBitmapFile(HWND window, HFILE file);
 

@@ -9,8 +9,10 @@
 
 #include "app/app_state.h"
 #include "app/messages.h"
-#include "app/records.h"
+#include "app/panel_choices.h"
 #include "files/files.h"
+
+DriveDirState DriveDir;
 
 namespace {
 
@@ -74,7 +76,7 @@ void DriveDirCommand(HWND mainWindow) {
     SendMessage(mainWindow, WM_UPDATECAPTION, 0, reinterpret_cast<LPARAM>(App.CaptionName));
     App.FilesChosen = 1;
     App.SelectedCount = 1;
-    App.PanelChoice = 601;
+    App.PanelChoice = PANEL_PER_PAGE_1;
     App.GraphsPerPage = 1;
   }
   // The caption without a name, with the label of the drive now current;

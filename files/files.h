@@ -21,6 +21,22 @@ int CompareFileNames(const void* first, const void* second);
 
 // ---- Drive/Dir (drive_dir.cpp) ------------------------------------------
 
+// Room for the path of a file in today's folders, whose names are whole
+// and long: 256 bytes, as the path of an 8.3 world had, would refuse many.
+constexpr int PICKED_PATH_SIZE = 1024;
+
+// What Drive/Dir keeps between its dialogs; zero at load.
+struct DriveDirState {
+  // The open dialog's name buffer, never cleared: each dialog opens with
+  // the path chosen last.
+  char OpenFileBuffer[PICKED_PATH_SIZE];
+  // The copy of the picked path taken after each dialog, cut down to the
+  // name and extension when the pick is taken.
+  char PickedPath[PICKED_PATH_SIZE];
+};
+
+extern DriveDirState DriveDir;
+
 // The Drive/Dir command: the open dialog, whose pick becomes the whole
 // selection; the main window's caption follows (WM_UPDATECAPTION).
 void DriveDirCommand(HWND mainWindow);
@@ -28,9 +44,8 @@ void DriveDirCommand(HWND mainWindow);
 // is one.
 void DriveACommand(HWND mainWindow);
 void DriveBCommand(HWND mainWindow);
-// The open dialog on DriveDir.OpenFileBuffer, copied to DriveDir.PickedPath
-// (app/records.h). 1 when the user chose a file, 0 after a cancel or a
-// failure.
+// The open dialog on DriveDir.OpenFileBuffer, copied to DriveDir.PickedPath.
+// 1 when the user chose a file, 0 after a cancel or a failure.
 int ChooseDriveDirFile(HWND window);
 
 // ---- Volume label (volume_label.cpp) ------------------------------------

@@ -185,11 +185,11 @@ void FillFileList(HWND hDlg) {
 // in small letters stands among them by its letters. Two names that differ
 // only in case keep byte order between them.
 int CompareFileNames(const void* first, const void* second) {
-  const auto* a = static_cast<const unsigned char*>(first);
-  const auto* b = static_cast<const unsigned char*>(second);
+  const auto* a = static_cast<const char*>(first);
+  const auto* b = static_cast<const char*>(second);
   for (std::size_t i = 0;; ++i) {
-    int upperA = (a[i] >= 'a' && a[i] <= 'z') ? a[i] - 'a' + 'A' : a[i];
-    int upperB = (b[i] >= 'a' && b[i] <= 'z') ? b[i] - 'a' + 'A' : b[i];
+    const int upperA = static_cast<unsigned char>(AsciiUpper(a[i]));
+    const int upperB = static_cast<unsigned char>(AsciiUpper(b[i]));
     if (upperA != upperB) return upperA - upperB;
     if (a[i] == '\0') break;
   }

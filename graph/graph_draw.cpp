@@ -105,21 +105,17 @@ void GraphFilledEllipse(HDC hdc, double x1, double y1, double x2, double y2) {
 }
 
 // The font height follows the ratio of the widths and the font width the
-// ratio of the heights, as the program always had it. The graph font keeps
-// the escapement of the last text.
+// ratio of the heights, as the program always had it. The font is made from
+// a copy: the graph font itself never changes while a graph is drawn.
 void GraphText(HDC hdc, std::int16_t angle, std::int16_t alignment, const char* text, float scale) {
-  LOGFONT* font = App.FontRequest.lpLogFont != nullptr ? App.FontRequest.lpLogFont : &App.GraphFont;
-  std::int16_t height = font->lfHeight;
-  std::int16_t width = font->lfWidth;
-  font->lfHeight = ScaledFontSize(height, scale, App.TargetWidth, App.MainClientWidth);
-  font->lfWidth = ScaledFontSize(width, scale, App.TargetHeight, App.MainClientHeight);
-  font->lfEscapement = static_cast<std::int16_t>(angle * 10);
-  HFONT created = CreateFontIndirect(font);
+  LOGFONT font = App.GraphFont;
+  font.lfHeight = ScaledFontSize(App.GraphFont.lfHeight, scale, App.TargetWidth, App.MainClientWidth);
+  font.lfWidth = ScaledFontSize(App.GraphFont.lfWidth, scale, App.TargetHeight, App.MainClientHeight);
+  font.lfEscapement = static_cast<std::int16_t>(angle * 10);
+  HFONT created = CreateFontIndirect(&font);
   if (alignment == 0 || alignment == 1 || alignment == 3) {
-    Drawing.CurrentPoint.y = Clamp16(Drawing.CurrentPoint.y - font->lfHeight / 2);
+    Drawing.CurrentPoint.y = Clamp16(Drawing.CurrentPoint.y - font.lfHeight / 2);
   }
-  font->lfHeight = height;
-  font->lfWidth = width;
   HGDIOBJ previous = SelectObject(hdc, created);
   TextOut(hdc, Drawing.CurrentPoint.x, Drawing.CurrentPoint.y, text, static_cast<int>(std::strlen(text)));
   SelectObject(hdc, previous);

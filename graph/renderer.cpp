@@ -29,6 +29,7 @@
 #include <memory>
 
 #include "app/app_state.h"
+#include "app/panel_choices.h"
 #include "app/records.h"
 #include "graph/graph_draw.h"
 #include "pic/pic_format.h"
@@ -138,7 +139,7 @@ std::int16_t RenderPic(HDC hdc, const char* fileName) {
   for (POINT& point : Drawing.PointBuffer) point = {0, 0};
   std::FILE* file = PicOpenFile(fileName, "rb");
   if (file == nullptr) return 0;
-  rendering->lineWidth = static_cast<std::int16_t>(App.LineChoice - 200);
+  rendering->lineWidth = static_cast<std::int16_t>(App.LineChoice - PANEL_LINE_BASE);
   GraphSetColor(hdc, 0, rendering->lineWidth);
   PicReader reader(file);
   if (!reader.CheckHeader()) {

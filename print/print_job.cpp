@@ -11,15 +11,16 @@
 
 #include <cstdio>
 #include <cstring>
-#include <utility>
 
 #include "app/app_state.h"
 #include "app/messages.h"
+#include "app/panel_choices.h"
 #include "app/records.h"
 #include "bitmap/bitmap.h"
 #include "graph/graph_draw.h"
 #include "graph/renderer.h"
 
+PrintJobState PrintJob;
 void (*PrintJobEnded)(HDC printer) = nullptr;
 void (*PrintCellDrawn)(int selection, bool drawn) = nullptr;
 
@@ -43,35 +44,6 @@ const char kJobName[] = "KORVELT JOB";
 std::int16_t Truncate(Extended value) { return static_cast<std::int16_t>(static_cast<long>(value)); }
 
 bool Landscape() { return App.Orientation == PANEL_LANDSCAPE; }
-
-// Columns and rows of the page by the graphs-per-page choice; columns divide
-// the page's width.
-void PageGrid(int panelChoice, bool landscape, std::int16_t* columns, std::int16_t* rows) {
-  int across = 1;
-  int down = 1;
-  switch (panelChoice) {
-    case 602:
-      across = 1, down = 2;
-      break;
-    case 606:
-      across = 2, down = 3;
-      break;
-    case 608:
-      across = 2, down = 4;
-      break;
-    case 609:
-      across = 3, down = 3;
-      break;
-    case 612:
-      across = 3, down = 4;
-      break;
-    default:
-      break;
-  }
-  if (landscape) std::swap(across, down);
-  *columns = static_cast<std::int16_t>(across);
-  *rows = static_cast<std::int16_t>(down);
-}
 
 void ComputeCellSize() {
   PrintLayoutRecord& layout = PrintJob.PrintLayout;
@@ -103,15 +75,13 @@ void HeaderLine(const char* fileName, char* line, std::size_t size) {
 }  // namespace
 
 void DrawHeaderText(HDC hdc, int x, int y, const char* text) {
-  LOGFONT& font = App.GraphFont;
-  const std::int16_t height = font.lfHeight;
-  const std::int16_t width = font.lfWidth;
+  // The header lines take the graph font's face and weight at a height of
+  // their own, upright.
+  LOGFONT font = App.GraphFont;
   font.lfHeight = PrintJob.PrintLayout.HeaderFontHeight;
   font.lfWidth = 0;
   font.lfEscapement = 0;
   HFONT headerFont = CreateFontIndirect(&font);
-  font.lfHeight = height;
-  font.lfWidth = width;
 
   HGDIOBJ previous = SelectObject(hdc, headerFont);
   TextOut(hdc, x, PrintJob.PrintLayout.PageHeight - y, text, static_cast<int>(std::strlen(text)));
@@ -195,7 +165,9 @@ void PrintSelection(HWND mainWindow) {
 
   Escape(hdc, STARTDOC, static_cast<int>(std::strlen(kJobName)), kJobName, nullptr);
   PrintLayoutRecord& layout = PrintJob.PrintLayout;
-  PageGrid(App.PanelChoice, Landscape(), &layout.GridColumns, &layout.GridRows);
+  const PageGridSize grid = PageGrid(App.PanelChoice, Landscape());
+  layout.GridColumns = grid.columns;
+  layout.GridRows = grid.rows;
   layout.PageFirst = 0;
   StartPrintPage();
 

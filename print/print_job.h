@@ -5,6 +5,33 @@
 
 #include "platform/windows.h"
 
+// The page layout of the job in progress, in device units of the printer.
+struct PrintLayoutRecord {
+  std::int16_t PageWidth;
+  std::int16_t PageHeight;
+  std::int16_t CellWidth;
+  std::int16_t CellHeight;
+  std::int16_t GridColumns;
+  std::int16_t GridRows;
+  std::int16_t CellX;  // top left corner of the next cell
+  std::int16_t CellY;
+  std::int16_t GridColumn;  // column and row of the next cell
+  std::int16_t GridRow;
+  std::int16_t PageFirst;  // index into Selection of the first file of the next page's header lines
+  std::int16_t HeaderFontHeight;
+};
+
+// What the job keeps from its print dialog to its end; zero at load, and
+// only the program's one thread touches it.
+struct PrintJobState {
+  PrintLayoutRecord PrintLayout;
+  // The print dialog's record, cleared before each job; its hDC is the
+  // printer for the whole job.
+  PRINTDLG PrintDialogData;
+};
+
+extern PrintJobState PrintJob;
+
 // Called, when set, with the printer device context after ENDDOC and before
 // the job deletes it: pictool's sheet --trace and the tests read the
 // recording there.
@@ -21,9 +48,9 @@ void PrintCommand(HWND mainWindow);
 
 // Runs one print job of the selection: the print dialog, then every selected
 // file in a cell of its page, the disk line and one dated line per file. The
-// job keeps its layout and the dialog's record in PrintJob (app/records.h);
-// after the dialog it has the main window, when there is one, draw its splash
-// picture again (WM_PAINTSPLASH).
+// job keeps its layout and the dialog's record in PrintJob; after the dialog
+// it has the main window, when there is one, draw its splash picture again
+// (WM_PAINTSPLASH).
 void PrintSelection(HWND mainWindow);
 
 // Sets up the page that the printer is on and draws its text lines.

@@ -1,17 +1,13 @@
 #!/usr/bin/env python3
 """Draws the program's icon "Plexo" (32 x 32, 16 colours, PLEXO.ICO) and its
-splash picture "PLEXOBMP" (540 x 426, 256 colours, PLEXO.BMP), and the same
-icon as the PNG files of the desktop's icon theme (packaging/icons/), at 32,
-64 and 128 pixels: each pixel of the icon becomes a square of pixels, so the
-larger sizes stay as sharp as the icon itself.
+splash picture "PLEXOBMP" (540 x 426, 256 colours, PLEXO.BMP).
 
-Run it in this folder to make the files again; the build embeds the first
-two, and the install puts the PNG files into the hicolor theme.
+Run it in this folder to make the files again; the build embeds them. The
+desktop's icon is the same motif drawn to scale, packaging/icons/korvelt.svg,
+from which the build renders the icon theme's sizes.
 """
 import math
-import os
 import struct
-import zlib
 
 # A 5 x 7 font for the few capitals the pictures need.
 FONT = {
@@ -161,31 +157,8 @@ def write_ico_4bit(path, palette, pixels):
         f.write(directory + entry + image)
 
 
-def write_png_scaled(path, palette, pixels, scale):
-    size = len(pixels) * scale
-    raw = bytearray()
-    for row in pixels:
-        line = bytearray([0])  # no filter
-        for index in row:
-            line += bytes(palette[index]) * scale
-        raw += bytes(line) * scale
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", size, size, 8, 2, 0, 0, 0)  # 8-bit RGB
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) +
-                chunk(b"IEND", b""))
-
-
 if __name__ == "__main__":
     w, h, pal, px = splash()
     write_bmp_8bit("PLEXO.BMP", w, h, pal, px)
     pal, px = icon()
     write_ico_4bit("PLEXO.ICO", pal, px)
-    icons = os.path.join("..", "packaging", "icons")
-    os.makedirs(icons, exist_ok=True)
-    for scale in (1, 2, 4):
-        write_png_scaled(os.path.join(icons, "korvelt-%d.png" % (32 * scale)), pal, px, scale)

@@ -3,6 +3,8 @@
 // units, controls in tab order), the icon "Plexo" and the splash "PLEXOBMP".
 #include "resources/resources.h"
 
+#include "app/messages.h"
+#include "app/panel_choices.h"
 #include "platform/bwcc/bwcc.h"
 
 extern const unsigned char PlexoBitmap[];
@@ -19,36 +21,37 @@ constexpr DWORD kRadio = BS_AUTORADIOBUTTON;
 // The control panel: twelve command buttons, three radio sets and the editor
 // name. No push button is a default push button.
 const DialogItemTemplate kKnoppenItems[] = {
-    {"BUTTON", 100, "&Select", 10, 20, 35, 10, BS_PUSHBUTTON | G | T},
-    {"BUTTON", 7, "&?About", 130, 5, 30, 10, BS_PUSHBUTTON | G | T},
-    {"BUTTON", 5, "&Print", 50, 35, 35, 10, BS_PUSHBUTTON | G | T},
-    {"BUTTON", 110, "P&ic2Prn", 130, 20, 30, 10, BS_PUSHBUTTON | G | T},
-    {"BUTTON", 112, "P&rn2Pic", 130, 35, 30, 10, BS_PUSHBUTTON | T},
-    {"BUTTON", 114, "&Quit", 10, 5, 75, 10, BS_PUSHBUTTON | G | T},
-    {"BorRadio", 601, "&1 ", 20, 95, 15, 10, kRadio | T},
-    {"BorRadio", 602, "&2 ", 45, 95, 15, 10, kRadio | T},
-    {"BorRadio", 606, "&6", 70, 95, 15, 10, kRadio | T},
-    {"BorRadio", 608, "&8", 90, 95, 15, 10, kRadio | T},
-    {"BorRadio", 609, "&9", 110, 95, 15, 10, kRadio | T},
-    {"BorRadio", 612, "&12", 129, 95, 20, 10, kRadio | T},
-    {"EDIT", 122, "", 100, 60, 60, 12, WS_BORDER | ES_UPPERCASE | ES_AUTOHSCROLL | ES_WANTRETURN | T},
+    {"BUTTON", CMD_SELECT, "&Select", 10, 20, 35, 10, BS_PUSHBUTTON | G | T},
+    {"BUTTON", CMD_ABOUT, "&?About", 130, 5, 30, 10, BS_PUSHBUTTON | G | T},
+    {"BUTTON", CMD_PRINT, "&Print", 50, 35, 35, 10, BS_PUSHBUTTON | G | T},
+    {"BUTTON", CMD_PIC2PRN, "P&ic2Prn", 130, 20, 30, 10, BS_PUSHBUTTON | G | T},
+    {"BUTTON", CMD_PRN2PIC, "P&rn2Pic", 130, 35, 30, 10, BS_PUSHBUTTON | T},
+    {"BUTTON", CMD_QUIT, "&Quit", 10, 5, 75, 10, BS_PUSHBUTTON | G | T},
+    {"BorRadio", PANEL_PER_PAGE_1, "&1 ", 20, 95, 15, 10, kRadio | T},
+    {"BorRadio", PANEL_PER_PAGE_2, "&2 ", 45, 95, 15, 10, kRadio | T},
+    {"BorRadio", PANEL_PER_PAGE_6, "&6", 70, 95, 15, 10, kRadio | T},
+    {"BorRadio", PANEL_PER_PAGE_8, "&8", 90, 95, 15, 10, kRadio | T},
+    {"BorRadio", PANEL_PER_PAGE_9, "&9", 110, 95, 15, 10, kRadio | T},
+    {"BorRadio", PANEL_PER_PAGE_12, "&12", 129, 95, 20, 10, kRadio | T},
+    {"EDIT", PANEL_EDITOR_NAME, "", 100, 60, 60, 12,
+     WS_BORDER | ES_UPPERCASE | ES_AUTOHSCROLL | ES_WANTRETURN | T},
     {"STATIC", -1, "Editor Name", 100, 50, 60, 10, SS_CENTER | G},
     {"BorShade", 106, "No of graphs / page", 10, 80, 155, 30, 0x0101 | G},
-    {"BUTTON", 107, "&Font", 10, 35, 35, 10, BS_PUSHBUTTON | T},
-    {"BUTTON", 108, "&View", 90, 20, 35, 10, BS_PUSHBUTTON | T},
-    {"BUTTON", 103, "&Drive/Dir", 50, 20, 35, 10, BS_PUSHBUTTON | T},
+    {"BUTTON", CMD_FONT, "&Font", 10, 35, 35, 10, BS_PUSHBUTTON | T},
+    {"BUTTON", CMD_VIEW, "&View", 90, 20, 35, 10, BS_PUSHBUTTON | T},
+    {"BUTTON", CMD_DRIVEDIR, "&Drive/Dir", 50, 20, 35, 10, BS_PUSHBUTTON | T},
     {"BorShade", -1, "Line thickness", 10, 50, 85, 22, 0x0106 | G},
-    {"BorRadio", 201, "1", 15, 60, 15, 10, kRadio | T},
-    {"BorRadio", 202, "2", 36, 60, 15, 10, kRadio | T},
-    {"BorRadio", 204, "3", 55, 60, 15, 10, kRadio | T},
-    {"BorRadio", 206, "4", 75, 60, 15, 10, kRadio | T},
+    {"BorRadio", PANEL_LINE_1, "1", 15, 60, 15, 10, kRadio | T},
+    {"BorRadio", PANEL_LINE_2, "2", 36, 60, 15, 10, kRadio | T},
+    {"BorRadio", PANEL_LINE_4, "3", 55, 60, 15, 10, kRadio | T},
+    {"BorRadio", PANEL_LINE_6, "4", 75, 60, 15, 10, kRadio | T},
     {"BorShade", -1, "", 10, 90, 155, 2, 0x0002},
     {"BUTTON", 101, "", 10, 110, 153, 25, BS_GROUPBOX},
-    {"BorRadio", 102, "Portrait", 20, 120, 50, 10, kRadio | T},
-    {"BorRadio", 104, "&LandScape", 100, 120, 55, 10, kRadio | T},
-    {"BUTTON", 105, "Disk&Name", 90, 35, 35, 10, BS_PUSHBUTTON | T},
-    {"BUTTON", 109, "&A:", 90, 5, 15, 10, BS_PUSHBUTTON | T},
-    {"BUTTON", 111, "&B:", 110, 5, 15, 10, BS_PUSHBUTTON | T},
+    {"BorRadio", PANEL_PORTRAIT, "Portrait", 20, 120, 50, 10, kRadio | T},
+    {"BorRadio", PANEL_LANDSCAPE, "&LandScape", 100, 120, 55, 10, kRadio | T},
+    {"BUTTON", CMD_DISKNAME, "Disk&Name", 90, 35, 35, 10, BS_PUSHBUTTON | T},
+    {"BUTTON", CMD_DRIVE_A, "&A:", 90, 5, 15, 10, BS_PUSHBUTTON | T},
+    {"BUTTON", CMD_DRIVE_B, "&B:", 110, 5, 15, 10, BS_PUSHBUTTON | T},
 };
 
 const DialogItemTemplate kAboutItems[] = {

@@ -6,18 +6,19 @@
 # not there.
 set -euo pipefail
 
+# The build draws the icon theme's sizes with rsvg-convert (librsvg2-bin),
+# which the benchmarks also compare pictool with, and takes Debian's
+# hardening flags from dpkg-buildflags (dpkg-dev).
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev libgl-dev libfontconfig-dev libdeflate-dev fonts-liberation libblkid-dev
-          libgtest-dev libbenchmark-dev dpkg-dev file)
-# With "bench" also what the benchmarks compare pictool with (rsvg-convert).
-if [ "${1:-}" = "bench" ]; then
-  packages+=(librsvg2-bin)
-fi
+          libgtest-dev libbenchmark-dev dpkg-dev file librsvg2-bin)
 if [ "${1:-}" = "test" ]; then
   # The install's checks (desktop entry, MIME type, manual pages, completion),
   # a print to a real CUPS queue that writes PDF files, and the real-window
-  # tests under a window manager (openbox, xprop to read the frames' hints).
+  # tests under a window manager (openbox, xprop to read the frames' hints),
+  # the fonts of a minimal desktop for the font mapper's fallback, and the
+  # checkers of the package (lintian) and of its software-centre entry.
   packages+=(xvfb xdotool imagemagick desktop-file-utils shared-mime-info libglib2.0-bin man-db bash-completion
-             cups printer-driver-cups-pdf poppler-utils openbox x11-utils)
+             cups printer-driver-cups-pdf poppler-utils openbox x11-utils fonts-urw-base35 lintian appstream)
 fi
 
 missing=()

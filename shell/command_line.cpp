@@ -29,13 +29,6 @@ namespace {
 
 CommandLine Given;
 
-std::string Upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
 // The message ends with the system's reason, as far as there is one.
 void ReportUnopenable(HWND mainWindow, const std::string& file, int error) {
   std::string text = "Unable to open file '" + file + "': " + std::strerror(error);
@@ -112,7 +105,7 @@ int SelectCommandLineFiles(HWND mainWindow) {
     fs::path path = fs::absolute(file, error).lexically_normal();
     // An 8.3 name in upper case, as Select lists it; a long one as it stands.
     std::string name = path.filename().string();
-    if (DosFitsName(name.c_str())) name = Upper(name);
+    if (DosFitsName(name.c_str())) name = AsciiUpper(name);
     // A name is kept whole or not at all: one cut to fit the table would
     // name another file, and one that a DOS path cannot carry names none.
     int reason = error ? error.value() : 0;

@@ -21,6 +21,7 @@
 
 #include "app/app_state.h"
 #include "app/messages.h"
+#include "app/panel_choices.h"
 #include "app/pic_messages.h"
 #include "files/files.h"
 #include "graph/viewer.h"
@@ -54,7 +55,6 @@ void SetFontDefaults(HWND hwnd) {
   App.FontRequest.lStructSize = 46;  // the record's size on Windows 3.1
   App.FontRequest.hwndOwner = hwnd;
   App.FontRequest.hDC = nullptr;
-  App.FontRequest.lpLogFont = &App.GraphFont;
   App.FontRequest.iPointSize = 18;
   App.FontRequest.Flags = CF_SCREENFONTS | CF_PRINTERFONTS | CF_INITTOLOGFONTSTRUCT | CF_EFFECTS;
   App.FontRequest.rgbColors = 0;
@@ -90,9 +90,7 @@ LRESULT OnCreate(HWND hwnd, LPARAM lParam) {
     WholeStartDirectory = folder;
     std::free(folder);
   }
-  for (char& c : WholeStartDirectory) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  WholeStartDirectory = AsciiUpper(WholeStartDirectory);
   std::snprintf(App.StartDirectory, sizeof App.StartDirectory, "%s", WholeStartDirectory.c_str());
   // Files named on the command line come first (WinMain); the panel then.
   if (!HaveCommandLineFiles()) RequestPanel(hwnd);
@@ -150,8 +148,12 @@ void OnCommand(HWND hwnd, WPARAM wParam) {
       DiskNameCommand(hwnd);
       break;
     case CMD_FONT:
-      // On OK the dialog has written the choice into GraphFont already.
+      // The dialog opens on the graph font and, on OK, writes the choice
+      // into it; the request keeps no pointer into the state after the
+      // call, so that a copy of the state never points into another.
+      App.FontRequest.lpLogFont = &App.GraphFont;
       ChooseFont(&App.FontRequest);
+      App.FontRequest.lpLogFont = nullptr;
       break;
     case CMD_VIEW:
       ViewCommand(hwnd);
@@ -183,9 +185,12 @@ void OnCommand(HWND hwnd, WPARAM wParam) {
 }
 
 // The radio sets of the panel and the fields that they keep.
-bool IsThicknessId(int id) { return id == 201 || id == 202 || id == 204 || id == 206; }
+bool IsThicknessId(int id) {
+  return id == PANEL_LINE_1 || id == PANEL_LINE_2 || id == PANEL_LINE_4 || id == PANEL_LINE_6;
+}
 bool IsPerPageId(int id) {
-  return id == 601 || id == 602 || id == 606 || id == 608 || id == 609 || id == 612;
+  return id == PANEL_PER_PAGE_1 || id == PANEL_PER_PAGE_2 || id == PANEL_PER_PAGE_6 ||
+         id == PANEL_PER_PAGE_8 || id == PANEL_PER_PAGE_9 || id == PANEL_PER_PAGE_12;
 }
 
 BOOL OnPanelCommand(HWND hDlg, int id) {
@@ -194,7 +199,7 @@ BOOL OnPanelCommand(HWND hDlg, int id) {
     App.Orientation = static_cast<std::int16_t>(id);
     return FALSE;
   }
-  if (id == 122) {
+  if (id == PANEL_EDITOR_NAME) {
     // Every notification of the field, so the name follows each keystroke.
     // The name is the user's only when the user changed the field: the
     // panel's own filling of it notifies too, with the name from the
@@ -202,18 +207,18 @@ BOOL OnPanelCommand(HWND hDlg, int id) {
     // ("SH" for "ſh") and is still the settings' choice, not the
     // user's. The field's modification flag tells the two apart; no
     // comparison of spellings can.
-    if (SendDlgItemMessage(hDlg, 122, EM_GETMODIFY, 0, 0) != 0) App.EditorTyped = 1;
-    GetDlgItemText(hDlg, 122, App.EditorName, sizeof App.EditorName);
+    if (SendDlgItemMessage(hDlg, PANEL_EDITOR_NAME, EM_GETMODIFY, 0, 0) != 0) App.EditorTyped = 1;
+    GetDlgItemText(hDlg, PANEL_EDITOR_NAME, App.EditorName, sizeof App.EditorName);
     return FALSE;
   }
   if (IsThicknessId(id)) {
-    CheckRadioButton(hDlg, 201, 206, id);
+    CheckRadioButton(hDlg, PANEL_LINE_1, PANEL_LINE_6, id);
     App.LineChoice = static_cast<std::int16_t>(id);
     return FALSE;
   }
   if (IsPerPageId(id)) {
-    CheckRadioButton(hDlg, 601, 612, id);
-    App.GraphsPerPage = static_cast<std::int16_t>(id - 600);
+    CheckRadioButton(hDlg, PANEL_PER_PAGE_1, PANEL_PER_PAGE_12, id);
+    App.GraphsPerPage = static_cast<std::int16_t>(id - PANEL_PER_PAGE_BASE);
     App.PanelChoice = static_cast<std::int16_t>(id);
     return FALSE;
   }
@@ -342,10 +347,10 @@ LRESULT WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 BOOL KNOPPENPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
     case WM_INITDIALOG:
-      CheckRadioButton(hDlg, 601, 612, App.PanelChoice);
+      CheckRadioButton(hDlg, PANEL_PER_PAGE_1, PANEL_PER_PAGE_12, App.PanelChoice);
       CheckRadioButton(hDlg, PANEL_PORTRAIT, PANEL_LANDSCAPE, App.Orientation);
-      CheckRadioButton(hDlg, 201, 206, App.LineChoice);
-      SetDlgItemText(hDlg, 122, App.EditorName);
+      CheckRadioButton(hDlg, PANEL_LINE_1, PANEL_LINE_6, App.LineChoice);
+      SetDlgItemText(hDlg, PANEL_EDITOR_NAME, App.EditorName);
       // The dialog manager gives the focus to the first tab stop, "&Select".
       return TRUE;
     case WM_COMMAND:

@@ -15,8 +15,8 @@
 
 namespace {
 
-// Shade kinds (the low byte of the style).
-constexpr DWORD kGroup = 1;   // recessed frame
+// Shade kinds (the low byte of the style); any other, such as 1, is a
+// recessed frame.
 constexpr DWORD kHDip = 2;    // recessed horizontal line
 constexpr DWORD kVDip = 3;    // recessed vertical line
 constexpr DWORD kHBump = 4;   // raised horizontal line

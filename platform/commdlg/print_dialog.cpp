@@ -114,18 +114,26 @@ void FillDeviceBlocks(PRINTDLG* request, const std::string& device, const std::s
 }
 
 // A printer for a CUPS queue ("" for the default) at 300 dots per inch, or
-// nullptr when there is no such printer.
+// nullptr when there is no such printer. Qt gives a printer asked for by a
+// name it does not know the default printer instead, so the name that the
+// printer ends up with must be the one asked for.
 std::unique_ptr<QPrinter> PrinterFor(const std::string& queue, bool landscape) {
   auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-  if (!queue.empty()) printer->setPrinterName(QString::fromLocal8Bit(queue.c_str()));
+  const QString name = QString::fromLocal8Bit(queue.c_str());
+  if (!name.isEmpty()) printer->setPrinterName(name);
   printer->setResolution(kPrinterDpi);
   printer->setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-  if (!printer->isValid() || printer->printerName().isEmpty()) return nullptr;
+  if (!printer->isValid() || printer->outputFormat() != QPrinter::NativeFormat ||
+      printer->printerName().isEmpty())
+    return nullptr;
+  if (!name.isEmpty() && printer->printerName() != name) return nullptr;
   return printer;
 }
 
 // The print dialog answered without a user: the automation's step or
-// pictool's options.
+// pictool's options. The device context is made only when the request asks
+// for it: a printer's would print a blank page, and a PDF file's would
+// overwrite the file, when it is deleted unused.
 BOOL AnswerPrintDlg(PRINTDLG* request, const automation::PrintAnswer& answer) {
   using Device = automation::PrintAnswer::Device;
   int width = answer.pageWidth, height = answer.pageHeight;
@@ -134,17 +142,18 @@ BOOL AnswerPrintDlg(PRINTDLG* request, const automation::PrintAnswer& answer) {
     width = answer.landscape ? kA4Height : kA4Width;
     height = answer.landscape ? kA4Width : kA4Height;
   }
+  const bool wantDc = (request->Flags & PD_RETURNDC) != 0;
   HDC hdc = nullptr;
   std::string device, port;
   switch (answer.device) {
     case Device::Recording:
-      hdc = CreateRecordingDC(width, height);
+      if (wantDc) hdc = CreateRecordingDC(width, height);
       device = "Recording";
       port = "NUL:";
       break;
     case Device::Pdf:
       if (answer.path.empty()) return Failed(PDERR_PRINTERNOTFOUND);
-      hdc = CreatePdfDC(answer.path.c_str(), width, height);
+      if (wantDc) hdc = CreatePdfDC(answer.path.c_str(), width, height);
       device = "PDF";
       port = answer.path;
       break;
@@ -154,19 +163,14 @@ BOOL AnswerPrintDlg(PRINTDLG* request, const automation::PrintAnswer& answer) {
         return Failed(answer.printerName.empty() ? PDERR_NODEFAULTPRN : PDERR_PRINTERNOTFOUND);
       device = printer->printerName().toLocal8Bit().toStdString();
       port = device;
-      hdc = CreatePrinterDC(printer.release());
+      if (wantDc) hdc = CreatePrinterDC(printer.release());
       break;
     }
   }
-  if (hdc == nullptr) return Failed(PDERR_CREATEICFAILURE);
+  if (wantDc && hdc == nullptr) return Failed(PDERR_CREATEICFAILURE);
   FillDeviceBlocks(request, device, port, answer.landscape, 1);
   request->nCopies = 1;
-  if ((request->Flags & PD_RETURNDC) != 0) {
-    request->hDC = hdc;
-  } else {
-    DeleteDC(hdc);
-    request->hDC = nullptr;
-  }
+  request->hDC = hdc;
   LastError = 0;
   return TRUE;
 }

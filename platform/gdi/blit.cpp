@@ -1,5 +1,5 @@
-// Bitmaps on a device: BitBlt, StretchBlt and the drawing of the bitmaps
-// that StretchDIBits decodes, under the stretch modes.
+// Bitmaps on a device: StretchBlt and the drawing of the bitmaps that
+// StretchDIBits decodes, under the stretch modes.
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -131,10 +131,6 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
   QImage copy = *image;  // the source may be the destination
   to->driver->StretchBlt(to->state, x, y, width, height, fx1, fy1, fx2, fy2, copy);
   return TRUE;
-}
-
-BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop) {
-  return StretchBlt(dest, x, y, width, height, source, sx, sy, width, height, rop);
 }
 
 void GdiStretchImage(HDC hdc, int x, int y, int w, int h, int sx, int sy, int sw, int sh,

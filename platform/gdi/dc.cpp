@@ -1,5 +1,5 @@
 // Device contexts: the one state of every device context and its life
-// (creation, SaveDC, RestoreDC, deletion), the attributes that the drawing
+// (creation, deletion), the attributes that the drawing
 // calls use (raster operation, text alignment and colours, background,
 // stretch mode), the device's capabilities, the recording log, and the
 // printing escapes. The mapping has a file of its own, mapping.cpp.
@@ -9,8 +9,7 @@
 // device context again (stock pen, brush and font, black text on an opaque
 // white background, MM_TEXT with unit extents, R2_COPYPEN, the current
 // position at the origin). A program therefore sets up each page itself,
-// and nothing of one page leaks onto the next. The saved states of SaveDC
-// are not touched.
+// and nothing of one page leaks onto the next.
 #include <cstring>
 #include <unordered_set>
 
@@ -92,33 +91,9 @@ BOOL DeleteDC(HDC hdc) {
   const bool finished = dc->driver->Finish();
   gdi::LiveDCs().erase(dc);
   dc->driver.reset();
-  for (const DcState& saved : dc->saved) gdi::ReleaseState(saved);
   gdi::ReleaseState(dc->state);
   delete dc;
   return finished ? TRUE : FALSE;
-}
-
-int SaveDC(HDC hdc) {
-  DeviceContext* dc = FindDC(hdc);
-  if (dc == nullptr) return 0;
-  dc->saved.push_back(dc->state);
-  gdi::HoldState(dc->state);
-  return static_cast<int>(dc->saved.size());
-}
-
-BOOL RestoreDC(HDC hdc, int saved) {
-  DeviceContext* dc = FindDC(hdc);
-  if (dc == nullptr || dc->saved.empty()) return FALSE;
-  int level = saved < 0 ? static_cast<int>(dc->saved.size()) + saved + 1 : saved;
-  if (level < 1 || level > static_cast<int>(dc->saved.size())) return FALSE;
-  DcState restored = dc->saved[level - 1];
-  GdiObject* oldBitmap = dc->state.bitmap;
-  gdi::ReleaseState(dc->state);
-  dc->state = restored;  // the hold of the saved copy passes to the state
-  for (std::size_t i = level; i < dc->saved.size(); ++i) gdi::ReleaseState(dc->saved[i]);
-  dc->saved.resize(level - 1);
-  if (dc->memory && dc->state.bitmap != oldBitmap) dc->driver->SelectBitmap(&dc->state.bitmap->image);
-  return TRUE;
 }
 
 QImage* ImageOfDC(HDC hdc) {
@@ -159,11 +134,6 @@ UINT SetTextAlign(HDC hdc, UINT align) {
   UINT previous = dc->state.textAlign;
   dc->state.textAlign = align;
   return previous;
-}
-
-UINT GetTextAlign(HDC hdc) {
-  DeviceContext* dc = FindDC(hdc);
-  return dc == nullptr ? 0 : dc->state.textAlign;
 }
 
 COLORREF SetTextColor(HDC hdc, COLORREF color) {

@@ -91,11 +91,8 @@ HDC CreateCompatibleDC(HDC hdc);
 // For a device context of our own that writes a file (SVG, PDF), FALSE
 // when the file could not be written whole.
 BOOL DeleteDC(HDC hdc);
-int SaveDC(HDC hdc);
-BOOL RestoreDC(HDC hdc, int saved);
 
 int SetMapMode(HDC hdc, int mode);
-int GetMapMode(HDC hdc);
 // Win16 forms: the previous extent or origin comes back packed, x in the low
 // word and y in the high word.
 DWORD SetWindowExt(HDC hdc, int x, int y);
@@ -106,7 +103,6 @@ BOOL LPtoDP(HDC hdc, POINT* points, int count);
 
 int SetROP2(HDC hdc, int rop);
 UINT SetTextAlign(HDC hdc, UINT align);
-UINT GetTextAlign(HDC hdc);
 COLORREF SetTextColor(HDC hdc, COLORREF color);
 COLORREF SetBkColor(HDC hdc, COLORREF color);
 int SetBkMode(HDC hdc, int mode);
@@ -141,7 +137,6 @@ DWORD GetTextExtent(HDC hdc, LPCSTR text, int length);
 
 // ---- Bitmaps ------------------------------------------------------------
 
-BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop);
 BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, int sw, int sh,
                 DWORD rop);
 int SetStretchBltMode(HDC hdc, int mode);
@@ -184,7 +179,7 @@ HDC CreatePdfDC(LPCSTR pdfPath, int width, int height);
 // The recording device context: every call of pictool's "trace" table that
 // reaches it becomes one line of the log, with the logical values the call
 // was given; calls outside the table (SetBkMode, SetBkColor, SetWindowOrg,
-// Rectangle, BitBlt, StretchBlt, GetTextExtent) leave no line, and a hollow
+// Rectangle, StretchBlt, GetTextExtent) leave no line, and a hollow
 // brush is written "brush NULL". Nothing is drawn.
 // GetDeviceCaps(HORZRES/VERTRES) gives width and height.
 HDC CreateRecordingDC(int width, int height);

@@ -52,9 +52,8 @@ HDC CreatePrinterDC(QPrinter* printer);
 // with those pixels taken for white.
 QImage* ImageOfDC(HDC hdc);
 
-// A bitmap object holding image, and the image behind a bitmap object.
+// A bitmap object holding image.
 HBITMAP CreateBitmapFromImage(const QImage& image);
-const QImage* ImageOfBitmap(HBITMAP bitmap);
 
 // What StretchDIBits does once its bitmap is decoded: maps the destination
 // rectangle (x, y, w, h, logical units) through the device context, logs
@@ -79,7 +78,7 @@ struct GdiObject {
   enum class Kind { Pen, Brush, Font, Bitmap };
   Kind kind = Kind::Pen;
   bool stock = false;
-  // Device contexts (and their saved states) that hold the object; an
+  // Device contexts that hold the object; an
   // object deleted while held goes when the last of them lets it go. Not
   // counted for stock objects, which never go.
   int holders = 0;
@@ -198,7 +197,6 @@ class Driver {
 
 struct DeviceContext {
   gdi::DcState state;
-  std::vector<gdi::DcState> saved;
   std::unique_ptr<gdi::Driver> driver;
   // A memory device context, which bitmaps may be selected into.
   bool memory = false;

@@ -70,11 +70,6 @@ int SetMapMode(HDC hdc, int mode) {
   return previous;
 }
 
-int GetMapMode(HDC hdc) {
-  DeviceContext* dc = FindDC(hdc);
-  return dc == nullptr ? 0 : dc->state.mapMode;
-}
-
 // The extents only change in MM_ANISOTROPIC; an extent of 0 is refused.
 DWORD SetWindowExt(HDC hdc, int x, int y) {
   DeviceContext* dc = FindDC(hdc);

@@ -260,7 +260,3 @@ HBITMAP CreateBitmapFromImage(const QImage& image) {
   return object;
 }
 
-const QImage* ImageOfBitmap(HBITMAP bitmap) {
-  if (!IsLive(bitmap) || bitmap->kind != GdiObject::Kind::Bitmap) return nullptr;
-  return &bitmap->image;
-}

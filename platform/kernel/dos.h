@@ -13,6 +13,14 @@
 
 #include "platform/windef.h"
 
+// ---- Case ---------------------------------------------------------------
+
+// DOS capitals: a to z become A to Z and every other byte stays as it is, so
+// no byte of a UTF-8 character changes. Names and paths of DOS compare and
+// list in these.
+char AsciiUpper(char c);
+std::string AsciiUpper(std::string text);
+
 // ---- Drives and paths ---------------------------------------------------
 
 // Drive numbers count A: as 1. A null or empty hostDirectory makes the drive
@@ -51,20 +59,11 @@ int _chdrive(int drive);                              // 0 on success, -1 on fai
 // The current drive and directory in DOS form ("C:\WORK"), upper case.
 char* _getcwd(char* buffer, int size);
 
-// ---- Path split (the C runtime's fnsplit) -------------------------------
+// ---- Path split (the C runtime's _splitpath) ----------------------------
 
-constexpr int MAXPATH = 80;
-constexpr int MAXDRIVE = 3;
-constexpr int MAXDIR = 66;
-constexpr int MAXFILE = 9;
-constexpr int MAXEXT = 5;
-
-// Splits a path into drive ("C:"), directory ("\DATA\"), name (at most 8
-// characters) and extension (at most 4 with its dot); any part may be null.
-void fnsplit(const char* path, char* drive, char* dir, char* name, char* ext);
-
-// The same for long names (the runtime's _splitpath): the name and the
-// extension (from the last dot) whole, each up to 255 bytes.
+// Splits a path into drive ("C:"), directory ("\DATA\"), name and extension
+// (from the last dot, with its dot), each up to 255 bytes and cut between
+// characters; any part may be null.
 constexpr int _MAX_DRIVE = 3;
 constexpr int _MAX_DIR = 256;
 constexpr int _MAX_FNAME = 256;

@@ -17,8 +17,6 @@ constexpr unsigned kInvalidHandle = 0x06;
 constexpr unsigned kNoMoreFiles = 0x12;
 
 // Host paths.
-char AsciiUpper(char c);
-std::string Upper(std::string text);
 bool IsDirectory(const std::string& path);
 bool Exists(const std::string& path);
 std::string Canonical(const std::string& path);

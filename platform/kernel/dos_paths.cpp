@@ -52,6 +52,13 @@
 
 using namespace dos_internal;
 
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string AsciiUpper(std::string text) {
+  for (char& c : text) c = AsciiUpper(c);
+  return text;
+}
+
 namespace {
 
 // Drives mapped by the tests: drive -> host root ("" = absent).
@@ -180,13 +187,6 @@ bool FindEntry(const std::string& directory, const std::string& name, std::strin
 }  // namespace
 
 namespace dos_internal {
-
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = AsciiUpper(c);
-  return text;
-}
 
 bool IsDirectory(const std::string& path) {
   struct stat info {};
@@ -345,7 +345,7 @@ std::string HostToDosPath(const std::string& hostPath) {
   std::vector<std::string> parts = ComponentsBelow(path, DriveRoot(drive));
   for (size_t i = 0; i < parts.size(); ++i) {
     if (i > 0) dos += '\\';
-    dos += FitsDosName(parts[i]) ? Upper(parts[i]) : parts[i];
+    dos += FitsDosName(parts[i]) ? AsciiUpper(parts[i]) : parts[i];
   }
   return dos;
 }
@@ -461,12 +461,6 @@ void SplitPath(const char* path, char* drive, char* dir, char* name, char* ext, 
 }
 
 }  // namespace
-
-// As the C runtime's fnsplit: each part is cut to its buffer (the drive to
-// 2, the directory to 65, the name to 8, the extension to 4 characters).
-void fnsplit(const char* path, char* drive, char* dir, char* name, char* ext) {
-  SplitPath(path, drive, dir, name, ext, {MAXDRIVE, MAXDIR, MAXFILE, MAXEXT});
-}
 
 void _splitpath(const char* path, char* drive, char* dir, char* name, char* ext) {
   SplitPath(path, drive, dir, name, ext, {_MAX_DRIVE, _MAX_DIR, _MAX_FNAME, _MAX_EXT});

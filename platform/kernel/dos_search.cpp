@@ -205,7 +205,7 @@ unsigned ListEntries(const char* pattern, unsigned attributes, bool longNames,
   // returns them; of two names that differ only in case, the one already
   // in upper case is listed.
   std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-    std::string upperA = Upper(a), upperB = Upper(b);
+    std::string upperA = AsciiUpper(a), upperB = AsciiUpper(b);
     return upperA != upperB ? upperA < upperB : a < b;
   });
   bool atRoot = Canonical(directory) ==
@@ -216,7 +216,7 @@ unsigned ListEntries(const char* pattern, unsigned attributes, bool longNames,
     if (dotEntry && (atRoot || (attributes & _A_SUBDIR) == 0)) continue;
     if (!dotEntry && !(longNames ? LongNameListed(hostName) : FitsDosName(hostName))) continue;
     const bool shortName = dotEntry || FitsDosName(hostName);
-    std::string listed = dotEntry || !shortName ? hostName : Upper(hostName);
+    std::string listed = dotEntry || !shortName ? hostName : AsciiUpper(hostName);
     if (seen.count(listed) != 0) continue;
     // The name decides first; only a name the search wants costs a look at
     // its file.

@@ -138,14 +138,6 @@ HFILE _lopen(LPCSTR path, int mode) {
   return fd < 0 ? HFILE_ERROR : fd;
 }
 
-HFILE _lcreat(LPCSTR path, int attribute) {
-  if (!path) return HFILE_ERROR;
-  std::string host = DosToHostPath(path);
-  mode_t permissions = (attribute & 1) ? 0444 : 0666;  // 1: read-only
-  int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, permissions);
-  return fd < 0 ? HFILE_ERROR : fd;
-}
-
 long _hread(HFILE file, void* buffer, long count) {
   if (file < 0 || count < 0 || (!buffer && count > 0)) return -1;
   long done = 0;
@@ -157,21 +149,6 @@ long _hread(HFILE file, void* buffer, long count) {
       return done > 0 ? done : -1;
     }
     if (n == 0) break;
-    done += n;
-  }
-  return done;
-}
-
-long _hwrite(HFILE file, const void* buffer, long count) {
-  if (file < 0 || count < 0 || (!buffer && count > 0)) return -1;
-  long done = 0;
-  auto* in = static_cast<const char*>(buffer);
-  while (done < count) {
-    ssize_t n = ::write(file, in + done, static_cast<size_t>(count - done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
     done += n;
   }
   return done;
@@ -204,15 +181,7 @@ LPSTR lstrcpyn(LPSTR dest, LPCSTR source, int maxCount) {
   return dest;
 }
 
-int lstrlen(LPCSTR text) { return text ? static_cast<int>(std::strlen(text)) : 0; }
-
 int lstrcmpi(LPCSTR first, LPCSTR second) { return strcasecmp(first ? first : "", second ? second : ""); }
-
-LPSTR lstrcat(LPSTR dest, LPCSTR source) {
-  if (!dest) return nullptr;
-  if (source) std::memmove(dest + std::strlen(dest), source, std::strlen(source) + 1);
-  return dest;
-}
 
 namespace {
 char programName[] = "korvelt";

@@ -43,9 +43,7 @@ constexpr int OF_READWRITE = 0x0002;
 // found without regard to case). _lopen opens regular files only (see
 // OpenRegularFile, base/regular_file.h).
 HFILE _lopen(LPCSTR path, int mode);
-HFILE _lcreat(LPCSTR path, int attribute);
 long _hread(HFILE file, void* buffer, long count);
-long _hwrite(HFILE file, const void* buffer, long count);
 HFILE _lclose(HFILE file);
 long _llseek(HFILE file, long offset, int origin);
 
@@ -60,9 +58,7 @@ LPSTR lstrcpy(LPSTR dest, LPCSTR source);
 // Copies what fits maxCount - 1 bytes, cut between characters, and always
 // ends with NUL.
 LPSTR lstrcpyn(LPSTR dest, LPCSTR source, int maxCount);
-int lstrlen(LPCSTR text);
 // Compares two texts without regard to the case of their letters (A to Z);
 // below, equal to or above 0 as the first sorts before, with or after the
 // second.
 int lstrcmpi(LPCSTR first, LPCSTR second);
-LPSTR lstrcat(LPSTR dest, LPCSTR source);

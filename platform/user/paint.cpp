@@ -221,11 +221,3 @@ void InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
   }
   Wake();
 }
-
-void ValidateRect(HWND hwnd, const RECT* rect) {
-  if (!Live(hwnd) || hwnd->kind != WindowKind::Normal) return;
-  if (rect)
-    hwnd->invalid -= QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
-  else
-    hwnd->invalid = QRegion();
-}

@@ -5,11 +5,15 @@
 #include "platform/kernel/kernel.h"
 #include "platform/user/user.h"
 #include "platform/user/user_internal.h"
+#include "platform/user/window_system.h"
 
 int PlatformMain(int argc, char** argv, const ResourceTable& resources, ProgramEntry entry) {
+  UseNoLaunchedSessionBus();
+  WindowSystemStart start(argc > 0 ? argv[0] : "korvelt", "use pictool for work without a window");
   // Qt takes its own options (-platform, -style and the like) out of the
   // arguments; the program gets the rest.
   QApplication app(argc, argv);
+  start.Opened();
   app.setQuitOnLastWindowClosed(false);
   HINSTANCE instance = MakeInstance(resources);
   __argc = argc;

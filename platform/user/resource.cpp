@@ -76,8 +76,6 @@ HCURSOR SetCursor(HCURSOR cursor) {
   return previous;
 }
 
-HCURSOR CurrentCursor() { return g_cursor; }
-
 void ResetCursor() {
   g_cursor = &g_arrowCursor;
   if (HasWidgets())

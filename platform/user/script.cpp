@@ -141,10 +141,6 @@ Script& Script::PickFont(std::function<bool(FontChoice&)> pick) {
   return *this;
 }
 
-Script& Script::PickFontUnchanged() {
-  return PickFont([](FontChoice&) { return true; });
-}
-
 Script& Script::OpenFile(std::string path) {
   Step s;
   s.kind = Step::Kind::OpenFile;

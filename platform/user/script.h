@@ -46,7 +46,6 @@ struct Script {
   // shows when it opens and changes what the user changes; true presses OK,
   // false cancels. The dialog then writes the LOGFONT as it would for a user.
   Script& PickFont(std::function<bool(FontChoice& shown)> pick);
-  Script& PickFontUnchanged();  // OK, nothing touched
   // A DOS or host path as the user would pick or type it; "" cancels.
   Script& OpenFile(std::string path);
   Script& Print(PrintAnswer answer);  // cancel with PrintCancel

@@ -88,7 +88,6 @@ BOOL EnableWindow(HWND hwnd, BOOL enable);
 BOOL IsWindowEnabled(HWND hwnd);
 BOOL IsWindowVisible(HWND hwnd);
 HWND GetParent(HWND hwnd);
-BOOL BringWindowToTop(HWND hwnd);
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // ---- Messages -----------------------------------------------------------
@@ -111,7 +110,6 @@ void EndPaint(HWND hwnd, const PAINTSTRUCT* paint);
 HDC GetDC(HWND hwnd);
 int ReleaseDC(HWND hwnd, HDC hdc);
 void InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
-void ValidateRect(HWND hwnd, const RECT* rect);
 
 // ---- Dialogs ------------------------------------------------------------
 

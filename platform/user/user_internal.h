@@ -120,7 +120,6 @@ UINT VirtualKeyOfQtKey(int key);
 int QtKeyOfVirtualKey(UINT vk);
 
 // The cursor last set with SetCursor.
-HCURSOR CurrentCursor();
 
 // ---- Classes that a library adds ---------------------------------------
 // Found by name without regard to case; registering a name again replaces

@@ -410,14 +410,6 @@ BOOL IsWindowVisible(HWND hwnd) {
 }
 HWND GetParent(HWND hwnd) { return Live(hwnd) ? hwnd->parent : nullptr; }
 
-BOOL BringWindowToTop(HWND hwnd) {
-  QWidget* w = WidgetOfWindow(hwnd);
-  if (!w) return FALSE;
-  if (QGuiApplication::platformName() != "offscreen") w->raise();
-  w->activateWindow();
-  return TRUE;
-}
-
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!Live(hwnd)) return 0;
   switch (message) {

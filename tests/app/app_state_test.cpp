@@ -76,4 +76,24 @@ TEST(SelectionRulesTest, FilesChosenStaysSetAfterALaterEmptySelection) {
   EXPECT_EQ(App.GraphsPerPage, 2);
 }
 
+// The page's grid, which the print job and the bitmap tiles share: columns
+// divide the width; a page on its side, and the screen, have the columns
+// and rows of the upright page exchanged. An id that is no choice (0 before
+// any, 607) gives a single cell.
+TEST(PageGridTest, EveryGraphsPerPageChoiceHasItsGridUprightAndOnItsSide) {
+  const struct {
+    int choice;
+    int columns, rows;  // upright
+  } cases[] = {{601, 1, 1}, {602, 1, 2}, {606, 2, 3}, {608, 2, 4},
+               {609, 3, 3}, {612, 3, 4}, {0, 1, 1},   {607, 1, 1}};
+  for (const auto& c : cases) {
+    const PageGridSize upright = PageGrid(c.choice, false);
+    const PageGridSize lying = PageGrid(c.choice, true);
+    EXPECT_EQ(upright.columns, c.columns) << c.choice;
+    EXPECT_EQ(upright.rows, c.rows) << c.choice;
+    EXPECT_EQ(lying.columns, c.rows) << c.choice;
+    EXPECT_EQ(lying.rows, c.columns) << c.choice;
+  }
+}
+
 }  // namespace

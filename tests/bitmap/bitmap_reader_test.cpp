@@ -5,7 +5,6 @@
 #include <sstream>
 #include <utility>
 
-#include "app/records.h"
 #include "bitmap/bitmap.h"
 #include "tests/app/program_test.h"
 #include "tests/bitmap/bitmap_fixtures.h"

@@ -11,7 +11,6 @@
 #include <thread>
 
 #include "app/messages.h"
-#include "app/records.h"
 #include "files/files.h"
 #include "platform/kernel/dos.h"
 #include "tests/app/program_test.h"

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "app/messages.h"
-#include "app/records.h"
+#include "files/files.h"
 #include "pic/dump.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/dos.h"

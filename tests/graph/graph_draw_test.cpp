@@ -99,10 +99,10 @@ TEST_F(GraphDrawTest, TextHeightFollowsTheTargetWidthOverTheClientWidth) {
   App.TargetWidth = 1600;
   GraphText(hdc_, 90, 5, "B", 1.5f);
   EXPECT_EQ(Lines().back(), "textout 0 1150 \"B\" font 49 22 900 700 \"Times New Roman\"");
-  // Only the escapement stays changed in the graph font.
+  // The graph font is left as it was: the text's font is made from a copy.
   EXPECT_EQ(App.GraphFont.lfHeight, 21);
   EXPECT_EQ(App.GraphFont.lfWidth, 10);
-  EXPECT_EQ(App.GraphFont.lfEscapement, 900);
+  EXPECT_EQ(App.GraphFont.lfEscapement, 0);
 }
 
 TEST_F(GraphDrawTest, TextWithAMinimisedMainWindowScalesByOne) {

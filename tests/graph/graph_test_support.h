@@ -20,7 +20,6 @@ inline void PrepareGraphState(int width = 1600, int height = 1150, int lineChoic
   App.GraphFont.lfWeight = 700;
   App.GraphFont.lfPitchAndFamily = FF_ROMAN;
   std::snprintf(App.GraphFont.lfFaceName, sizeof App.GraphFont.lfFaceName, "Times New Roman");
-  App.FontRequest.lpLogFont = &App.GraphFont;
   App.MainClientWidth = 1024;
   App.MainClientHeight = 768;
   App.TargetWidth = static_cast<std::int16_t>(width);

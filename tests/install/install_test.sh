@@ -17,7 +17,7 @@ data=$source/tests/data
 
 missing=()
 for tool in desktop-file-validate update-mime-database gio man groff file cpack dpkg-deb dpkg-shlibdeps Xvfb xdotool \
-  import identify; do
+  import identify convert lintian appstreamcli; do
   command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
 done
 [ -f /usr/share/bash-completion/bash_completion ] || missing+=(bash-completion)
@@ -57,14 +57,27 @@ lib/korvelt/notepad
 lib/korvelt/write
 share/applications/korvelt.desktop
 share/bash-completion/completions/pictool
+share/doc/korvelt/changelog.gz
+share/doc/korvelt/copyright
 share/icons/hicolor/128x128/apps/korvelt.png
 share/icons/hicolor/128x128/mimetypes/application-x-korvelt-pic.png
+share/icons/hicolor/16x16/apps/korvelt.png
+share/icons/hicolor/16x16/mimetypes/application-x-korvelt-pic.png
+share/icons/hicolor/24x24/apps/korvelt.png
+share/icons/hicolor/24x24/mimetypes/application-x-korvelt-pic.png
+share/icons/hicolor/256x256/apps/korvelt.png
+share/icons/hicolor/256x256/mimetypes/application-x-korvelt-pic.png
 share/icons/hicolor/32x32/apps/korvelt.png
 share/icons/hicolor/32x32/mimetypes/application-x-korvelt-pic.png
+share/icons/hicolor/48x48/apps/korvelt.png
+share/icons/hicolor/48x48/mimetypes/application-x-korvelt-pic.png
 share/icons/hicolor/64x64/apps/korvelt.png
 share/icons/hicolor/64x64/mimetypes/application-x-korvelt-pic.png
-share/man/man1/korvelt.1
-share/man/man1/pictool.1
+share/icons/hicolor/scalable/apps/korvelt.svg
+share/icons/hicolor/scalable/mimetypes/application-x-korvelt-pic.svg
+share/man/man1/korvelt.1.gz
+share/man/man1/pictool.1.gz
+share/metainfo/invalid.korvelt.korvelt.metainfo.xml
 share/mime/packages/korvelt.xml
 share/thumbnailers/korvelt.thumbnailer"
 actual=$(cd "$prefix" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
@@ -77,10 +90,40 @@ fi
 for program in bin/korvelt bin/pictool lib/korvelt/write lib/korvelt/notepad lib/korvelt/label; do
   [ -x "$prefix/$program" ] || fail "$program is not executable"
 done
-for size in 32 64 128; do
-  file -b "$prefix/share/icons/hicolor/${size}x${size}/apps/korvelt.png" | grep -q "PNG image data, $size x $size" ||
-    fail "the ${size}x${size} icon is not a PNG of that size"
+# Each icon stands on a transparent ground (a corner shows the panel through
+# it, the middle does not), and the large ones are drawn at their size, not
+# enlarged from a 16-colour picture.
+for size in 16 24 32 48 64 128 256; do
+  icon=$prefix/share/icons/hicolor/${size}x${size}/apps/korvelt.png
+  file -b "$icon" | grep -q "PNG image data, $size x $size, 8-bit/color RGBA" ||
+    fail "the ${size}x${size} icon is not an RGBA PNG of that size: $(file -b "$icon")"
+  alpha=$(convert "$icon" -format '%[fx:p{0,0}.a] %[fx:p{w/2,h/2}.a]' info:)
+  [ "$alpha" = "0 1" ] || fail "the ${size}x${size} icon's corner and middle have the opacities $alpha, not 0 1"
+  if [ "$size" -ge 128 ]; then
+    colours=$(identify -format '%k' "$icon")
+    [ "$colours" -gt 64 ] || fail "the ${size}x${size} icon has $colours colours: an enlargement, not a drawing"
+  fi
 done
+grep -q '<svg' "$prefix/share/icons/hicolor/scalable/apps/korvelt.svg" || fail "the scalable icon is not SVG"
+
+# ---- AppStream: what software centres list ---------------------------------
+metainfo=$prefix/share/metainfo/invalid.korvelt.korvelt.metainfo.xml
+appstreamcli validate --no-net --explain "$metainfo" >"$work/appstream.log" 2>&1 || {
+  cat "$work/appstream.log" >&2
+  fail "appstreamcli refuses the metainfo"
+}
+# With the desktop entry and the icons beside it, as a software centre
+# gathers them; nothing more than notes.
+appstreamcli validate-tree --no-net "$prefix" >"$work/appstream-tree.log" 2>&1 || {
+  cat "$work/appstream-tree.log" >&2
+  fail "appstreamcli refuses the installed tree"
+}
+grep -E '^ *[EW]: ' "$work/appstream.log" "$work/appstream-tree.log" >&2 && fail "appstreamcli has warnings"
+grep -qx '  <launchable type="desktop-id">korvelt.desktop</launchable>' "$metainfo" ||
+  fail "the metainfo does not launch korvelt.desktop"
+grep -qx '    <mediatype>application/x-korvelt-pic</mediatype>' "$metainfo" ||
+  fail "the metainfo does not name the PIC type"
+grep -q '<screenshot type="default">' "$metainfo" || fail "the metainfo shows no screenshot"
 
 # ---- The installed programs run from there ----------------------------------
 export PATH=$prefix/bin:$PATH
@@ -138,10 +181,15 @@ grep -q 'type="application/x-korvelt-pic"' /usr/share/mime/packages/freedesktop.
 # graph for %F in a folder of the desktop's choosing, shows the graph at
 # once, titled with its name, and keeps its settings in the user's
 # configuration folder, not in the folder it was started in.
-display=":$((90 + RANDOM % 100))"
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-display_server=$!
-for _ in $(seq 50); do DISPLAY=$display xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+# shellcheck source=tests/xwindow/xvfb.sh
+source "$source/tests/xwindow/xvfb.sh"
+if ! start_xvfb "$work"; then
+  display_server=${xvfb_pid:-}
+  echo "install_test: no X server" >&2
+  exit 1
+fi
+display_server=$xvfb_pid
+display=$xvfb_display
 entry_exec=$(sed -n 's/^Exec=//p' "$entry")
 mkdir -p "$work/desktop-start" "$work/config"
 read -r -a entry_words <<<"$entry_exec"
@@ -207,16 +255,16 @@ done
 
 # ---- Manual pages ------------------------------------------------------------------
 for page in korvelt pictool; do
-  man=$prefix/share/man/man1/$page.1
+  man=$prefix/share/man/man1/$page.1.gz
   warnings=$(MANWIDTH=80 man -l -Tutf8 "$man" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "man -l $page.1: $warnings"
-  warnings=$(groff -ww -man -z "$man" 2>&1)
+  warnings=$(gzip -dc "$man" | groff -ww -man -z 2>&1)
   [ -z "$warnings" ] || fail "groff -ww $page.1: $warnings"
   MANWIDTH=80 man -l "$man" 2>/dev/null | grep -q "^NAME" || fail "$page.1 shows no NAME section"
 done
 # Every option that pictool's help names is in its manual page.
 for option in $(pictool --help | grep -o -e '--[a-z][a-z-]*' | sort -u); do
-  MANWIDTH=200 man -l "$prefix/share/man/man1/pictool.1" 2>/dev/null | grep -q -- "$option" ||
+  MANWIDTH=200 man -l "$prefix/share/man/man1/pictool.1.gz" 2>/dev/null | grep -q -- "$option" ||
     fail "pictool.1 does not tell of $option"
 done
 
@@ -275,6 +323,13 @@ if cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/deb" >"$work/cpack
     done
     grep -q -e '^./usr/bin/write$' -e '^./usr/bin/label$' -e '^./usr/bin/notepad$' <<<"$contents" &&
       fail "the package puts an accessory on PATH"
+    # Debian's checker finds neither errors nor warnings: the copyright file,
+    # the changelog, packed manual pages, and binaries built with Debian's
+    # hardening flags. The changelog's latest entry is this version.
+    lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 || fail "lintian fails the package"
+    grep -E '^[EW]: ' "$work/lintian.log" >&2 && fail "lintian has errors or warnings"
+    dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/korvelt/changelog.gz | gzip -dc | head -n 1 |
+      grep -q "^korvelt ($version) " || fail "the package's changelog does not begin with version $version"
   fi
 else
   cat "$work/cpack.log" >&2

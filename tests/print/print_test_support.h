@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "app/records.h"
 #include "pic/pic_format.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/dos.h"

@@ -306,6 +306,8 @@ TEST_F(PanelTest, FontDialogOpensOnTheGraphFontAndOkUnchangedKeepsIt) {
   const LOGFONT expected = StartGraphFont();
   EXPECT_EQ(std::memcmp(&App.GraphFont, &expected, sizeof expected), 0);
   EXPECT_EQ(App.FontRequest.iPointSize, 140);
+  // The state keeps no pointer into itself, which a copy would share.
+  EXPECT_EQ(App.FontRequest.lpLogFont, nullptr);
   EXPECT_EQ(ReadFile(directory_ / "KORVELT.SET"), kDefaultSettings);
 }
 

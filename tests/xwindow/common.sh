@@ -13,7 +13,6 @@ for tool in Xvfb xdotool ${needed:-}; do
 done
 
 work=$(mktemp -d /tmp/korvelt-xwindow-XXXXXX)
-display=":$((90 + RANDOM % 100))"
 program=""
 server=""
 manager=""
@@ -25,10 +24,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-server=$!
-export DISPLAY=$display
-for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+# shellcheck source=tests/xwindow/xvfb.sh
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+if ! start_xvfb "$work"; then
+  server=${xvfb_pid:-}
+  echo "$(basename "$0" .sh): no X server" >&2
+  exit 1
+fi
+server=$xvfb_pid
+export DISPLAY=$xvfb_display
 
 fail() {
   echo "$(basename "$0" .sh): $*" >&2

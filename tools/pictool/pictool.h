@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "app/panel_choices.h"
+
 struct PictoolOptions {
   int viewWidth = 1600;  // --size (or as --fit gives it)
   int viewHeight = 1150;
   int clientWidth = 1024;  // --client
   int clientHeight = 768;
-  int lineChoice = 202;                      // --line
+  int lineChoice = PANEL_LINE_2;             // --line
   int fontHeight = 21;                       // --font-height
   int fontWeight = 700;                      // --font-weight
   std::string fontFace = "Times New Roman";  // --font-face

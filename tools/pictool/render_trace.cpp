@@ -65,10 +65,7 @@ namespace {
 
 // The state that the main window's creation leaves behind, beside what the
 // options set.
-void PrepareViewerState() {
-  App.GraphFont.lfPitchAndFamily = FF_ROMAN;
-  App.FontRequest.lpLogFont = &App.GraphFont;
-}
+void PrepareViewerState() { App.GraphFont.lfPitchAndFamily = FF_ROMAN; }
 
 }  // namespace
 

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/panel_choices.h"
 #include "base/atomic_file.h"
 #include "base/temporary_files.h"
 #include "bitmap/bitmap.h"
@@ -81,17 +82,11 @@ QString DosCharacters(const QString& text) {
   return kept;
 }
 
-// Whether a name is of the 8.3 form, in any case.
-bool FitsEightDotThree(const QString& fileName) {
-  const int dot = fileName.lastIndexOf('.');
-  const QString stem = dot > 0 ? fileName.left(dot) : fileName;
-  const QString extension = dot > 0 ? fileName.mid(dot + 1) : QString();
-  return DosCharacters(stem) == stem.toUpper() && DosCharacters(extension) == extension.toUpper() &&
-         !stem.isEmpty() && stem.size() <= 8 && extension.size() <= 3 && (dot < 0 || !extension.isEmpty());
-}
-
-// The 8.3 name under which a file takes part in the job, unique among taken.
-QString ShortName(const QString& fileName, QSet<QString>* taken) {
+// The 8.3 name under which a file takes part in the job, unique among taken:
+// its own in upper case when it is an 8.3 name as the DOS search has it,
+// else an alias.
+QString ShortName(const std::string& hostName, QSet<QString>* taken) {
+  const QString fileName = QString::fromLatin1(hostName.data(), static_cast<qsizetype>(hostName.size()));
   const int dot = fileName.lastIndexOf('.');
   const QString stem = dot > 0 ? fileName.left(dot) : fileName;
   const QString extension = dot > 0 ? fileName.mid(dot + 1) : QString();
@@ -99,7 +94,7 @@ QString ShortName(const QString& fileName, QSet<QString>* taken) {
   const QString cleanExtension = DosCharacters(extension).left(3);
   const QString dottedExtension = cleanExtension.isEmpty() ? QString() : "." + cleanExtension;
 
-  if (FitsEightDotThree(fileName) && !taken->contains(cleanStem + dottedExtension)) {
+  if (DosFitsName(hostName.c_str()) && !taken->contains(cleanStem + dottedExtension)) {
     taken->insert(cleanStem + dottedExtension);
     return cleanStem + dottedExtension;
   }
@@ -124,13 +119,13 @@ QString JobName(const std::string& base, QSet<QString>* taken) {
   const QString whole = QString::fromUtf8(base.data(), static_cast<qsizetype>(base.size()));
   const bool isUtf8 = whole.toUtf8().toStdString() == base;
   if (isUtf8 && base.size() < static_cast<std::size_t>(FILE_NAME_SIZE) && DosLongNameListed(base.c_str())) {
-    const QString listed = FitsEightDotThree(whole) ? whole.toUpper() : whole;
+    const QString listed = DosFitsName(base.c_str()) ? whole.toUpper() : whole;
     if (!taken->contains(listed.toUpper())) {
       taken->insert(listed.toUpper());
       return listed;
     }
   }
-  return ShortName(QString::fromLatin1(base.data(), static_cast<qsizetype>(base.size())), taken);
+  return ShortName(base, taken);
 }
 
 // The job's directory as the current one, for as long as the job runs. The
@@ -272,7 +267,7 @@ int PictoolSheet(const std::vector<std::string>& args, const PictoolOptions& opt
   }
   App.SelectedCount = static_cast<std::int16_t>(files.size());
   App.FilesChosen = 1;
-  App.PanelChoice = static_cast<std::int16_t>(600 + options.perPage);
+  App.PanelChoice = static_cast<std::int16_t>(PANEL_PER_PAGE_BASE + options.perPage);
   App.GraphsPerPage = static_cast<std::int16_t>(options.perPage);
   App.Orientation = options.landscape ? PANEL_LANDSCAPE : PANEL_PORTRAIT;
 

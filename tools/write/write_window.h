@@ -39,7 +39,6 @@ class WriteWindow : public QMainWindow {
   bool MayClose();
 
   QPlainTextEdit* Editor() const { return editor_; }
-  QString FilePath() const { return path_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -102,7 +102,7 @@ class RecordingDriver : public Driver {
     Record("stretchdibits " + Pair(x, y) + " " + Pair(w, h) + " " + Pair(sx, sy) + " " + Pair(sw, sh));
   }
 
-  // StretchBlt and BitBlt are no calls of the table.
+  // StretchBlt is no call of the table.
   void StretchBlt(const DcState&, int, int, int, int, int, int, int, int, const QImage&) override {}
 
   int Escape(int escape, const std::string& name) override {

@@ -414,6 +414,12 @@ TEST_F(CommDlgTest, PrintDialogOffersWhatTheRequestAllowsAndASetupButton) {
   std::map<std::string, bool> usable;
   std::string file;
   WhenOpen([&](QWidget* modal) {
+    // Where the machine has a printer the dialog starts on it: the user
+    // picks the PDF file.
+    if (auto* printers = modal->findChild<QComboBox*>("printers")) {
+      int pdf = printers->findText("Print to File (PDF)");
+      if (pdf >= 0) printers->setCurrentIndex(pdf);
+    }
     for (QPushButton* button : modal->findChildren<QPushButton*>()) {
       if (button->isVisible()) buttons.push_back(button->text().toStdString());
     }

@@ -53,8 +53,6 @@ TEST_F(GdiTest, StretchBltCopiesFromAMemoryDeviceContext) {
   EXPECT_EQ(GetImagePixel(screen, 4, 8), RGB(0, 0, 255));
   EXPECT_EQ(GetImagePixel(screen, 11, 11), RGB(0, 0, 0));
   EXPECT_EQ(GetImagePixel(screen, 12, 12), kWhite);
-  EXPECT_TRUE(BitBlt(screen, 0, 0, 1, 1, memory, 1, 0, SRCCOPY));
-  EXPECT_EQ(GetImagePixel(screen, 0, 0), RGB(0, 255, 0));
   EXPECT_EQ(SelectObject(memory, previous), bitmap);
   DeleteDC(memory);
   DeleteDC(screen);

@@ -4,7 +4,9 @@
 
 #include "platform/gdi/gdi.h"
 
+#include <QFont>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <gtest/gtest.h>
 
@@ -40,7 +42,12 @@ TEST(FontMapper, AFaceTheMachineLacksGetsAFamilyItHas) {
   QString family = MapFontFace("No Such Face 1994");
   EXPECT_FALSE(family.isEmpty());
   EXPECT_NE(family, "No Such Face 1994");
-  EXPECT_TRUE(QFontDatabase::families().contains(family)) << family.toStdString();
+  // A family that the machine has from more than one foundry Qt lists as
+  // "Family [foundry]", once for each; the mapper's name is the family's,
+  // and Qt draws with it.
+  EXPECT_TRUE(QFontDatabase::hasFamily(family)) << family.toStdString();
+  const QString drawn = QFontInfo(QFont(family)).family();
+  EXPECT_TRUE(drawn == family || drawn.startsWith(family + " [")) << drawn.toStdString();
   // The generic families of an empty face differ from one another.
   EXPECT_NE(MapFontFace("", FF_ROMAN), MapFontFace("", FF_MODERN));
 }

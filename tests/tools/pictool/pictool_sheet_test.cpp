@@ -103,8 +103,11 @@ TEST_F(PictoolSheetTest, LongNamesAppearWholeAsSelectListsThemWithTheirOwnDates)
   std::filesystem::create_directory(directory_ / "older");
   WriteEmptyGraph("older/Quarterly_Results.PIC");
   SetFileTime("older/Quarterly_Results.PIC", 1993, 6, 7, 8, 9, 10);
+  // A dotless i in capitals is an I, but the name is no 8.3 name to DOS.
+  WriteEmptyGraph("p\u0131c.pic");
+  SetFileTime("p\u0131c.pic", 1996, 3, 4, 5, 6, 8);
   ToolRun run = Pictool({"sheet", "--trace", "--page", "2400x3150", "--per-page", "6", "--label", "ARCHIVE",
-                         "quarterly_results.pic", "plan.pic", "older/Quarterly_Results.PIC"});
+                         "quarterly_results.pic", "plan.pic", "older/Quarterly_Results.PIC", "p\u0131c.pic"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.out.find("\"Disk:ARCHIVE\""), std::string::npos) << run.out;
   // The name as it stands; an 8.3 name in capitals, as Select lists it; a
@@ -112,6 +115,7 @@ TEST_F(PictoolSheetTest, LongNamesAppearWholeAsSelectListsThemWithTheirOwnDates)
   EXPECT_NE(run.out.find("\"quarterly_results.pic 31/12/1994  23:59:58\""), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("\"PLAN.PIC 02/01/1995  03:04:06\""), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("\"QUARTE~1.PIC 07/06/1993  08:09:10\""), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\"p\\xc4\\xb1c.pic 04/03/1996  05:06:08\""), std::string::npos) << run.out;
   EXPECT_TRUE(run.err.empty()) << run.err;
 }
 
