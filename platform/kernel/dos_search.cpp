@@ -163,16 +163,13 @@ unsigned ListEntries(const char* pattern, unsigned attributes, bool longNames,
   if (pattern == nullptr || pattern[0] == '\0') return kNoMoreFiles;
   std::string text = pattern;
   size_t split = text.find_last_of("\\/");
-  std::string directoryPart, namePart;
+  std::string directoryPart = ".", namePart = text;
   if (split != std::string::npos) {
     directoryPart = text.substr(0, split + 1);
     namePart = text.substr(split + 1);
   } else if (text.size() >= 2 && text[1] == ':') {
     directoryPart = text.substr(0, 2) + ".";
     namePart = text.substr(2);
-  } else {
-    directoryPart = ".";
-    namePart = text;
   }
   ParsedPath parsedDirectory = ParseDosPath(directoryPart);
   std::string directory = ResolveParsed(parsedDirectory);
