@@ -1,21 +1,26 @@
-// The SVG driver: a drawing written through Qt's SVG generator, complete
-// when the device context is deleted.
+// The SVG driver: a drawing written as SVG as it is drawn, complete when the
+// device context is deleted.
 //
-// Qt's generator keeps the whole body of a document in memory, as UTF-16
-// text, until its painter ends: about 1.5 KB for every call drawn, hundreds
-// of megabytes for a large graph. So the drawing goes through it in slices
-// of kSlice calls, each a document of its own in memory, and the file takes
-// from each slice the part between the opening that every document shares
-// and the closing of its outer group, as soon as the slice is done. Every
-// call makes groups that carry the whole painter state (pen, brush, font and
-// transform), and the next slice's painter starts in the state that the last
-// one ended in, so the file is byte for byte the one document that a single
-// generator writes: groups follow each other with a blank line between
-// them, and the document ends by closing the outer group.
+// Every call becomes its element at once, in the device's whole units, and
+// the file is written out in blocks of kBlock bytes, so that memory does not
+// grow with the drawing. The style that every element shares (round caps and
+// joins, the even-odd rule, no fill unless one is given) is set once around
+// the drawing. The view box starts half a unit up and to the left: the GDI's
+// device point (X, Y) is the centre of a pixel, which SVG places at
+// (X + 0.5, Y + 0.5), so that lines and shapes keep their whole coordinates;
+// text and bitmaps, which Qt's painter places on the pixels' corners, are
+// moved back by the half unit. Lines drawn one after the other with the same
+// pen are one path, a polygon and its outline one element, and texts one
+// after the other in the same font and colour one group that carries both.
 #include <QBuffer>
-#include <QSvgGenerator>
+#include <QPaintEngine>
+#include <QPixmap>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
-#include <optional>
+#include <functional>
+#include <string>
 
 #include "platform/gdi_internal.h"
 
@@ -23,65 +28,99 @@ namespace gdi {
 
 namespace {
 
-// Calls drawn per slice: a slice's body takes about 100 KB.
-constexpr int kSlice = 64;
+// Bytes kept before they go to the file.
+constexpr std::size_t kBlock = 64 * 1024;
 
-// What a slice's painter takes over from the one before it.
-struct PainterState {
-  QPen pen;
-  QBrush brush;
-  QFont font;
-  QTransform transform;
-  QBrush background;
-  Qt::BGMode backgroundMode = Qt::TransparentMode;
-  QPainter::CompositionMode composition = QPainter::CompositionMode_SourceOver;
-  QPoint brushOrigin;
-  QPainter::RenderHints hints;
-  qreal opacity = 1.0;
+// The bitmaps that a blit hands its painter, caught as they are drawn.
+class ImageCatcher : public QPaintDevice {
+ public:
+  using Caught = std::function<void(const QRectF& target, const QImage& image, const QTransform& transform)>;
+  ImageCatcher(int width, int height, Caught caught)
+      : engine_(std::move(caught)), width_(width), height_(height) {}
+  QPaintEngine* paintEngine() const override { return &engine_; }
 
-  void Keep(const QPainter& painter) {
-    pen = painter.pen();
-    brush = painter.brush();
-    font = painter.font();
-    transform = painter.transform();
-    background = painter.background();
-    backgroundMode = painter.backgroundMode();
-    composition = painter.compositionMode();
-    brushOrigin = painter.brushOrigin();
-    hints = painter.renderHints();
-    opacity = painter.opacity();
+ protected:
+  int metric(PaintDeviceMetric metric) const override {
+    switch (metric) {
+      case PdmWidth:
+        return width_;
+      case PdmHeight:
+        return height_;
+      case PdmDpiX:
+      case PdmDpiY:
+      case PdmPhysicalDpiX:
+      case PdmPhysicalDpiY:
+        return 96;
+      case PdmDepth:
+        return 32;
+      case PdmDevicePixelRatio:
+        return 1;
+      case PdmDevicePixelRatioScaled:
+        return static_cast<int>(devicePixelRatioFScale());
+      default:
+        return 0;
+    }
   }
-  void Restore(QPainter& painter) const {
-    painter.setRenderHints(hints, true);
-    painter.setRenderHints(~hints, false);
-    painter.setPen(pen);
-    painter.setBrush(brush);
-    painter.setFont(font);
-    painter.setTransform(transform);
-    painter.setBackground(background);
-    painter.setBackgroundMode(backgroundMode);
-    painter.setCompositionMode(composition);
-    painter.setBrushOrigin(brushOrigin);
-    painter.setOpacity(opacity);
-  }
+
+ private:
+  class Engine : public QPaintEngine {
+   public:
+    explicit Engine(Caught caught) : QPaintEngine(AllFeatures), caught_(std::move(caught)) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF& target, const QPixmap& pixmap, const QRectF& source) override {
+      drawImage(target, pixmap.toImage(), source, Qt::AutoColor);
+    }
+    void drawImage(const QRectF& target, const QImage& image, const QRectF& source,
+                   Qt::ImageConversionFlags) override {
+      const QImage piece = source == QRectF(image.rect()) ? image : image.copy(source.toAlignedRect());
+      caught_(target, piece, state->transform());
+    }
+    Type type() const override { return User; }
+
+   private:
+    Caught caught_;
+  };
+
+  mutable Engine engine_;
+  int width_, height_;
 };
+
+struct Pen {
+  bool visible;
+  int width;
+  COLORREF color;
+  bool operator==(const Pen&) const = default;
+};
+
+Pen PenOf(const DcState& state) {
+  const LOGPEN& pen = state.pen->pen;
+  return {pen.lopnStyle != PS_NULL, std::max<int>(1, pen.lopnWidth.x), pen.lopnColor};
+}
+
+// R2_NOP draws nothing; every other raster operation is drawn as the pen or
+// brush itself, which SVG has no other way to draw.
+bool Draws(const DcState& state) { return state.rop2 != 11; }  // R2_NOP
 
 class SvgDriver : public PaintingDriver {
  public:
-  SvgDriver(const char* path, int width, int height, int slice)
-      : width_(width), height_(height), slice_(slice) {
+  SvgDriver(const char* path, int width, int height) : width_(width), height_(height) {
     file_ = path != nullptr && path[0] != '\0' ? std::fopen(path, "wb") : nullptr;
     failed_ = file_ == nullptr;
-    // The opening and the closing that every document of this size has:
-    // those of a document with nothing drawn.
-    const QByteArray empty = EmptyDocument();
-    const QByteArray closing = "</g>\n</svg>\n";
-    if (!empty.endsWith(closing)) {
-      failed_ = true;
-      return;
-    }
-    opening_ = empty.left(empty.size() - closing.size());
-    closing_ = closing;
+    out_.reserve(kBlock + 4096);
+    out_ +=
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
+        "xmlns:xlink=\"http://www.w3.org/1999/xlink\" version=\"1.1\" width=\"";
+    Number(width);
+    out_ += "\" height=\"";
+    Number(height);
+    out_ += "\" viewBox=\"-0.5 -0.5 ";
+    Number(width);
+    out_ += ' ';
+    Number(height);
+    out_ +=
+        "\">\n<g fill=\"none\" stroke-linecap=\"round\" stroke-linejoin=\"round\" fill-rule=\"evenodd\">\n";
   }
   ~SvgDriver() override { Finish(); }
 
@@ -110,110 +149,330 @@ class SvgDriver : public PaintingDriver {
   }
 
   bool Finish() override {
-    if (file_ == nullptr) return !failed_;
-    EndSlice();
-    if (!openingWritten_) Write(opening_);
-    Write(closing_);
-    failed_ = std::fclose(file_) != 0 || failed_;
+    if (finished_) return !failed_;
+    finished_ = true;
+    EndBlock();
+    out_ += "</g>\n</svg>\n";
+    Flush();
+    if (file_ != nullptr) failed_ = std::fclose(file_) != 0 || failed_;
     file_ = nullptr;
     return !failed_;
   }
 
+  void LineTo(const DcState& state, int x, int y) override {
+    const int x0 = PixelX(state, state.positionX), y0 = PixelY(state, state.positionY);
+    const int x1 = PixelX(state, x), y1 = PixelY(state, y);
+    const Pen pen = PenOf(state);
+    if (failed_ || (x0 == x1 && y0 == y1) || !pen.visible || !Draws(state)) return;
+    if (block_ == Block::Path && pathPen_ == pen) {
+      if (x0 != pathEndX_ || y0 != pathEndY_) Point('M', x0, y0);
+    } else {
+      EndBlock();
+      out_ += "<path";
+      Stroke(pen);
+      out_ += " d=\"";
+      Point('M', x0, y0);
+      block_ = Block::Path;
+      pathPen_ = pen;
+    }
+    Point(' ', x1, y1);
+    pathEndX_ = x1;
+    pathEndY_ = y1;
+    Written();
+  }
+
+  void Polygon(const DcState& state, const POINT* points, int count) override {
+    if (failed_ || count < 2 || !Draws(state)) return;
+    const Pen pen = PenOf(state);
+    const bool filled = state.brush->brush.lbStyle != BS_NULL;
+    if (!filled && !pen.visible) return;
+    EndBlock();
+    out_ += "<polygon";
+    if (filled) Fill(state.brush->brush.lbColor);
+    if (pen.visible) Stroke(pen);
+    out_ += " points=\"";
+    for (int i = 0; i < count; ++i) {
+      if (i > 0) out_ += ' ';
+      Number(PixelX(state, points[i].x));
+      out_ += ' ';
+      Number(PixelY(state, points[i].y));
+    }
+    out_ += "\"/>\n";
+    Written();
+  }
+
+  // The ellipse within the pixels from (left, top) up to, not including,
+  // (right, bottom): its outline runs through the centres of the outer ones.
+  void Ellipse(const DcState& state, int left, int top, int right, int bottom) override {
+    int x1 = PixelX(state, left), y1 = PixelY(state, top), x2 = PixelX(state, right),
+        y2 = PixelY(state, bottom);
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+    if (failed_ || x2 - x1 < 2 || y2 - y1 < 2 || !Draws(state)) return;
+    const Pen pen = PenOf(state);
+    const bool filled = state.brush->brush.lbStyle != BS_NULL;
+    if (!filled && !pen.visible) return;
+    EndBlock();
+    out_ += "<ellipse";
+    if (filled) Fill(state.brush->brush.lbColor);
+    if (pen.visible) Stroke(pen);
+    // Centres and radii in halves of a unit.
+    Half(" cx=\"", x1 + x2 - 1);
+    Half("\" cy=\"", y1 + y2 - 1);
+    Half("\" rx=\"", x2 - x1 - 1);
+    Half("\" ry=\"", y2 - y1 - 1);
+    out_ += "\"/>\n";
+    Written();
+  }
+
+  // Filled up to, not including, the right and bottom edge (one pixel less
+  // each way without a pen), and outlined through the outer pixels' centres.
+  void Rectangle(const DcState& state, int left, int top, int right, int bottom) override {
+    int x1 = PixelX(state, left), y1 = PixelY(state, top), x2 = PixelX(state, right),
+        y2 = PixelY(state, bottom);
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+    if (failed_ || !Draws(state)) return;
+    const Pen pen = PenOf(state);
+    const int inset = pen.visible ? 0 : 1;
+    if (state.brush->brush.lbStyle != BS_NULL && x2 - x1 - inset > 0 && y2 - y1 - inset > 0) {
+      EndBlock();
+      out_ += "<rect";
+      Fill(state.brush->brush.lbColor);
+      Half(" x=\"", 2 * x1 - 1);
+      Half("\" y=\"", 2 * y1 - 1);
+      Number("\" width=\"", x2 - x1 - inset);
+      Number("\" height=\"", y2 - y1 - inset);
+      out_ += "\"/>\n";
+      Written();
+    }
+    if (pen.visible && x2 - x1 >= 2 && y2 - y1 >= 2) {
+      EndBlock();
+      out_ += "<polygon";
+      Stroke(pen);
+      out_ += " points=\"";
+      Number(x1);
+      out_ += ' ';
+      Number(y1);
+      Point(' ', x2 - 1, y1);
+      Point(' ', x2 - 1, y2 - 1);
+      Point(' ', x1, y2 - 1);
+      out_ += "\"/>\n";
+      Written();
+    }
+  }
+
  protected:
+  void DrawText(const PlacedText& text) override {
+    // A text of no characters draws nothing, on no background.
+    if (failed_ || text.text.isEmpty()) return;
+    const TextKey key{text.font.family(), text.font.pixelSize(), text.font.weight(), text.font.italic(),
+                      text.color.rgb()};
+    if (block_ != Block::Text || textKey_ != key) {
+      EndBlock();
+      out_ += "<g transform=\"translate(-0.5 -0.5)\" xml:space=\"preserve\"";
+      Fill(RGB(text.color.red(), text.color.green(), text.color.blue()));
+      out_ += " font-family=\"";
+      Escaped(key.family.toUtf8());
+      Number("\" font-size=\"", std::max(1, key.pixelSize));
+      Number("\" font-weight=\"", key.weight);
+      out_ += key.italic ? "\" font-style=\"italic\">\n" : "\">\n";
+      block_ = Block::Text;
+      textKey_ = key;
+    }
+    const bool turned = text.angle != 0;
+    int x = text.offsetX, y = text.baseline;
+    if (!turned) {
+      x += text.origin.x();
+      y += text.origin.y();
+    }
+    const TextMetrics& metrics = text.metrics;
+    if (text.opaque && metrics.width > 0) {
+      out_ += "<rect";
+      Turn(text, turned);
+      Fill(RGB(text.background.red(), text.background.green(), text.background.blue()));
+      Number(" x=\"", x);
+      Number("\" y=\"", y - metrics.ascent);
+      Number("\" width=\"", metrics.width);
+      Number("\" height=\"", metrics.ascent + metrics.descent);
+      out_ += "\"/>\n";
+    }
+    out_ += "<text";
+    Turn(text, turned);
+    Number(" x=\"", x);
+    Number("\" y=\"", y);
+    out_ += "\">";
+    Escaped(text.text.toUtf8());
+    out_ += "</text>\n";
+    Written();
+  }
+
+  // Only the blits paint: their bitmaps are caught and written as images.
   void Paint(const PaintOperation& operation) override {
     if (failed_) return;
-    if (!slicePainter_) BeginSlice();
-    if (!slicePainter_->isActive()) return;
-    operation(*slicePainter_);
-    if (slice_ > 0 && ++drawn_ >= slice_) EndSlice();
+    ImageCatcher catcher(width_, height_,
+                         [this](const QRectF& target, const QImage& image, const QTransform& transform) {
+                           WriteImage(target, image, transform);
+                         });
+    QPainter painter;
+    if (!painter.begin(&catcher)) return;
+    PreparePainter(painter);
+    operation(painter);
+    painter.end();
   }
 
  private:
-  // A document of this driver's size with nothing drawn, in memory.
-  QByteArray EmptyDocument() {
-    QBuffer buffer;
+  enum class Block { None, Path, Text };
+  struct TextKey {
+    QString family;
+    int pixelSize = 0, weight = 0;
+    bool italic = false;
+    QRgb color = 0;
+    bool operator==(const TextKey&) const = default;
+  };
+
+  void WriteImage(const QRectF& target, const QImage& image, const QTransform& transform) {
+    if (failed_ || image.isNull() || target.isEmpty()) return;
+    QByteArray png;
+    QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    QSvgGenerator generator;
-    Prepare(&generator, &buffer);
-    QPainter painter;
-    if (painter.begin(&generator)) painter.end();
-    return buffer.data();
+    if (!image.save(&buffer, "PNG")) return;
+    EndBlock();
+    char opening[320];
+    const QTransform moved = transform * QTransform::fromTranslate(-0.5, -0.5);
+    std::snprintf(
+        opening, sizeof opening,
+        "<image transform=\"matrix(%g %g %g %g %g %g)\" x=\"%g\" y=\"%g\" width=\"%g\" height=\"%g\"",
+        moved.m11(), moved.m12(), moved.m21(), moved.m22(), moved.dx(), moved.dy(), target.x(), target.y(),
+        target.width(), target.height());
+    out_ += opening;
+    out_ +=
+        " preserveAspectRatio=\"none\" image-rendering=\"optimizeSpeed\" xlink:href=\"data:image/png;base64,";
+    const QByteArray base64 = png.toBase64();
+    out_.append(base64.constData(), static_cast<std::size_t>(base64.size()));
+    out_ += "\"/>\n";
+    Written();
   }
 
-  void Prepare(QSvgGenerator* generator, QBuffer* buffer) const {
-    generator->setOutputDevice(buffer);
-    generator->setSize(QSize(width_, height_));
-    generator->setViewBox(QRect(0, 0, width_, height_));
-    generator->setResolution(96);
+  // A turned text's own transform: about its reference point.
+  void Turn(const PlacedText& text, bool turned) {
+    if (!turned) return;
+    Number(" transform=\"translate(", text.origin.x());
+    Number(" ", text.origin.y());
+    char angle[32];
+    std::snprintf(angle, sizeof angle, ") rotate(%g)\"", -text.angle);
+    out_ += angle;
   }
 
-  void BeginSlice() {
-    sliceBuffer_.emplace();
-    sliceBuffer_->open(QIODevice::WriteOnly);
-    sliceGenerator_.emplace();
-    Prepare(&*sliceGenerator_, &*sliceBuffer_);
-    slicePainter_.emplace();
-    if (slicePainter_->begin(&*sliceGenerator_)) {
-      PreparePainter(*slicePainter_);
-      if (state_) state_->Restore(*slicePainter_);
+  void EndBlock() {
+    if (block_ == Block::Path) {
+      out_ += "\"/>\n";
+    } else if (block_ == Block::Text) {
+      out_ += "</g>\n";
     }
-    drawn_ = 0;
+    block_ = Block::None;
   }
 
-  void EndSlice() {
-    if (!slicePainter_) return;
-    if (slicePainter_->isActive()) {
-      if (!state_) state_.emplace();
-      state_->Keep(*slicePainter_);
-      slicePainter_->end();
+  void Fill(COLORREF color) {
+    out_ += " fill=\"";
+    Color(color);
+    out_ += '"';
+  }
+
+  void Stroke(const Pen& pen) {
+    out_ += " stroke=\"";
+    Color(pen.color);
+    out_ += '"';
+    if (pen.width != 1) {
+      Number(" stroke-width=\"", pen.width);
+      out_ += '"';
     }
-    const QByteArray& document = sliceBuffer_->data();
-    slicePainter_.reset();
-    sliceGenerator_.reset();
-    if (!document.startsWith(opening_) || !document.endsWith(closing_)) {
-      failed_ = true;
-    } else {
-      const qsizetype length = document.size() - opening_.size() - closing_.size();
-      if (!openingWritten_) Write(opening_);
-      openingWritten_ = true;
-      if (length > 0) {
-        if (bodyWritten_) Write("\n");
-        Write(document.mid(opening_.size(), length));
-        bodyWritten_ = true;
+  }
+
+  void Color(COLORREF color) {
+    static const char kHex[] = "0123456789abcdef";
+    const int parts[3] = {GetRValue(color), GetGValue(color), GetBValue(color)};
+    out_ += '#';
+    for (int part : parts) {
+      out_ += kHex[part >> 4];
+      out_ += kHex[part & 15];
+    }
+  }
+
+  void Number(int value) {
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out_.append(digits, end);
+  }
+  void Number(const char* before, int value) {
+    out_ += before;
+    Number(value);
+  }
+  // halves / 2: a whole number, or one and a half.
+  void Half(const char* before, int halves) {
+    out_ += before;
+    const bool odd = halves % 2 != 0;
+    if (odd && halves < 0) out_ += '-';
+    Number(odd && halves < 0 ? -halves / 2 : halves / 2);
+    if (odd) out_ += ".5";
+  }
+  void Point(char command, int x, int y) {
+    out_ += command;
+    Number(x);
+    out_ += ' ';
+    Number(y);
+  }
+
+  // Text for XML: the characters that mark it up escaped, and the two that
+  // XML has no place for (U+FFFE, U+FFFF) the replacement character.
+  void Escaped(const QByteArray& utf8) {
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+      const char c = utf8[i];
+      if (c == '&') {
+        out_ += "&amp;";
+      } else if (c == '<') {
+        out_ += "&lt;";
+      } else if (c == '>') {
+        out_ += "&gt;";
+      } else if (c == '"') {
+        out_ += "&quot;";
+      } else if (c == '\xEF' && i + 2 < utf8.size() && utf8[i + 1] == '\xBF' &&
+                 (utf8[i + 2] == '\xBE' || utf8[i + 2] == '\xBF')) {
+        out_ += "\xEF\xBF\xBD";
+        i += 2;
+      } else {
+        out_ += c;
       }
     }
-    sliceBuffer_.reset();
   }
 
-  void Write(const QByteArray& bytes) {
-    if (file_ == nullptr || failed_) return;
-    if (std::fwrite(bytes.constData(), 1, bytes.size(), file_) != static_cast<std::size_t>(bytes.size())) {
+  void Written() {
+    if (out_.size() >= kBlock) Flush();
+  }
+
+  void Flush() {
+    if (file_ != nullptr && !failed_ && !out_.empty() &&
+        std::fwrite(out_.data(), 1, out_.size(), file_) != out_.size()) {
       failed_ = true;
     }
+    out_.clear();
   }
 
   int width_, height_;
-  int slice_;  // calls per slice, 0 for the whole drawing in one
   std::FILE* file_ = nullptr;
   bool failed_ = false;
-  QByteArray opening_, closing_;
-  bool openingWritten_ = false;
-  bool bodyWritten_ = false;
-  std::optional<QBuffer> sliceBuffer_;
-  std::optional<QSvgGenerator> sliceGenerator_;
-  std::optional<QPainter> slicePainter_;
-  std::optional<PainterState> state_;
-  int drawn_ = 0;
+  bool finished_ = false;
+  std::string out_;
+  Block block_ = Block::None;
+  Pen pathPen_{};
+  int pathEndX_ = 0, pathEndY_ = 0;
+  TextKey textKey_;
 };
 
 }  // namespace
 
-HDC CreateSvgDCInSlices(const char* svgPath, int width, int height, int callsPerSlice) {
-  return NewDC(std::make_unique<SvgDriver>(svgPath, width, height, callsPerSlice));
-}
-
 }  // namespace gdi
 
 HDC CreateSvgDC(LPCSTR svgPath, int width, int height) {
-  return gdi::CreateSvgDCInSlices(svgPath, width, height, gdi::kSlice);
+  return gdi::NewDC(std::make_unique<gdi::SvgDriver>(svgPath, width, height));
 }

@@ -12,6 +12,9 @@
 // talks to.
 #pragma once
 
+#include <QColor>
+#include <QFont>
+#include <QGlyphRun>
 #include <QImage>
 #include <QPainter>
 #include <QPoint>
@@ -64,13 +67,6 @@ HBITMAP CreateBitmapFromImage(const QImage& image);
 // left and y growing upward; image holds the bitmap top row first.
 void GdiStretchImage(HDC hdc, int x, int y, int w, int h, int sx, int sy, int sw, int sh,
                      const QImage& image);
-
-// An SVG device context (CreateSvgDC) that hands Qt's generator the drawing
-// callsPerSlice calls at a time (0: all of it at once); the file is the same
-// whatever the slice (gdi_driver_svg.cpp).
-namespace gdi {
-HDC CreateSvgDCInSlices(const char* svgPath, int width, int height, int callsPerSlice);
-}  // namespace gdi
 
 // ---- Objects (gdi_objects.cpp) ----------------------------------------------
 
@@ -271,6 +267,21 @@ TextMetrics EstimatedText(const LOGFONT& font, int length);
 
 using PaintOperation = std::function<void(QPainter&)>;
 
+// A text as TextOut places it on the device: at origin (pixels), turned by
+// angle degrees anticlockwise about it, and within the turned text from
+// (offsetX, baseline) on, the baseline's start.
+struct PlacedText {
+  QFont font;
+  QString text;      // the characters the device is given (DeviceText)
+  QGlyphRun glyphs;  // where the device draws glyphs (GlyphsDrawn), else empty
+  QPoint origin;
+  int offsetX = 0, baseline = 0;
+  double angle = 0;
+  TextMetrics metrics{};
+  bool opaque = false;  // the text's cell filled with background first
+  QColor color, background;
+};
+
 // Aliased drawing, text and pixmaps too, as the GDI draws.
 void PreparePainter(QPainter& painter);
 
@@ -303,6 +314,9 @@ class PaintingDriver : public Driver {
   // Whether text may be drawn as glyphs placed one by one, as Qt's painter
   // would place them (a raster image), rather than given as text.
   virtual bool GlyphsDrawn() const { return false; }
+  // Draws a text that TextOut has placed; through Paint unless the device
+  // writes text its own way.
+  virtual void DrawText(const PlacedText& text);
 
   // Device units mapped from logical ones, then put onto the device's
   // pixels (PixelRatio).

@@ -17,11 +17,11 @@ if [ "${1:-}" = "test" ]; then
   # tests under a window manager (openbox, xprop to read the frames' hints),
   # the fonts of a minimal desktop for the font mapper's fallback, the
   # checkers of the package (lintian) and of its software-centre entry, and
-  # rsvg-convert, which draws pictool's SVG files to compare them with its
-  # PNG files.
+  # xmllint, a second XML parser of pictool's SVG files (rsvg-convert, which
+  # the tests draw them with, is among the packages above).
   packages+=(xvfb xdotool imagemagick desktop-file-utils shared-mime-info libglib2.0-bin man-db bash-completion
              cups printer-driver-cups-pdf poppler-utils openbox x11-utils fonts-urw-base35 lintian appstream
-             librsvg2-bin)
+             libxml2-utils)
 fi
 
 missing=()

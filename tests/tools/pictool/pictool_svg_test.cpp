@@ -72,9 +72,9 @@ int DifferentPixels(const QImage& a, const QImage& b) {
     const QRgb* rowA = reinterpret_cast<const QRgb*>(a.constScanLine(y));
     const QRgb* rowB = reinterpret_cast<const QRgb*>(b.constScanLine(y));
     for (int x = 0; x < a.width(); ++x) {
-      const int distance = std::max({std::abs(qRed(rowA[x]) - qRed(rowB[x])),
-                                     std::abs(qGreen(rowA[x]) - qGreen(rowB[x])),
-                                     std::abs(qBlue(rowA[x]) - qBlue(rowB[x]))});
+      const int distance =
+          std::max({std::abs(qRed(rowA[x]) - qRed(rowB[x])), std::abs(qGreen(rowA[x]) - qGreen(rowB[x])),
+                    std::abs(qBlue(rowA[x]) - qBlue(rowB[x]))});
       different += distance > 128;
     }
   }
