@@ -4,23 +4,28 @@
 // Every call becomes its element at once, in the device's whole units, and
 // the file is written out in blocks of kBlock bytes, so that memory does not
 // grow with the drawing. The style that every element shares (round caps and
-// joins, the even-odd rule, no fill unless one is given) is set once around
-// the drawing. The view box starts half a unit up and to the left: the GDI's
-// device point (X, Y) is the centre of a pixel, which SVG places at
-// (X + 0.5, Y + 0.5), so that lines and shapes keep their whole coordinates;
-// text and bitmaps, which Qt's painter places on the pixels' corners, are
-// moved back by the half unit. Lines drawn one after the other with the same
-// pen are one path, a polygon and its outline one element, and texts one
-// after the other in the same font and colour one group that carries both.
+// joins, the even-odd rule, no fill unless one is given, edges drawn hard as
+// the GDI draws them) is set once around the drawing, and the pen and the
+// font once for each run of elements that share them, in a group. The view
+// box starts half a unit up and to the left: the GDI's device point (X, Y) is
+// the centre of a pixel, which SVG places at (X + 0.5, Y + 0.5), so that
+// lines and shapes keep their whole coordinates; text and bitmaps, which
+// Qt's painter places on the pixels' corners, are moved back by the half
+// unit. Lines drawn one after the other with the same pen are one path, and
+// a polygon and its outline one element.
 #include <QBuffer>
+#include <QFontMetrics>
 #include <QPaintEngine>
 #include <QPixmap>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/gdi_internal.h"
 
@@ -103,24 +108,99 @@ Pen PenOf(const DcState& state) {
 // brush itself, which SVG has no other way to draw.
 bool Draws(const DcState& state) { return state.rop2 != 11; }  // R2_NOP
 
+// Text in an SVG file: the font that a group of elements shares.
+struct FontKey {
+  QString family;
+  int pixelSize = 0, weight = 0;
+  bool italic = false;
+  bool operator==(const FontKey&) const = default;
+};
+
+// The bytes of the file, kept until kBlock of them are there. Every writer
+// of an element first asks for the room it may take (Room), so that the
+// writes themselves are plain stores.
+class Output {
+ public:
+  explicit Output(std::FILE* file) : file_(file), buffer_(kBlock) {}
+  bool Failed() const { return failed_; }
+  void Fail() { failed_ = true; }
+
+  void Room(std::size_t bytes) {
+    if (buffer_.size() - used_ >= bytes) return;
+    Flush();
+    if (buffer_.size() < bytes) buffer_.resize(bytes);
+  }
+  void Put(char c) { buffer_[used_++] = c; }
+  template <std::size_t N>
+  void Put(const char (&text)[N]) {
+    std::memcpy(&buffer_[used_], text, N - 1);
+    used_ += N - 1;
+  }
+  void Put(const char* data, std::size_t size) {
+    std::memcpy(&buffer_[used_], data, size);
+    used_ += size;
+  }
+  void Number(int value) {
+    char* at = &buffer_[used_];
+    used_ += static_cast<std::size_t>(std::to_chars(at, at + 12, value).ptr - at);
+  }
+  // halves / 2: a whole number, or one and a half.
+  void Half(int halves) {
+    if (halves % 2 == 0) {
+      Number(halves / 2);
+      return;
+    }
+    if (halves < 0) Put('-');
+    Number(std::abs(halves) / 2);
+    Put(".5");
+  }
+  void Color(COLORREF color) {
+    static const char kHex[] = "0123456789abcdef";
+    Put('#');
+    for (int part : {GetRValue(color), GetGValue(color), GetBValue(color)}) {
+      Put(kHex[part >> 4]);
+      Put(kHex[part & 15]);
+    }
+  }
+  void Flush() {
+    if (used_ == 0) return;
+    if (file_ == nullptr || failed_ || std::fwrite(buffer_.data(), 1, used_, file_) != used_) failed_ = true;
+    used_ = 0;
+  }
+
+ private:
+  std::FILE* file_;
+  std::vector<char> buffer_;
+  std::size_t used_ = 0;
+  bool failed_ = false;
+};
+
+// The most bytes of a number, of an attribute with its name, of an element's
+// frame.
+constexpr std::size_t kNumber = 12, kAttribute = 40, kElement = 200;
+
 class SvgDriver : public PaintingDriver {
  public:
-  SvgDriver(const char* path, int width, int height) : width_(width), height_(height) {
-    file_ = path != nullptr && path[0] != '\0' ? std::fopen(path, "wb") : nullptr;
-    failed_ = file_ == nullptr;
-    out_.reserve(kBlock + 4096);
-    out_ +=
+  SvgDriver(const char* path, int width, int height)
+      : width_(width),
+        height_(height),
+        file_(path != nullptr && path[0] != '\0' ? std::fopen(path, "wb") : nullptr),
+        out_(file_) {
+    if (file_ == nullptr) out_.Fail();
+    out_.Room(2 * kElement + 4 * kNumber);
+    out_.Put(
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
-        "xmlns:xlink=\"http://www.w3.org/1999/xlink\" version=\"1.1\" width=\"";
-    Number(width);
-    out_ += "\" height=\"";
-    Number(height);
-    out_ += "\" viewBox=\"-0.5 -0.5 ";
-    Number(width);
-    out_ += ' ';
-    Number(height);
-    out_ +=
-        "\">\n<g fill=\"none\" stroke-linecap=\"round\" stroke-linejoin=\"round\" fill-rule=\"evenodd\">\n";
+        "xmlns:xlink=\"http://www.w3.org/1999/xlink\" version=\"1.1\" width=\"");
+    out_.Number(width);
+    out_.Put("\" height=\"");
+    out_.Number(height);
+    out_.Put("\" viewBox=\"-0.5 -0.5 ");
+    out_.Number(width);
+    out_.Put(' ');
+    out_.Number(height);
+    out_.Put(
+        "\">\n<g fill=\"none\" stroke-linecap=\"round\" stroke-linejoin=\"round\" fill-rule=\"evenodd\" "
+        "shape-rendering=\"crispEdges\">\n");
   }
   ~SvgDriver() override { Finish(); }
 
@@ -149,56 +229,56 @@ class SvgDriver : public PaintingDriver {
   }
 
   bool Finish() override {
-    if (finished_) return !failed_;
+    if (finished_) return !out_.Failed();
     finished_ = true;
-    EndBlock();
-    out_ += "</g>\n</svg>\n";
-    Flush();
-    if (file_ != nullptr) failed_ = std::fclose(file_) != 0 || failed_;
+    EndPath();
+    out_.Room(kElement);
+    if (groupOpen_) out_.Put("</g>\n");
+    out_.Put("</g>\n</svg>\n");
+    out_.Flush();
+    if (file_ != nullptr && std::fclose(file_) != 0) out_.Fail();
     file_ = nullptr;
-    return !failed_;
+    return !out_.Failed();
   }
 
   void LineTo(const DcState& state, int x, int y) override {
     const int x0 = PixelX(state, state.positionX), y0 = PixelY(state, state.positionY);
     const int x1 = PixelX(state, x), y1 = PixelY(state, y);
     const Pen pen = PenOf(state);
-    if (failed_ || (x0 == x1 && y0 == y1) || !pen.visible || !Draws(state)) return;
-    if (block_ == Block::Path && pathPen_ == pen) {
-      if (x0 != pathEndX_ || y0 != pathEndY_) Point('M', x0, y0);
+    if (out_.Failed() || (x0 == x1 && y0 == y1) || !pen.visible || !Draws(state)) return;
+    if (!pathOpen_ || groupPen_ != pen) {
+      EndPath();
+      UsePen(pen);
+      out_.Room(kElement + 4 * kNumber);
+      out_.Put("<path d=\"M");
+      Pair(x0, y0);
+      pathOpen_ = true;
     } else {
-      EndBlock();
-      out_ += "<path";
-      Stroke(pen);
-      out_ += " d=\"";
-      Point('M', x0, y0);
-      block_ = Block::Path;
-      pathPen_ = pen;
+      out_.Room(4 * kNumber + 2);
+      if (x0 != pathEndX_ || y0 != pathEndY_) {
+        out_.Put('M');
+        Pair(x0, y0);
+      }
     }
-    Point(' ', x1, y1);
+    out_.Put(' ');
+    Pair(x1, y1);
     pathEndX_ = x1;
     pathEndY_ = y1;
-    Written();
   }
 
   void Polygon(const DcState& state, const POINT* points, int count) override {
-    if (failed_ || count < 2 || !Draws(state)) return;
+    if (out_.Failed() || count < 2 || !Draws(state)) return;
     const Pen pen = PenOf(state);
     const bool filled = state.brush->brush.lbStyle != BS_NULL;
     if (!filled && !pen.visible) return;
-    EndBlock();
-    out_ += "<polygon";
-    if (filled) Fill(state.brush->brush.lbColor);
-    if (pen.visible) Stroke(pen);
-    out_ += " points=\"";
+    StartShape("<polygon", pen, filled, state.brush->brush.lbColor,
+               2 * kNumber * static_cast<std::size_t>(count) + count);
+    out_.Put(" points=\"");
     for (int i = 0; i < count; ++i) {
-      if (i > 0) out_ += ' ';
-      Number(PixelX(state, points[i].x));
-      out_ += ' ';
-      Number(PixelY(state, points[i].y));
+      if (i > 0) out_.Put(' ');
+      Pair(PixelX(state, points[i].x), PixelY(state, points[i].y));
     }
-    out_ += "\"/>\n";
-    Written();
+    out_.Put("\"/>\n");
   }
 
   // The ellipse within the pixels from (left, top) up to, not including,
@@ -208,21 +288,21 @@ class SvgDriver : public PaintingDriver {
         y2 = PixelY(state, bottom);
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
-    if (failed_ || x2 - x1 < 2 || y2 - y1 < 2 || !Draws(state)) return;
+    if (out_.Failed() || x2 - x1 < 2 || y2 - y1 < 2 || !Draws(state)) return;
     const Pen pen = PenOf(state);
     const bool filled = state.brush->brush.lbStyle != BS_NULL;
     if (!filled && !pen.visible) return;
-    EndBlock();
-    out_ += "<ellipse";
-    if (filled) Fill(state.brush->brush.lbColor);
-    if (pen.visible) Stroke(pen);
+    StartShape("<ellipse", pen, filled, state.brush->brush.lbColor, kElement);
     // Centres and radii in halves of a unit.
-    Half(" cx=\"", x1 + x2 - 1);
-    Half("\" cy=\"", y1 + y2 - 1);
-    Half("\" rx=\"", x2 - x1 - 1);
-    Half("\" ry=\"", y2 - y1 - 1);
-    out_ += "\"/>\n";
-    Written();
+    out_.Put(" cx=\"");
+    out_.Half(x1 + x2 - 1);
+    out_.Put("\" cy=\"");
+    out_.Half(y1 + y2 - 1);
+    out_.Put("\" rx=\"");
+    out_.Half(x2 - x1 - 1);
+    out_.Put("\" ry=\"");
+    out_.Half(y2 - y1 - 1);
+    out_.Put("\"/>\n");
   }
 
   // Filled up to, not including, the right and bottom edge (one pixel less
@@ -232,55 +312,44 @@ class SvgDriver : public PaintingDriver {
         y2 = PixelY(state, bottom);
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
-    if (failed_ || !Draws(state)) return;
+    if (out_.Failed() || !Draws(state)) return;
     const Pen pen = PenOf(state);
     const int inset = pen.visible ? 0 : 1;
     if (state.brush->brush.lbStyle != BS_NULL && x2 - x1 - inset > 0 && y2 - y1 - inset > 0) {
-      EndBlock();
-      out_ += "<rect";
-      Fill(state.brush->brush.lbColor);
-      Half(" x=\"", 2 * x1 - 1);
-      Half("\" y=\"", 2 * y1 - 1);
-      Number("\" width=\"", x2 - x1 - inset);
-      Number("\" height=\"", y2 - y1 - inset);
-      out_ += "\"/>\n";
-      Written();
+      StartShape("<rect", Pen{false, 1, 0}, true, state.brush->brush.lbColor, kElement);
+      out_.Put(" x=\"");
+      out_.Half(2 * x1 - 1);
+      out_.Put("\" y=\"");
+      out_.Half(2 * y1 - 1);
+      out_.Put("\" width=\"");
+      out_.Number(x2 - x1 - inset);
+      out_.Put("\" height=\"");
+      out_.Number(y2 - y1 - inset);
+      out_.Put("\"/>\n");
     }
     if (pen.visible && x2 - x1 >= 2 && y2 - y1 >= 2) {
-      EndBlock();
-      out_ += "<polygon";
-      Stroke(pen);
-      out_ += " points=\"";
-      Number(x1);
-      out_ += ' ';
-      Number(y1);
-      Point(' ', x2 - 1, y1);
-      Point(' ', x2 - 1, y2 - 1);
-      Point(' ', x1, y2 - 1);
-      out_ += "\"/>\n";
-      Written();
+      StartShape("<polygon", pen, false, 0, kElement);
+      out_.Put(" points=\"");
+      Pair(x1, y1);
+      out_.Put(' ');
+      Pair(x2 - 1, y1);
+      out_.Put(' ');
+      Pair(x2 - 1, y2 - 1);
+      out_.Put(' ');
+      Pair(x1, y2 - 1);
+      out_.Put("\"/>\n");
     }
   }
 
  protected:
   void DrawText(const PlacedText& text) override {
     // A text of no characters draws nothing, on no background.
-    if (failed_ || text.text.isEmpty()) return;
-    const TextKey key{text.font.family(), text.font.pixelSize(), text.font.weight(), text.font.italic(),
-                      text.color.rgb()};
-    if (block_ != Block::Text || textKey_ != key) {
-      EndBlock();
-      out_ += "<g transform=\"translate(-0.5 -0.5)\" xml:space=\"preserve\"";
-      Fill(RGB(text.color.red(), text.color.green(), text.color.blue()));
-      out_ += " font-family=\"";
-      Escaped(key.family.toUtf8());
-      Number("\" font-size=\"", std::max(1, key.pixelSize));
-      Number("\" font-weight=\"", key.weight);
-      out_ += key.italic ? "\" font-style=\"italic\">\n" : "\">\n";
-      block_ = Block::Text;
-      textKey_ = key;
-    }
+    if (out_.Failed() || text.text.isEmpty()) return;
+    EndPath();
+    UseFont(text.font);
     const bool turned = text.angle != 0;
+    // Qt's painter places text on the pixels' corners, half a unit from the
+    // centres that the view box starts at.
     int x = text.offsetX, y = text.baseline;
     if (!turned) {
       x += text.origin.x();
@@ -288,28 +357,48 @@ class SvgDriver : public PaintingDriver {
     }
     const TextMetrics& metrics = text.metrics;
     if (text.opaque && metrics.width > 0) {
-      out_ += "<rect";
+      out_.Room(kElement + 4 * kNumber);
+      out_.Put("<rect");
       Turn(text, turned);
-      Fill(RGB(text.background.red(), text.background.green(), text.background.blue()));
-      Number(" x=\"", x);
-      Number("\" y=\"", y - metrics.ascent);
-      Number("\" width=\"", metrics.width);
-      Number("\" height=\"", metrics.ascent + metrics.descent);
-      out_ += "\"/>\n";
+      Unstroked();
+      out_.Put(" fill=\"");
+      out_.Color(RGB(text.background.red(), text.background.green(), text.background.blue()));
+      Placed("\" x=\"", x, turned);
+      Placed("\" y=\"", y - metrics.ascent, turned);
+      out_.Put("\" width=\"");
+      out_.Number(metrics.width);
+      out_.Put("\" height=\"");
+      out_.Number(metrics.ascent + metrics.descent);
+      out_.Put("\"/>\n");
     }
-    out_ += "<text";
-    Turn(text, turned);
-    Number(" x=\"", x);
-    Number("\" y=\"", y);
-    out_ += "\">";
-    Escaped(text.text.toUtf8());
-    out_ += "</text>\n";
-    Written();
+    // The characters that stand for control bytes, and tabs, are placed
+    // one by one where Qt's layout has them, the text between them in
+    // pieces: a viewer lays such characters out as it sees fit, and a tab
+    // is a gap.
+    const QString& characters = text.text;
+    auto stands = [](QChar c) {
+      const char16_t code = c.unicode();
+      return code == 0x09 || code == 0x200B || (code >= 0xE000 && code < 0xE020);
+    };
+    if (std::none_of(characters.begin(), characters.end(), stands)) {
+      TextPiece(text, turned, x, y, characters);
+    } else {
+      const QFontMetrics layout(text.font);
+      for (qsizetype start = 0, end = 0; start < characters.size(); start = end) {
+        end = start + 1;
+        if (!stands(characters[start])) {
+          while (end < characters.size() && !stands(characters[end])) ++end;
+        }
+        if (characters[start] == QChar('\t')) continue;
+        TextPiece(text, turned, x + layout.horizontalAdvance(characters.left(start)), y,
+                  characters.mid(start, end - start));
+      }
+    }
   }
 
   // Only the blits paint: their bitmaps are caught and written as images.
   void Paint(const PaintOperation& operation) override {
-    if (failed_) return;
+    if (out_.Failed()) return;
     ImageCatcher catcher(width_, height_,
                          [this](const QRectF& target, const QImage& image, const QTransform& transform) {
                            WriteImage(target, image, transform);
@@ -322,151 +411,185 @@ class SvgDriver : public PaintingDriver {
   }
 
  private:
-  enum class Block { None, Path, Text };
-  struct TextKey {
-    QString family;
-    int pixelSize = 0, weight = 0;
-    bool italic = false;
-    QRgb color = 0;
-    bool operator==(const TextKey&) const = default;
-  };
+  void Pair(int x, int y) {
+    out_.Number(x);
+    out_.Put(' ');
+    out_.Number(y);
+  }
+
+  // A coordinate of a text, moved back by the half unit unless a turned
+  // text's transform has moved it.
+  void Placed(const char* before, int value, bool turned) {
+    out_.Put(before, std::strlen(before));
+    if (turned) {
+      out_.Number(value);
+    } else {
+      out_.Half(2 * value - 1);
+    }
+  }
+
+  // The group around the elements to come strokes with pen.
+  void UsePen(const Pen& pen) {
+    if (groupOpen_ && groupPen_ == pen) return;
+    groupPen_ = pen;
+    OpenGroup();
+  }
+
+  // The group around the elements to come has the font's face and size.
+  void UseFont(const QFont& font) {
+    FontKey key{font.family(), std::max(1, font.pixelSize()), font.weight(), font.italic()};
+    if (groupOpen_ && hasFont_ && groupFont_ == key) return;
+    groupFont_ = std::move(key);
+    hasFont_ = true;
+    OpenGroup();
+  }
+
+  void OpenGroup() {
+    const QByteArray family = groupFont_.family.toUtf8();
+    out_.Room(2 * kElement + 6 * static_cast<std::size_t>(family.size()));
+    if (groupOpen_) out_.Put("</g>\n");
+    out_.Put("<g");
+    if (groupPen_.visible) {
+      out_.Put(" stroke=\"");
+      out_.Color(groupPen_.color);
+      out_.Put('"');
+      if (groupPen_.width != 1) {
+        out_.Put(" stroke-width=\"");
+        out_.Number(groupPen_.width);
+        out_.Put('"');
+      }
+    }
+    if (hasFont_) {
+      out_.Put(" font-family=\"");
+      Escaped(family);
+      out_.Put("\" font-size=\"");
+      out_.Number(groupFont_.pixelSize);
+      out_.Put("\" font-weight=\"");
+      out_.Number(groupFont_.weight);
+      if (groupFont_.italic) out_.Put("\" font-style=\"italic");
+      out_.Put("\" xml:space=\"preserve\">\n");
+    } else {
+      out_.Put(">\n");
+    }
+    groupOpen_ = true;
+  }
+
+  // An element of the group that is not outlined though the group's
+  // elements are.
+  void Unstroked() {
+    if (groupOpen_ && groupPen_.visible) out_.Put(" stroke=\"none\"");
+  }
+
+  // Ends the path of the lines before; every other element stands alone.
+  void EndPath() {
+    if (!pathOpen_) return;
+    out_.Room(8);
+    out_.Put("\"/>\n");
+    pathOpen_ = false;
+  }
+
+  // Begins a shape's element: its group strokes with pen where it is
+  // outlined, and it strokes with nothing where it is not.
+  void StartShape(const char* element, const Pen& pen, bool filled, COLORREF fill, std::size_t rest) {
+    EndPath();
+    if (pen.visible) UsePen(pen);
+    out_.Room(kElement + rest);
+    out_.Put(element, std::strlen(element));
+    if (!pen.visible) Unstroked();
+    if (filled) {
+      out_.Put(" fill=\"");
+      out_.Color(fill);
+      out_.Put('"');
+    }
+  }
 
   void WriteImage(const QRectF& target, const QImage& image, const QTransform& transform) {
-    if (failed_ || image.isNull() || target.isEmpty()) return;
+    if (out_.Failed() || image.isNull() || target.isEmpty()) return;
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     if (!image.save(&buffer, "PNG")) return;
-    EndBlock();
-    char opening[320];
-    const QTransform moved = transform * QTransform::fromTranslate(-0.5, -0.5);
-    std::snprintf(
-        opening, sizeof opening,
-        "<image transform=\"matrix(%g %g %g %g %g %g)\" x=\"%g\" y=\"%g\" width=\"%g\" height=\"%g\"",
-        moved.m11(), moved.m12(), moved.m21(), moved.m22(), moved.dx(), moved.dy(), target.x(), target.y(),
-        target.width(), target.height());
-    out_ += opening;
-    out_ +=
-        " preserveAspectRatio=\"none\" image-rendering=\"optimizeSpeed\" xlink:href=\"data:image/png;base64,";
     const QByteArray base64 = png.toBase64();
-    out_.append(base64.constData(), static_cast<std::size_t>(base64.size()));
-    out_ += "\"/>\n";
-    Written();
+    StartShape("<image", Pen{false, 1, 0}, false, 0, 400 + static_cast<std::size_t>(base64.size()));
+    char place[320];
+    const QTransform moved = transform * QTransform::fromTranslate(-0.5, -0.5);
+    const int length =
+        std::snprintf(place, sizeof place,
+                      " transform=\"matrix(%g %g %g %g %g %g)\" x=\"%g\" y=\"%g\" width=\"%g\" height=\"%g\"",
+                      moved.m11(), moved.m12(), moved.m21(), moved.m22(), moved.dx(), moved.dy(), target.x(),
+                      target.y(), target.width(), target.height());
+    out_.Put(place, static_cast<std::size_t>(std::clamp(length, 0, static_cast<int>(sizeof place) - 1)));
+    out_.Put(
+        " preserveAspectRatio=\"none\" image-rendering=\"optimizeSpeed\" "
+        "xlink:href=\"data:image/png;base64,");
+    out_.Put(base64.constData(), static_cast<std::size_t>(base64.size()));
+    out_.Put("\"/>\n");
   }
 
-  // A turned text's own transform: about its reference point.
+  void TextPiece(const PlacedText& text, bool turned, int x, int y, const QString& piece) {
+    const QByteArray utf8 = piece.toUtf8();
+    out_.Room(kElement + 4 * kNumber + 6 * static_cast<std::size_t>(utf8.size()));
+    out_.Put("<text");
+    Turn(text, turned);
+    Unstroked();
+    out_.Put(" fill=\"");
+    out_.Color(RGB(text.color.red(), text.color.green(), text.color.blue()));
+    Placed("\" x=\"", x, turned);
+    Placed("\" y=\"", y, turned);
+    out_.Put("\">");
+    Escaped(utf8);
+    out_.Put("</text>\n");
+  }
+
+  // A turned text's own transform: about its reference point, moved back by
+  // the half unit.
   void Turn(const PlacedText& text, bool turned) {
     if (!turned) return;
-    Number(" transform=\"translate(", text.origin.x());
-    Number(" ", text.origin.y());
+    out_.Put(" transform=\"translate(");
+    out_.Half(2 * text.origin.x() - 1);
+    out_.Put(' ');
+    out_.Half(2 * text.origin.y() - 1);
     char angle[32];
-    std::snprintf(angle, sizeof angle, ") rotate(%g)\"", -text.angle);
-    out_ += angle;
+    const int length = std::snprintf(angle, sizeof angle, ") rotate(%g)\"", -text.angle);
+    out_.Put(angle, static_cast<std::size_t>(std::clamp(length, 0, static_cast<int>(sizeof angle) - 1)));
   }
 
-  void EndBlock() {
-    if (block_ == Block::Path) {
-      out_ += "\"/>\n";
-    } else if (block_ == Block::Text) {
-      out_ += "</g>\n";
-    }
-    block_ = Block::None;
-  }
-
-  void Fill(COLORREF color) {
-    out_ += " fill=\"";
-    Color(color);
-    out_ += '"';
-  }
-
-  void Stroke(const Pen& pen) {
-    out_ += " stroke=\"";
-    Color(pen.color);
-    out_ += '"';
-    if (pen.width != 1) {
-      Number(" stroke-width=\"", pen.width);
-      out_ += '"';
-    }
-  }
-
-  void Color(COLORREF color) {
-    static const char kHex[] = "0123456789abcdef";
-    const int parts[3] = {GetRValue(color), GetGValue(color), GetBValue(color)};
-    out_ += '#';
-    for (int part : parts) {
-      out_ += kHex[part >> 4];
-      out_ += kHex[part & 15];
-    }
-  }
-
-  void Number(int value) {
-    char digits[16];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out_.append(digits, end);
-  }
-  void Number(const char* before, int value) {
-    out_ += before;
-    Number(value);
-  }
-  // halves / 2: a whole number, or one and a half.
-  void Half(const char* before, int halves) {
-    out_ += before;
-    const bool odd = halves % 2 != 0;
-    if (odd && halves < 0) out_ += '-';
-    Number(odd && halves < 0 ? -halves / 2 : halves / 2);
-    if (odd) out_ += ".5";
-  }
-  void Point(char command, int x, int y) {
-    out_ += command;
-    Number(x);
-    out_ += ' ';
-    Number(y);
-  }
-
-  // Text for XML: the characters that mark it up escaped, and the two that
-  // XML has no place for (U+FFFE, U+FFFF) the replacement character.
+  // Text for XML, in room for six bytes a byte: the characters that mark it
+  // up escaped, and the two that XML has no place for (U+FFFE, U+FFFF) the
+  // replacement character.
   void Escaped(const QByteArray& utf8) {
     for (qsizetype i = 0; i < utf8.size(); ++i) {
       const char c = utf8[i];
       if (c == '&') {
-        out_ += "&amp;";
+        out_.Put("&amp;");
       } else if (c == '<') {
-        out_ += "&lt;";
+        out_.Put("&lt;");
       } else if (c == '>') {
-        out_ += "&gt;";
+        out_.Put("&gt;");
       } else if (c == '"') {
-        out_ += "&quot;";
+        out_.Put("&quot;");
       } else if (c == '\xEF' && i + 2 < utf8.size() && utf8[i + 1] == '\xBF' &&
                  (utf8[i + 2] == '\xBE' || utf8[i + 2] == '\xBF')) {
-        out_ += "\xEF\xBF\xBD";
+        out_.Put("\xEF\xBF\xBD");
         i += 2;
       } else {
-        out_ += c;
+        out_.Put(c);
       }
     }
   }
 
-  void Written() {
-    if (out_.size() >= kBlock) Flush();
-  }
-
-  void Flush() {
-    if (file_ != nullptr && !failed_ && !out_.empty() &&
-        std::fwrite(out_.data(), 1, out_.size(), file_) != out_.size()) {
-      failed_ = true;
-    }
-    out_.clear();
-  }
-
   int width_, height_;
-  std::FILE* file_ = nullptr;
-  bool failed_ = false;
+  std::FILE* file_;
+  Output out_;
   bool finished_ = false;
-  std::string out_;
-  Block block_ = Block::None;
-  Pen pathPen_{};
+  // The group of the elements in the file now: the pen it strokes with
+  // (none where it is not visible) and the font, where a text has set one.
+  bool groupOpen_ = false;
+  Pen groupPen_{false, 1, 0};
+  bool hasFont_ = false;
+  FontKey groupFont_;
+  bool pathOpen_ = false;
   int pathEndX_ = 0, pathEndY_ = 0;
-  TextKey textKey_;
 };
 
 }  // namespace

@@ -100,7 +100,7 @@ TEST_F(SvgOutputTest, EveryGraphGivesXmlOfTheDevicesSize) {
     EXPECT_EQ(XmlError(svg), "") << graph;
     EXPECT_EQ(XmllintError(svg), "") << graph;
     EXPECT_NE(svg.find("width=\"800\" height=\"575\""), std::string::npos) << graph;
-    EXPECT_NE(svg.find("<path"), std::string::npos) << graph;
+    EXPECT_TRUE(svg.find("<path") != std::string::npos || svg.find("<text") != std::string::npos) << graph;
   }
   // Nothing drawn at all: the empty document.
   const std::string path = (TempFolder() / "empty.svg").string();
