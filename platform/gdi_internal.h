@@ -68,6 +68,14 @@ HBITMAP CreateBitmapFromImage(const QImage& image);
 void GdiStretchImage(HDC hdc, int x, int y, int w, int h, int sx, int sy, int sw, int sh,
                      const QImage& image);
 
+// A PDF device context (CreatePdfDC) whose pages, where they are drawn as
+// they come, go to Qt's writer callsPerPiece calls at a time (0: all at
+// once); the pages are the same whatever the piece (gdi_driver_pdf.cpp).
+namespace gdi {
+constexpr std::size_t kPdfPiece = 50000;
+HDC CreatePdfDCInPieces(const char* pdfPath, int width, int height, std::size_t callsPerPiece);
+}  // namespace gdi
+
 // ---- Objects (gdi_objects.cpp) ----------------------------------------------
 
 struct GdiObject {
@@ -363,6 +371,11 @@ class PagedDriver : public PaintingDriver {
   // after the painter has ended.
   virtual bool DeviceReady() { return true; }
   virtual bool DeviceWritten() { return true; }
+  // The calls of a page that is drawn as it comes which the device takes
+  // on one of its own pages before it goes on to another that continues it
+  // (0: all on one); each page of the device is announced as it begins.
+  virtual std::size_t CallsPerPiece() const { return 0; }
+  virtual void PageBegun(bool /*continues*/) {}
 
  private:
   bool StartPage();
@@ -375,6 +388,7 @@ class PagedDriver : public PaintingDriver {
   bool ended_ = false;
   bool jobStarted_ = false;
   bool streaming_ = false;  // the page in progress is being drawn on the device
+  std::size_t piece_ = 0;   // calls drawn on the device's page in progress
   bool failed_ = false;
   int pagesSent_ = 0;
 };
