@@ -445,8 +445,7 @@ class SvgDriver : public PaintingDriver {
   }
 
   void OpenGroup() {
-    const QByteArray family = groupFont_.family.toUtf8();
-    out_.Room(2 * kElement + 6 * static_cast<std::size_t>(family.size()));
+    out_.Room(2 * kElement + 6 * static_cast<std::size_t>(groupFont_.family.size()));
     if (groupOpen_) out_.Put("</g>\n");
     out_.Put("<g");
     if (groupPen_.visible) {
@@ -461,7 +460,7 @@ class SvgDriver : public PaintingDriver {
     }
     if (hasFont_) {
       out_.Put(" font-family=\"");
-      Escaped(family);
+      Escaped(groupFont_.family);
       out_.Put("\" font-size=\"");
       out_.Number(groupFont_.pixelSize);
       out_.Put("\" font-weight=\"");
@@ -527,8 +526,7 @@ class SvgDriver : public PaintingDriver {
   }
 
   void TextPiece(const PlacedText& text, bool turned, int x, int y, const QString& piece) {
-    const QByteArray utf8 = piece.toUtf8();
-    out_.Room(kElement + 4 * kNumber + 6 * static_cast<std::size_t>(utf8.size()));
+    out_.Room(kElement + 4 * kNumber + 6 * static_cast<std::size_t>(piece.size()));
     out_.Put("<text");
     Turn(text, turned);
     Unstroked();
@@ -537,7 +535,7 @@ class SvgDriver : public PaintingDriver {
     Placed("\" x=\"", x, turned);
     Placed("\" y=\"", y, turned);
     out_.Put("\">");
-    Escaped(utf8);
+    Escaped(piece);
     out_.Put("</text>\n");
   }
 
@@ -549,32 +547,62 @@ class SvgDriver : public PaintingDriver {
     out_.Half(2 * text.origin.x() - 1);
     out_.Put(' ');
     out_.Half(2 * text.origin.y() - 1);
-    char angle[32];
-    const int length = std::snprintf(angle, sizeof angle, ") rotate(%g)\"", -text.angle);
-    out_.Put(angle, static_cast<std::size_t>(std::clamp(length, 0, static_cast<int>(sizeof angle) - 1)));
+    // The escapement is in tenths of a degree.
+    const long tenths = -std::lround(text.angle * 10);
+    out_.Put(") rotate(");
+    if (tenths < 0) out_.Put('-');
+    out_.Number(static_cast<int>(std::labs(tenths) / 10));
+    if (tenths % 10 != 0) {
+      out_.Put('.');
+      out_.Put(static_cast<char>('0' + std::labs(tenths) % 10));
+    }
+    out_.Put(")\"");
   }
 
-  // Text for XML, in room for six bytes a byte: the characters that mark it
-  // up escaped, and the two that XML has no place for (U+FFFE, U+FFFF) the
-  // replacement character.
-  void Escaped(const QByteArray& utf8) {
-    for (qsizetype i = 0; i < utf8.size(); ++i) {
-      const char c = utf8[i];
-      if (c == '&') {
-        out_.Put("&amp;");
-      } else if (c == '<') {
-        out_.Put("&lt;");
-      } else if (c == '>') {
-        out_.Put("&gt;");
-      } else if (c == '"') {
-        out_.Put("&quot;");
-      } else if (c == '\xEF' && i + 2 < utf8.size() && utf8[i + 1] == '\xBF' &&
-                 (utf8[i + 2] == '\xBE' || utf8[i + 2] == '\xBF')) {
-        out_.Put("\xEF\xBF\xBD");
-        i += 2;
-      } else {
-        out_.Put(c);
+  // Text for XML as UTF-8, in room for six bytes a character: the
+  // characters that mark it up escaped, and those that XML has no place for
+  // (U+FFFE, U+FFFF, a lone surrogate) the replacement character.
+  void Escaped(const QString& text) {
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+      char32_t code = units[i];
+      if (code < 0x80) {
+        switch (code) {
+          case '&':
+            out_.Put("&amp;");
+            break;
+          case '<':
+            out_.Put("&lt;");
+            break;
+          case '>':
+            out_.Put("&gt;");
+            break;
+          case '"':
+            out_.Put("&quot;");
+            break;
+          default:
+            out_.Put(static_cast<char>(code));
+        }
+        continue;
       }
+      if (code >= 0xD800 && code < 0xDC00 && i + 1 < size && units[i + 1] >= 0xDC00 &&
+          units[i + 1] < 0xE000) {
+        code = 0x10000 + ((code - 0xD800) << 10) + (units[++i] - 0xDC00);
+      } else if ((code >= 0xD800 && code < 0xE000) || code == 0xFFFE || code == 0xFFFF) {
+        code = 0xFFFD;
+      }
+      if (code < 0x800) {
+        out_.Put(static_cast<char>(0xC0 | (code >> 6)));
+      } else if (code < 0x10000) {
+        out_.Put(static_cast<char>(0xE0 | (code >> 12)));
+        out_.Put(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+      } else {
+        out_.Put(static_cast<char>(0xF0 | (code >> 18)));
+        out_.Put(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+        out_.Put(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+      }
+      out_.Put(static_cast<char>(0x80 | (code & 0x3F)));
     }
   }
 
