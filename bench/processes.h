@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,10 +24,8 @@ namespace bench {
 // The seconds from the start of arguments[0] (looked up in PATH when it
 // holds no slash) to its exit, standard input read from input when one is
 // named and standard output and error thrown away; a negative number when
-// it could not start or did not exit with 0. peakKilobytes, when given,
-// gets the most memory the process held at once.
-inline double RunSeconds(const std::vector<std::string>& arguments, const std::string& input = "",
-                         long* peakKilobytes = nullptr) {
+// it could not start or did not exit with 0.
+inline double RunSeconds(const std::vector<std::string>& arguments, const std::string& input = "") {
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
@@ -43,10 +40,8 @@ inline double RunSeconds(const std::vector<std::string>& arguments, const std::s
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) return -1;
   int status = 0;
-  struct rusage usage {};
-  while (wait4(pid, &status, 0, &usage) < 0) {
+  while (waitpid(pid, &status, 0) < 0) {
   }
-  if (peakKilobytes != nullptr) *peakKilobytes = usage.ru_maxrss;
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
 }

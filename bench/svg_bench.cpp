@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "bench/bench_graphs.h"
@@ -20,6 +21,7 @@ namespace fs = std::filesystem;
 
 const std::string kPictool = KORVELT_BIN_DIR "/pictool";
 const std::string kFloor = KORVELT_BIN_DIR "/svg_floor";
+const std::string kPeakMemory = KORVELT_BIN_DIR "/peak_memory";
 
 // The time is svg_floor's; pictool_ms and floor_ms the medians, ratio the
 // median of the pairwise ratios pictool / floor, size_ratio pictool's file
@@ -66,11 +68,15 @@ void BM_PeakMemoryOfLargeGraphs(benchmark::State& state) {
   }
   long png = 0, pdf = 0, svg = 0;
   for (auto _ : state) {
+    // Through peak_memory: a process started from this one would count the
+    // graph that this one made in memory.
     auto peak = [&](const char* name, long* kilobytes) {
-      const std::string out = (folder.Path() / name).string();
+      const std::string out = (folder.Path() / name).string(), report = (folder.Path() / "peak").string();
       fs::remove(out);
-      const double seconds = bench::RunSeconds({kPictool, "render", graph, out}, "", kilobytes);
+      const double seconds = bench::RunSeconds({kPeakMemory, report, kPictool, "render", graph, out});
       fs::remove(out);
+      std::ifstream in(report);
+      if (!(in >> *kilobytes)) return -1.0;
       return seconds;
     };
     const double seconds = peak("out.png", &png);
