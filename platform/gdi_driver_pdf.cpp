@@ -3,6 +3,8 @@
 // it comes goes to Qt's writer in pieces of kPiece calls, each on a page of
 // the writer's, which are joined into one page once the writer is done
 // (gdi_pdf_pages.h): the writer keeps a page in memory until it is done.
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QPageSize>
 #include <QPdfWriter>
@@ -36,6 +38,9 @@ class PdfDriver : public PagedDriver {
                                   QString(), QPageSize::ExactMatch));
     writer_.setPageMargins(QMarginsF(0, 0, 0, 0));
     writer_.setCreator("Korvelt");
+    // Only a file can take the update that joins the pieces: a pipe or a
+    // device gets each page whole.
+    if (!opened_ || file_.isSequential()) piece_ = 0;
   }
   ~PdfDriver() override { Close(); }
   int Width() const override { return width_; }
@@ -49,10 +54,14 @@ class PdfDriver : public PagedDriver {
   bool DeviceWritten() override {
     if (!opened_) return false;
     const bool flushed = file_.flush();
+    // The file that the writer wrote, which the join opens again by its name.
+    struct stat written {};
+    const bool known = ::fstat(file_.handle(), &written) == 0;
     file_.close();
     if (!flushed || file_.error() != QFileDevice::NoError) return false;
     const bool continued = std::find(continues_.begin(), continues_.end(), true) != continues_.end();
-    return !continued || JoinContinuedPdfPages(path_.c_str(), continues_);
+    return !continued ||
+           (known && JoinContinuedPdfPages(path_.c_str(), written.st_dev, written.st_ino, continues_));
   }
   std::size_t CallsPerPiece() const override { return piece_; }
   void PageBegun(bool continues) override { continues_.push_back(continues); }

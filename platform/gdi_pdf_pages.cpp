@@ -22,12 +22,15 @@ namespace {
 
 class PdfFile {
  public:
-  explicit PdfFile(const char* path) : fd_(::open(path, O_RDWR | O_CLOEXEC | O_NOFOLLOW)) {
+  // The name is the one the writer opened (a link in /proc/self/fd to the
+  // new file, followed as the writer followed it); the file must be the one
+  // it wrote.
+  PdfFile(const char* path, dev_t device, ino_t inode) : fd_(::open(path, O_RDWR | O_CLOEXEC | O_NOCTTY)) {
     struct stat info {};
-    // The name is the writer's own: a link in /proc/self/fd to the new file
-    // is followed, as the writer followed it.
-    if (fd_ < 0 && errno == ELOOP) fd_ = ::open(path, O_RDWR | O_CLOEXEC);
-    if (fd_ >= 0 && ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) size_ = info.st_size;
+    if (fd_ >= 0 && ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode) && info.st_dev == device &&
+        info.st_ino == inode) {
+      size_ = info.st_size;
+    }
   }
   ~PdfFile() {
     if (fd_ >= 0) ::close(fd_);
@@ -194,8 +197,8 @@ std::string Replaced(const std::string& text, const std::string& key, const std:
 
 }  // namespace
 
-bool JoinContinuedPdfPages(const char* path, const std::vector<bool>& continues) {
-  PdfFile file(path);
+bool JoinContinuedPdfPages(const char* path, dev_t device, ino_t inode, const std::vector<bool>& continues) {
+  PdfFile file(path, device, inode);
   if (!file.Usable() || !file.ReadTable()) return false;
   const int pagesNumber = PdfFile::Reference(file.Object(file.root_), "/Pages");
   const std::string pages = file.Object(pagesNumber);

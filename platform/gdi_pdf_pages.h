@@ -12,14 +12,18 @@
 // writer's own objects, which stay as they are.
 #pragma once
 
+#include <sys/types.h>
+
 #include <vector>
 
 namespace gdi {
 
-// Joins the pages of the PDF file at path that continues marks (one entry
-// for each page the writer wrote, in order; true for a page that continues
-// the one before) into the pages they continue. False when the file is not
-// one that Qt's writer wrote as expected, or the update cannot be written.
-bool JoinContinuedPdfPages(const char* path, const std::vector<bool>& continues);
+// Joins the pages of the PDF file at path, which must be the file of device
+// and inode (the one the writer wrote), that continues marks (one entry for
+// each page the writer wrote, in order; true for a page that continues the
+// one before) into the pages they continue. False when the file is another,
+// is not one that Qt's writer wrote as expected, or the update cannot be
+// written.
+bool JoinContinuedPdfPages(const char* path, dev_t device, ino_t inode, const std::vector<bool>& continues);
 
 }  // namespace gdi

@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <cerrno>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "graph/graph_target.h"
@@ -56,6 +58,8 @@ int RunProgram(std::vector<std::string> arguments, const std::string& out = "/de
 // The pages of a PDF file as pdftoppm draws them at 40 dots per inch.
 std::vector<QImage> Pages(const std::string& pdf, const std::string& name) {
   const std::string stem = (Folder() / name).string();
+  for (int page = 1; fs::remove(stem + "-" + std::to_string(page) + ".png"); ++page) {
+  }
   EXPECT_EQ(RunProgram({"pdftoppm", "-r", "40", "-png", pdf, stem}), 0) << "pdftoppm (poppler-utils)";
   std::vector<QImage> pages;
   for (int page = 1;; ++page) {
@@ -112,6 +116,41 @@ TEST_F(PdfPiecesTest, PagesInPiecesDrawAsPagesDrawnWhole) {
       EXPECT_NE(pdf.find("/Prev "), std::string::npos) << piece;
     }
   }
+}
+
+// A pipe cannot take the update that joins the pieces: a page of many calls
+// goes into it whole.
+TEST_F(PdfPiecesTest, APipeGetsItsPagesWhole) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  std::string received;
+  std::thread reader([&] {
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) != 0;) {
+      if (n > 0)
+        received.append(buffer, static_cast<std::size_t>(n));
+      else if (errno != EINTR)
+        break;
+    }
+  });
+  PrepareGraphState(1600, 1150);
+  const std::string path = "/proc/self/fd/" + std::to_string(ends[1]);
+  HDC hdc = gdi::CreatePdfDCInPieces(path.c_str(), 1600, 1150, 7);
+  DrawGraphOn(hdc, 1600, 1150, KORVELT_TEST_DATA "/realpic/DISK1988_DIFFAFT.PIC");
+  EXPECT_TRUE(DeleteDC(hdc));
+  ::close(ends[1]);
+  reader.join();
+  ::close(ends[0]);
+  EXPECT_EQ(received.rfind("%PDF-", 0), 0u);
+  EXPECT_EQ(received.find("/Prev "), std::string::npos);
+  const std::string copy = (Folder() / "piped.pdf").string();
+  std::ofstream(copy, std::ios::binary) << received;
+  const std::vector<QImage> piped = Pages(copy, "piped");
+  const std::vector<QImage> whole =
+      Pages(Pdf({KORVELT_TEST_DATA "/realpic/DISK1988_DIFFAFT.PIC"}, 0), "whole");
+  ASSERT_EQ(piped.size(), 1u);
+  ASSERT_EQ(whole.size(), 1u);
+  EXPECT_TRUE(piped[0] == whole[0]);
 }
 
 }  // namespace
