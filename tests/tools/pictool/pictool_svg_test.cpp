@@ -125,10 +125,10 @@ TEST(PictoolSvgTest, RsvgDrawsTheSvgFileAsThePngFileHoldsIt) {
     ASSERT_EQ(RunProgram({KORVELT_BIN_DIR "/pictool", "render", graph.string(), svg}), 0);
     ASSERT_EQ(RunProgram({"rsvg-convert", svg, "-o", drawn}), 0);
     const QImage expected = QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_RGB32);
-    QImage actual = OnWhite(QImage(QString::fromStdString(drawn)));
-    if (std::getenv("KORVELT_PRINT_SVG_DIFFERENCES") != nullptr) actual = actual.copy(expected.rect());
+    const QImage actual = OnWhite(QImage(QString::fromStdString(drawn)));
     ASSERT_EQ(actual.size(), expected.size());
     const int different = DifferentPixels(actual, expected);
+    // The figures of a table like kCases', for a writer's new figures.
     if (std::getenv("KORVELT_PRINT_SVG_DIFFERENCES") != nullptr)
       std::printf("    {\"%s\", %d},\n", c.graph, different);
     EXPECT_LE(different, c.differentBefore);
