@@ -1,14 +1,13 @@
 // The dump and the compiler on a graph of a million records: the rate is
 // the listing text written by the dump and read by the compiler.
 #include <benchmark/benchmark.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
 
+#include "bench/processes.h"
 #include "pic/compiler.h"
 #include "pic/dump.h"
 #include "pic/pic_format.h"
@@ -18,15 +17,10 @@ namespace {
 int SilentMessageBox(PicOwner, const char*, const char*, unsigned) { return 1; }
 
 // The files of the run, in a folder that goes when the run ends.
-struct BenchFolder {
-  BenchFolder() : path("/tmp/korvelt-bench-" + std::to_string(getpid())) { mkdir(path.c_str(), 0700); }
-  ~BenchFolder() { std::filesystem::remove_all(path); }
-  std::string path;
-};
-
 const std::string& Folder() {
-  static const BenchFolder folder;
-  return folder.path;
+  static const bench::TempFolder folder("dump-bench");
+  static const std::string path = folder.Path().string();
+  return path;
 }
 
 void PutWord(std::string& bytes, int value) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "bench/processes.h"
 #include "platform/user/script.h"
 #include "print/print_job.h"
 
@@ -45,12 +46,12 @@ void BM_PrintTwelvePagesOfTwelveGraphsToPdf(benchmark::State& state) {
   static char* argv[] = {name, nullptr};
   static QGuiApplication application(argc, argv);
 
-  char pattern[] = "/tmp/korvelt-print-bench-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) {
+  const bench::TempFolder folder("print-bench");
+  if (!folder.Made()) {
     state.SkipWithError("no temporary directory");
     return;
   }
-  const std::filesystem::path directory = pattern;
+  const std::filesystem::path& directory = folder.Path();
   const std::filesystem::path previous = std::filesystem::current_path();
   const int fixtures = PlaceFixtures(directory);
   if (fixtures == 0) {
@@ -83,7 +84,6 @@ void BM_PrintTwelvePagesOfTwelveGraphsToPdf(benchmark::State& state) {
   if (std::filesystem::file_size(answer.path) == 0) state.SkipWithError("no PDF written");
 
   std::filesystem::current_path(previous);
-  std::filesystem::remove_all(directory);
 }
 BENCHMARK(BM_PrintTwelvePagesOfTwelveGraphsToPdf)->Unit(benchmark::kMillisecond)->UseRealTime();
 

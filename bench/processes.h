@@ -2,6 +2,7 @@
 // exit.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <spawn.h>
@@ -10,6 +11,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,6 +61,69 @@ inline int Cores() {
   CPU_ZERO(&cores);
   if (sched_getaffinity(0, sizeof cores, &cores) != 0) return 1;
   return CPU_COUNT(&cores);
+}
+
+// The machine's load over the last minute, as uptime gives it; the other
+// processes of a shared machine move every time taken on it.
+inline double Load() {
+  double load[1] = {-1};
+  return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+// A folder of the run's own under TMPDIR (or /tmp where it is not set),
+// gone with the object.
+class TempFolder {
+ public:
+  explicit TempFolder(const std::string& name) {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/korvelt-" + name + "-XXXXXX";
+    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  bool Made() const { return !path_.empty(); }
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// One side of a comparison: the seconds of one run, negative when it failed.
+using Side = std::function<double()>;
+
+// Runs the two sides in turn, one of each per iteration (A B A B ...), so
+// that the load of the machine as it drifts falls on both alike. The time
+// of the iteration is first's; the counters give each side's median in
+// milliseconds (firstName_ms, secondName_ms), ratio as the median of the
+// pairwise ratios second / first, and the load before and after. false,
+// with the benchmark skipped, when a run failed.
+inline bool Interleave(benchmark::State& state, const std::string& firstName, const Side& first,
+                       const std::string& secondName, const Side& second) {
+  std::vector<double> firstTimes, secondTimes, ratios;
+  const double loadBefore = Load();
+  for (auto _ : state) {
+    const double a = first();
+    const double b = a < 0 ? -1 : second();
+    if (a < 0 || b < 0) {
+      state.SkipWithError(((a < 0 ? firstName : secondName) + " failed").c_str());
+      return false;
+    }
+    firstTimes.push_back(a);
+    secondTimes.push_back(b);
+    ratios.push_back(b / a);
+    state.SetIterationTime(a);
+  }
+  state.counters[firstName + "_ms"] = 1000 * Median(firstTimes);
+  state.counters[secondName + "_ms"] = 1000 * Median(secondTimes);
+  state.counters["ratio"] = Median(ratios);
+  state.counters["load_before"] = loadBefore;
+  state.counters["load_after"] = Load();
+  return true;
 }
 
 }  // namespace bench

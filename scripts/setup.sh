@@ -15,10 +15,13 @@ if [ "${1:-}" = "test" ]; then
   # The install's checks (desktop entry, MIME type, manual pages, completion),
   # a print to a real CUPS queue that writes PDF files, and the real-window
   # tests under a window manager (openbox, xprop to read the frames' hints),
-  # the fonts of a minimal desktop for the font mapper's fallback, and the
-  # checkers of the package (lintian) and of its software-centre entry.
+  # the fonts of a minimal desktop for the font mapper's fallback, the
+  # checkers of the package (lintian) and of its software-centre entry, and
+  # xmllint, a second XML parser of pictool's SVG files (rsvg-convert, which
+  # the tests draw them with, is among the packages above).
   packages+=(xvfb xdotool imagemagick desktop-file-utils shared-mime-info libglib2.0-bin man-db bash-completion
-             cups printer-driver-cups-pdf poppler-utils openbox x11-utils fonts-urw-base35 lintian appstream)
+             cups printer-driver-cups-pdf poppler-utils openbox x11-utils fonts-urw-base35 lintian appstream
+             libxml2-utils)
 fi
 
 missing=()

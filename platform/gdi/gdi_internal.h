@@ -5,13 +5,16 @@
 // Every GDI call takes the same way: find the device context, check and
 // update its state (mapping, selected objects, colours, alignment, current
 // position), and hand the call to the driver with the values the caller
-// gave. The drivers that draw (gdi_driver_image, _svg, _pdf, _printer) map
+// gave. The drivers that draw (drivers/image, svg, pdf, printer) map
 // those values to device units through the state, once and by the same rules
 // for all of them, and paint; the recording driver writes its line of the
 // log and draws nothing. No code outside the drivers asks which driver it
 // talks to.
 #pragma once
 
+#include <QColor>
+#include <QFont>
+#include <QGlyphRun>
 #include <QImage>
 #include <QPainter>
 #include <QPoint>
@@ -65,11 +68,12 @@ HBITMAP CreateBitmapFromImage(const QImage& image);
 void GdiStretchImage(HDC hdc, int x, int y, int w, int h, int sx, int sy, int sw, int sh,
                      const QImage& image);
 
-// An SVG device context (CreateSvgDC) that hands Qt's generator the drawing
-// callsPerSlice calls at a time (0: all of it at once); the file is the same
-// whatever the slice (drivers/svg.cpp).
+// A PDF device context (CreatePdfDC) whose pages, where they are drawn as
+// they come, go to Qt's writer callsPerPiece calls at a time (0: all at
+// once); the pages are the same whatever the piece (drivers/pdf.cpp).
 namespace gdi {
-HDC CreateSvgDCInSlices(const char* svgPath, int width, int height, int callsPerSlice);
+constexpr std::size_t kPdfPiece = 50000;
+HDC CreatePdfDCInPieces(const char* pdfPath, int width, int height, std::size_t callsPerPiece);
 }  // namespace gdi
 
 // ---- Objects (objects.cpp) -------------------------------------------------
@@ -271,6 +275,21 @@ TextMetrics EstimatedText(const LOGFONT& font, int length);
 
 using PaintOperation = std::function<void(QPainter&)>;
 
+// A text as TextOut places it on the device: at origin (pixels), turned by
+// angle degrees anticlockwise about it, and within the turned text from
+// (offsetX, baseline) on, the baseline's start.
+struct PlacedText {
+  QFont font;
+  QString text;      // the characters the device is given (DeviceText)
+  QGlyphRun glyphs;  // where the device draws glyphs (GlyphsDrawn), else empty
+  QPoint origin;
+  int offsetX = 0, baseline = 0;
+  double angle = 0;
+  TextMetrics metrics{};
+  bool opaque = false;  // the text's cell filled with background first
+  QColor color, background;
+};
+
 // Aliased drawing, text and pixmaps too, as the GDI draws.
 void PreparePainter(QPainter& painter);
 
@@ -303,6 +322,9 @@ class PaintingDriver : public Driver {
   // Whether text may be drawn as glyphs placed one by one, as Qt's painter
   // would place them (a raster image), rather than given as text.
   virtual bool GlyphsDrawn() const { return false; }
+  // Draws a text that TextOut has placed; through Paint unless the device
+  // writes text its own way.
+  virtual void DrawText(const PlacedText& text);
 
   // Device units mapped from logical ones, then put onto the device's
   // pixels (PixelRatio).
@@ -349,6 +371,11 @@ class PagedDriver : public PaintingDriver {
   // after the painter has ended.
   virtual bool DeviceReady() { return true; }
   virtual bool DeviceWritten() { return true; }
+  // The calls of a page that is drawn as it comes which the device takes
+  // on one of its own pages before it goes on to another that continues it
+  // (0: all on one); each page of the device is announced as it begins.
+  virtual std::size_t CallsPerPiece() const { return 0; }
+  virtual void PageBegun(bool /*continues*/) {}
 
  private:
   bool StartPage();
@@ -361,6 +388,7 @@ class PagedDriver : public PaintingDriver {
   bool ended_ = false;
   bool jobStarted_ = false;
   bool streaming_ = false;  // the page in progress is being drawn on the device
+  std::size_t piece_ = 0;   // calls drawn on the device's page in progress
   bool failed_ = false;
   int pagesSent_ = 0;
 };

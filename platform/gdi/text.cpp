@@ -333,6 +333,31 @@ TextMetrics EstimatedText(const LOGFONT& font, int length) {
   return {height * 4 / 5, height - height * 4 / 5, width * length};
 }
 
+void PaintingDriver::DrawText(const PlacedText& text) {
+  Paint([text](QPainter& painter) {
+    QTransform base = painter.transform();
+    QTransform turned = base;
+    turned.translate(text.origin.x(), text.origin.y());
+    if (text.angle != 0) turned.rotate(-text.angle);
+    painter.setTransform(turned);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    const TextMetrics& metrics = text.metrics;
+    if (text.opaque && metrics.width > 0) {
+      painter.fillRect(QRect(text.offsetX, text.baseline - metrics.ascent, metrics.width,
+                             metrics.ascent + metrics.descent),
+                       text.background);
+    }
+    painter.setFont(text.font);
+    painter.setPen(text.color);
+    if (!text.glyphs.isEmpty()) {
+      painter.drawGlyphRun(QPointF(text.offsetX, text.baseline), text.glyphs);
+    } else {
+      painter.drawText(QPoint(text.offsetX, text.baseline), text.text);
+    }
+    painter.setTransform(base);
+  });
+}
+
 // Text as TextOut draws it: the reference point at (x, y) in device units,
 // the cell placed by the alignment, the whole turned by the escapement
 // around the reference point, on an opaque background box when the mode
@@ -346,8 +371,6 @@ bool PaintingDriver::TextOut(const DcState& state, int x, int y, const char* tex
   const QString unicode = AnsiToUnicode(text, length);
   QGlyphRun glyphs;
   const TextMetrics metrics = MeasureText(face, unicode, GlyphsDrawn() ? &glyphs : nullptr);
-  const QString drawn = DeviceText(unicode);
-  int originX = PixelX(state, x), originY = PixelY(state, y);
   int offsetX = 0;
   switch (state.textAlign & TA_CENTER) {
     case TA_RIGHT:
@@ -371,30 +394,19 @@ bool PaintingDriver::TextOut(const DcState& state, int x, int y, const char* tex
       baseline = metrics.ascent;
       break;
   }
-  double angle = state.font->font.lfEscapement / 10.0;
-  bool opaque = state.bkMode == OPAQUE;
-  QColor color = ToQColor(state.textColor), background = ToQColor(state.bkColor);
-  Paint([=](QPainter& painter) {
-    QTransform base = painter.transform();
-    QTransform turned = base;
-    turned.translate(originX, originY);
-    if (angle != 0) turned.rotate(-angle);
-    painter.setTransform(turned);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    if (opaque && metrics.width > 0) {
-      painter.fillRect(
-          QRect(offsetX, baseline - metrics.ascent, metrics.width, metrics.ascent + metrics.descent),
-          background);
-    }
-    painter.setFont(font);
-    painter.setPen(color);
-    if (!glyphs.isEmpty()) {
-      painter.drawGlyphRun(QPointF(offsetX, baseline), glyphs);
-    } else {
-      painter.drawText(QPoint(offsetX, baseline), drawn);
-    }
-    painter.setTransform(base);
-  });
+  PlacedText placed;
+  placed.font = font;
+  placed.text = DeviceText(unicode);
+  placed.glyphs = glyphs;
+  placed.origin = QPoint(PixelX(state, x), PixelY(state, y));
+  placed.offsetX = offsetX;
+  placed.baseline = baseline;
+  placed.angle = state.font->font.lfEscapement / 10.0;
+  placed.metrics = metrics;
+  placed.opaque = state.bkMode == OPAQUE;
+  placed.color = ToQColor(state.textColor);
+  placed.background = ToQColor(state.bkColor);
+  DrawText(placed);
   // The advance moves the current position, which only TA_UPDATECP asks
   // for. It is in the program's units, as GetTextExtent measures them: from
   // the font at the device's units, whatever the pixels.

@@ -35,6 +35,14 @@ void PagedDriver::Paint(const PaintOperation& operation) {
   if (ended_) return;
   if (streaming_) {
     operation(painter_);
+    // A device that keeps its page in memory goes on to a page that
+    // continues this one.
+    const std::size_t piece = CallsPerPiece();
+    if (piece > 0 && ++piece_ >= piece) {
+      Device()->newPage();
+      PageBegun(true);
+      piece_ = 0;
+    }
     return;
   }
   page_.push_back(operation);
@@ -42,6 +50,7 @@ void PagedDriver::Paint(const PaintOperation& operation) {
     for (const PaintOperation& kept : page_) kept(painter_);
     page_.clear();
     streaming_ = true;
+    piece_ = 0;
   }
 }
 
@@ -72,6 +81,7 @@ bool PagedDriver::StartPage() {
   } else {
     device->newPage();
   }
+  PageBegun(false);
   double scale = DeviceScale();
   painter_.setTransform(QTransform::fromScale(scale, scale));
   return true;

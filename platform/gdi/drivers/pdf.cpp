@@ -1,10 +1,19 @@
 // The PDF driver: a PDF file of pages at 300 dots per inch, its page size
-// the caller's, kept and sent out as a printer's pages are.
+// the caller's, kept and sent out as a printer's pages are. A page drawn as
+// it comes goes to Qt's writer in pieces of kPiece calls, each on a page of
+// the writer's, which are joined into one page once the writer is done
+// (pdf_pages.h): the writer keeps a page in memory until it is done.
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "platform/gdi/gdi_internal.h"
+#include "platform/gdi/drivers/pdf_pages.h"
 
 namespace gdi {
 
@@ -12,8 +21,10 @@ namespace {
 
 class PdfDriver : public PagedDriver {
  public:
-  PdfDriver(const char* path, int width, int height)
-      : file_(QString::fromLocal8Bit(path)),
+  PdfDriver(const char* path, int width, int height, std::size_t callsPerPiece)
+      : path_(path != nullptr ? path : ""),
+        piece_(callsPerPiece),
+        file_(QString::fromLocal8Bit(path)),
         opened_(file_.open(QIODevice::WriteOnly | QIODevice::Truncate)),
         writer_(&file_) {
     if (width <= 0 || height <= 0) {
@@ -27,6 +38,9 @@ class PdfDriver : public PagedDriver {
                                   QString(), QPageSize::ExactMatch));
     writer_.setPageMargins(QMarginsF(0, 0, 0, 0));
     writer_.setCreator("Korvelt");
+    // Only a file can take the update that joins the pieces: a pipe or a
+    // device gets each page whole.
+    if (!opened_ || file_.isSequential()) piece_ = 0;
   }
   ~PdfDriver() override { Close(); }
   int Width() const override { return width_; }
@@ -40,11 +54,22 @@ class PdfDriver : public PagedDriver {
   bool DeviceWritten() override {
     if (!opened_) return false;
     const bool flushed = file_.flush();
+    // The file that the writer wrote, which the join opens again by its name.
+    struct stat written {};
+    const bool known = ::fstat(file_.handle(), &written) == 0;
     file_.close();
-    return flushed && file_.error() == QFileDevice::NoError;
+    if (!flushed || file_.error() != QFileDevice::NoError) return false;
+    const bool continued = std::find(continues_.begin(), continues_.end(), true) != continues_.end();
+    return !continued ||
+           (known && JoinContinuedPdfPages(path_.c_str(), written.st_dev, written.st_ino, continues_));
   }
+  std::size_t CallsPerPiece() const override { return piece_; }
+  void PageBegun(bool continues) override { continues_.push_back(continues); }
 
  private:
+  std::string path_;
+  std::size_t piece_;
+  std::vector<bool> continues_;  // for each page of the writer's
   QFile file_;
   bool opened_;
   QPdfWriter writer_;
@@ -53,8 +78,12 @@ class PdfDriver : public PagedDriver {
 
 }  // namespace
 
+HDC CreatePdfDCInPieces(const char* pdfPath, int width, int height, std::size_t callsPerPiece) {
+  return NewDC(std::make_unique<PdfDriver>(pdfPath, width, height, callsPerPiece));
+}
+
 }  // namespace gdi
 
 HDC CreatePdfDC(LPCSTR pdfPath, int width, int height) {
-  return gdi::NewDC(std::make_unique<gdi::PdfDriver>(pdfPath, width, height));
+  return gdi::CreatePdfDCInPieces(pdfPath, width, height, gdi::kPdfPiece);
 }

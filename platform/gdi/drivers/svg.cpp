@@ -1,21 +1,31 @@
-// The SVG driver: a drawing written through Qt's SVG generator, complete
-// when the device context is deleted.
+// The SVG driver: a drawing written as SVG as it is drawn, complete when the
+// device context is deleted.
 //
-// Qt's generator keeps the whole body of a document in memory, as UTF-16
-// text, until its painter ends: about 1.5 KB for every call drawn, hundreds
-// of megabytes for a large graph. So the drawing goes through it in slices
-// of kSlice calls, each a document of its own in memory, and the file takes
-// from each slice the part between the opening that every document shares
-// and the closing of its outer group, as soon as the slice is done. Every
-// call makes groups that carry the whole painter state (pen, brush, font and
-// transform), and the next slice's painter starts in the state that the last
-// one ended in, so the file is byte for byte the one document that a single
-// generator writes: groups follow each other with a blank line between
-// them, and the document ends by closing the outer group.
+// Every call becomes its element at once, in the device's whole units, and
+// the file is written out in blocks of kBlock bytes, so that memory does not
+// grow with the drawing. The style that every element shares (round caps and
+// joins, the even-odd rule, no fill unless one is given, edges drawn hard as
+// the GDI draws them) is set once around the drawing, and the pen and the
+// font once for each run of elements that share them, in a group. The view
+// box starts half a unit up and to the left: the GDI's device point (X, Y) is
+// the centre of a pixel, which SVG places at (X + 0.5, Y + 0.5), so that
+// lines and shapes keep their whole coordinates; text and bitmaps, which
+// Qt's painter places on the pixels' corners, are moved back by the half
+// unit. Lines drawn one after the other with the same pen are one path, and
+// a polygon and its outline one element.
 #include <QBuffer>
-#include <QSvgGenerator>
+#include <QFontMetrics>
+#include <QPaintEngine>
+#include <QPixmap>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
-#include <optional>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/gdi/gdi_internal.h"
 
@@ -23,65 +33,174 @@ namespace gdi {
 
 namespace {
 
-// Calls drawn per slice: a slice's body takes about 100 KB.
-constexpr int kSlice = 64;
+// Bytes kept before they go to the file.
+constexpr std::size_t kBlock = 64 * 1024;
 
-// What a slice's painter takes over from the one before it.
-struct PainterState {
-  QPen pen;
-  QBrush brush;
-  QFont font;
-  QTransform transform;
-  QBrush background;
-  Qt::BGMode backgroundMode = Qt::TransparentMode;
-  QPainter::CompositionMode composition = QPainter::CompositionMode_SourceOver;
-  QPoint brushOrigin;
-  QPainter::RenderHints hints;
-  qreal opacity = 1.0;
+// The bitmaps that a blit hands its painter, caught as they are drawn.
+class ImageCatcher : public QPaintDevice {
+ public:
+  using Caught = std::function<void(const QRectF& target, const QImage& image, const QTransform& transform)>;
+  ImageCatcher(int width, int height, Caught caught)
+      : engine_(std::move(caught)), width_(width), height_(height) {}
+  QPaintEngine* paintEngine() const override { return &engine_; }
 
-  void Keep(const QPainter& painter) {
-    pen = painter.pen();
-    brush = painter.brush();
-    font = painter.font();
-    transform = painter.transform();
-    background = painter.background();
-    backgroundMode = painter.backgroundMode();
-    composition = painter.compositionMode();
-    brushOrigin = painter.brushOrigin();
-    hints = painter.renderHints();
-    opacity = painter.opacity();
+ protected:
+  int metric(PaintDeviceMetric metric) const override {
+    switch (metric) {
+      case PdmWidth:
+        return width_;
+      case PdmHeight:
+        return height_;
+      case PdmDpiX:
+      case PdmDpiY:
+      case PdmPhysicalDpiX:
+      case PdmPhysicalDpiY:
+        return 96;
+      case PdmDepth:
+        return 32;
+      case PdmDevicePixelRatio:
+        return 1;
+      case PdmDevicePixelRatioScaled:
+        return static_cast<int>(devicePixelRatioFScale());
+      default:
+        return 0;
+    }
   }
-  void Restore(QPainter& painter) const {
-    painter.setRenderHints(hints, true);
-    painter.setRenderHints(~hints, false);
-    painter.setPen(pen);
-    painter.setBrush(brush);
-    painter.setFont(font);
-    painter.setTransform(transform);
-    painter.setBackground(background);
-    painter.setBackgroundMode(backgroundMode);
-    painter.setCompositionMode(composition);
-    painter.setBrushOrigin(brushOrigin);
-    painter.setOpacity(opacity);
-  }
+
+ private:
+  class Engine : public QPaintEngine {
+   public:
+    explicit Engine(Caught caught) : QPaintEngine(AllFeatures), caught_(std::move(caught)) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF& target, const QPixmap& pixmap, const QRectF& source) override {
+      drawImage(target, pixmap.toImage(), source, Qt::AutoColor);
+    }
+    void drawImage(const QRectF& target, const QImage& image, const QRectF& source,
+                   Qt::ImageConversionFlags) override {
+      const QImage piece = source == QRectF(image.rect()) ? image : image.copy(source.toAlignedRect());
+      caught_(target, piece, state->transform());
+    }
+    Type type() const override { return User; }
+
+   private:
+    Caught caught_;
+  };
+
+  mutable Engine engine_;
+  int width_, height_;
 };
+
+struct Pen {
+  bool visible;
+  int width;
+  COLORREF color;
+  bool operator==(const Pen&) const = default;
+};
+
+Pen PenOf(const DcState& state) {
+  const LOGPEN& pen = state.pen->pen;
+  return {pen.lopnStyle != PS_NULL, std::max<int>(1, pen.lopnWidth.x), pen.lopnColor};
+}
+
+// R2_NOP draws nothing; every other raster operation is drawn as the pen or
+// brush itself, which SVG has no other way to draw.
+bool Draws(const DcState& state) { return state.rop2 != 11; }  // R2_NOP
+
+// Text in an SVG file: the font that a group of elements shares.
+struct FontKey {
+  QString family;
+  int pixelSize = 0, weight = 0;
+  bool italic = false;
+  bool operator==(const FontKey&) const = default;
+};
+
+// The bytes of the file, kept until kBlock of them are there. Every writer
+// of an element first asks for the room it may take (Room), so that the
+// writes themselves are plain stores.
+class Output {
+ public:
+  explicit Output(std::FILE* file) : file_(file), buffer_(kBlock) {}
+  bool Failed() const { return failed_; }
+  void Fail() { failed_ = true; }
+
+  void Room(std::size_t bytes) {
+    if (buffer_.size() - used_ >= bytes) return;
+    Flush();
+    if (buffer_.size() < bytes) buffer_.resize(bytes);
+  }
+  void Put(char c) { buffer_[used_++] = c; }
+  template <std::size_t N>
+  void Put(const char (&text)[N]) {
+    std::memcpy(&buffer_[used_], text, N - 1);
+    used_ += N - 1;
+  }
+  void Put(const char* data, std::size_t size) {
+    std::memcpy(&buffer_[used_], data, size);
+    used_ += size;
+  }
+  void Number(int value) {
+    char* at = &buffer_[used_];
+    used_ += static_cast<std::size_t>(std::to_chars(at, at + 12, value).ptr - at);
+  }
+  // halves / 2: a whole number, or one and a half.
+  void Half(int halves) {
+    if (halves % 2 == 0) {
+      Number(halves / 2);
+      return;
+    }
+    if (halves < 0) Put('-');
+    Number(std::abs(halves) / 2);
+    Put(".5");
+  }
+  void Color(COLORREF color) {
+    static const char kHex[] = "0123456789abcdef";
+    Put('#');
+    for (int part : {GetRValue(color), GetGValue(color), GetBValue(color)}) {
+      Put(kHex[part >> 4]);
+      Put(kHex[part & 15]);
+    }
+  }
+  void Flush() {
+    if (used_ == 0) return;
+    if (file_ == nullptr || failed_ || std::fwrite(buffer_.data(), 1, used_, file_) != used_) failed_ = true;
+    used_ = 0;
+  }
+
+ private:
+  std::FILE* file_;
+  std::vector<char> buffer_;
+  std::size_t used_ = 0;
+  bool failed_ = false;
+};
+
+// The most bytes of a number, of an attribute with its name, of an element's
+// frame.
+constexpr std::size_t kNumber = 12, kAttribute = 40, kElement = 200;
 
 class SvgDriver : public PaintingDriver {
  public:
-  SvgDriver(const char* path, int width, int height, int slice)
-      : width_(width), height_(height), slice_(slice) {
-    file_ = path != nullptr && path[0] != '\0' ? std::fopen(path, "wb") : nullptr;
-    failed_ = file_ == nullptr;
-    // The opening and the closing that every document of this size has:
-    // those of a document with nothing drawn.
-    const QByteArray empty = EmptyDocument();
-    const QByteArray closing = "</g>\n</svg>\n";
-    if (!empty.endsWith(closing)) {
-      failed_ = true;
-      return;
-    }
-    opening_ = empty.left(empty.size() - closing.size());
-    closing_ = closing;
+  SvgDriver(const char* path, int width, int height)
+      : width_(width),
+        height_(height),
+        file_(path != nullptr && path[0] != '\0' ? std::fopen(path, "wb") : nullptr),
+        out_(file_) {
+    if (file_ == nullptr) out_.Fail();
+    out_.Room(2 * kElement + 4 * kNumber);
+    out_.Put(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
+        "xmlns:xlink=\"http://www.w3.org/1999/xlink\" version=\"1.1\" width=\"");
+    out_.Number(width);
+    out_.Put("\" height=\"");
+    out_.Number(height);
+    out_.Put("\" viewBox=\"-0.5 -0.5 ");
+    out_.Number(width);
+    out_.Put(' ');
+    out_.Number(height);
+    out_.Put(
+        "\">\n<g fill=\"none\" stroke-linecap=\"round\" stroke-linejoin=\"round\" fill-rule=\"evenodd\" "
+        "shape-rendering=\"crispEdges\">\n");
   }
   ~SvgDriver() override { Finish(); }
 
@@ -110,110 +229,401 @@ class SvgDriver : public PaintingDriver {
   }
 
   bool Finish() override {
-    if (file_ == nullptr) return !failed_;
-    EndSlice();
-    if (!openingWritten_) Write(opening_);
-    Write(closing_);
-    failed_ = std::fclose(file_) != 0 || failed_;
+    if (finished_) return !out_.Failed();
+    finished_ = true;
+    EndPath();
+    out_.Room(kElement);
+    if (groupOpen_) out_.Put("</g>\n");
+    out_.Put("</g>\n</svg>\n");
+    out_.Flush();
+    if (file_ != nullptr && std::fclose(file_) != 0) out_.Fail();
     file_ = nullptr;
-    return !failed_;
+    return !out_.Failed();
+  }
+
+  void LineTo(const DcState& state, int x, int y) override {
+    const int x0 = PixelX(state, state.positionX), y0 = PixelY(state, state.positionY);
+    const int x1 = PixelX(state, x), y1 = PixelY(state, y);
+    const Pen pen = PenOf(state);
+    if (out_.Failed() || (x0 == x1 && y0 == y1) || !pen.visible || !Draws(state)) return;
+    if (!pathOpen_ || groupPen_ != pen) {
+      EndPath();
+      UsePen(pen);
+      out_.Room(kElement + 4 * kNumber);
+      out_.Put("<path d=\"M");
+      Pair(x0, y0);
+      pathOpen_ = true;
+    } else {
+      out_.Room(4 * kNumber + 2);
+      if (x0 != pathEndX_ || y0 != pathEndY_) {
+        out_.Put('M');
+        Pair(x0, y0);
+      }
+    }
+    out_.Put(' ');
+    Pair(x1, y1);
+    pathEndX_ = x1;
+    pathEndY_ = y1;
+  }
+
+  void Polygon(const DcState& state, const POINT* points, int count) override {
+    if (out_.Failed() || count < 2 || !Draws(state)) return;
+    const Pen pen = PenOf(state);
+    const bool filled = state.brush->brush.lbStyle != BS_NULL;
+    if (!filled && !pen.visible) return;
+    StartShape("<polygon", pen, filled, state.brush->brush.lbColor,
+               2 * kNumber * static_cast<std::size_t>(count) + count);
+    out_.Put(" points=\"");
+    for (int i = 0; i < count; ++i) {
+      if (i > 0) out_.Put(' ');
+      Pair(PixelX(state, points[i].x), PixelY(state, points[i].y));
+    }
+    out_.Put("\"/>\n");
+  }
+
+  // The ellipse within the pixels from (left, top) up to, not including,
+  // (right, bottom): its outline runs through the centres of the outer ones.
+  void Ellipse(const DcState& state, int left, int top, int right, int bottom) override {
+    int x1 = PixelX(state, left), y1 = PixelY(state, top), x2 = PixelX(state, right),
+        y2 = PixelY(state, bottom);
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+    if (out_.Failed() || x2 - x1 < 2 || y2 - y1 < 2 || !Draws(state)) return;
+    const Pen pen = PenOf(state);
+    const bool filled = state.brush->brush.lbStyle != BS_NULL;
+    if (!filled && !pen.visible) return;
+    StartShape("<ellipse", pen, filled, state.brush->brush.lbColor, kElement);
+    // Centres and radii in halves of a unit.
+    out_.Put(" cx=\"");
+    out_.Half(x1 + x2 - 1);
+    out_.Put("\" cy=\"");
+    out_.Half(y1 + y2 - 1);
+    out_.Put("\" rx=\"");
+    out_.Half(x2 - x1 - 1);
+    out_.Put("\" ry=\"");
+    out_.Half(y2 - y1 - 1);
+    out_.Put("\"/>\n");
+  }
+
+  // Filled up to, not including, the right and bottom edge (one pixel less
+  // each way without a pen), and outlined through the outer pixels' centres.
+  void Rectangle(const DcState& state, int left, int top, int right, int bottom) override {
+    int x1 = PixelX(state, left), y1 = PixelY(state, top), x2 = PixelX(state, right),
+        y2 = PixelY(state, bottom);
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+    if (out_.Failed() || !Draws(state)) return;
+    const Pen pen = PenOf(state);
+    const int inset = pen.visible ? 0 : 1;
+    if (state.brush->brush.lbStyle != BS_NULL && x2 - x1 - inset > 0 && y2 - y1 - inset > 0) {
+      StartShape("<rect", Pen{false, 1, 0}, true, state.brush->brush.lbColor, kElement);
+      out_.Put(" x=\"");
+      out_.Half(2 * x1 - 1);
+      out_.Put("\" y=\"");
+      out_.Half(2 * y1 - 1);
+      out_.Put("\" width=\"");
+      out_.Number(x2 - x1 - inset);
+      out_.Put("\" height=\"");
+      out_.Number(y2 - y1 - inset);
+      out_.Put("\"/>\n");
+    }
+    if (pen.visible && x2 - x1 >= 2 && y2 - y1 >= 2) {
+      StartShape("<polygon", pen, false, 0, kElement);
+      out_.Put(" points=\"");
+      Pair(x1, y1);
+      out_.Put(' ');
+      Pair(x2 - 1, y1);
+      out_.Put(' ');
+      Pair(x2 - 1, y2 - 1);
+      out_.Put(' ');
+      Pair(x1, y2 - 1);
+      out_.Put("\"/>\n");
+    }
   }
 
  protected:
+  void DrawText(const PlacedText& text) override {
+    // A text of no characters draws nothing, on no background.
+    if (out_.Failed() || text.text.isEmpty()) return;
+    EndPath();
+    UseFont(text.font);
+    const bool turned = text.angle != 0;
+    // Qt's painter places text on the pixels' corners, half a unit from the
+    // centres that the view box starts at.
+    int x = text.offsetX, y = text.baseline;
+    if (!turned) {
+      x += text.origin.x();
+      y += text.origin.y();
+    }
+    const TextMetrics& metrics = text.metrics;
+    if (text.opaque && metrics.width > 0) {
+      out_.Room(kElement + 4 * kNumber);
+      out_.Put("<rect");
+      Turn(text, turned);
+      Unstroked();
+      out_.Put(" fill=\"");
+      out_.Color(RGB(text.background.red(), text.background.green(), text.background.blue()));
+      Placed("\" x=\"", x, turned);
+      Placed("\" y=\"", y - metrics.ascent, turned);
+      out_.Put("\" width=\"");
+      out_.Number(metrics.width);
+      out_.Put("\" height=\"");
+      out_.Number(metrics.ascent + metrics.descent);
+      out_.Put("\"/>\n");
+    }
+    // The characters that stand for control bytes, and tabs, are placed
+    // one by one where Qt's layout has them, the text between them in
+    // pieces: a viewer lays such characters out as it sees fit, and a tab
+    // is a gap.
+    const QString& characters = text.text;
+    auto stands = [](QChar c) {
+      const char16_t code = c.unicode();
+      return code == 0x09 || code == 0x200B || (code >= 0xE000 && code < 0xE020);
+    };
+    if (std::none_of(characters.begin(), characters.end(), stands)) {
+      TextPiece(text, turned, x, y, characters);
+    } else {
+      const QFontMetrics layout(text.font);
+      for (qsizetype start = 0, end = 0; start < characters.size(); start = end) {
+        end = start + 1;
+        if (!stands(characters[start])) {
+          while (end < characters.size() && !stands(characters[end])) ++end;
+        }
+        if (characters[start] == QChar('\t')) continue;
+        TextPiece(text, turned, x + layout.horizontalAdvance(characters.left(start)), y,
+                  characters.mid(start, end - start));
+      }
+    }
+  }
+
+  // Only the blits paint: their bitmaps are caught and written as images.
   void Paint(const PaintOperation& operation) override {
-    if (failed_) return;
-    if (!slicePainter_) BeginSlice();
-    if (!slicePainter_->isActive()) return;
-    operation(*slicePainter_);
-    if (slice_ > 0 && ++drawn_ >= slice_) EndSlice();
+    if (out_.Failed()) return;
+    ImageCatcher catcher(width_, height_,
+                         [this](const QRectF& target, const QImage& image, const QTransform& transform) {
+                           WriteImage(target, image, transform);
+                         });
+    QPainter painter;
+    if (!painter.begin(&catcher)) return;
+    PreparePainter(painter);
+    operation(painter);
+    painter.end();
   }
 
  private:
-  // A document of this driver's size with nothing drawn, in memory.
-  QByteArray EmptyDocument() {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    QSvgGenerator generator;
-    Prepare(&generator, &buffer);
-    QPainter painter;
-    if (painter.begin(&generator)) painter.end();
-    return buffer.data();
+  void Pair(int x, int y) {
+    out_.Number(x);
+    out_.Put(' ');
+    out_.Number(y);
   }
 
-  void Prepare(QSvgGenerator* generator, QBuffer* buffer) const {
-    generator->setOutputDevice(buffer);
-    generator->setSize(QSize(width_, height_));
-    generator->setViewBox(QRect(0, 0, width_, height_));
-    generator->setResolution(96);
-  }
-
-  void BeginSlice() {
-    sliceBuffer_.emplace();
-    sliceBuffer_->open(QIODevice::WriteOnly);
-    sliceGenerator_.emplace();
-    Prepare(&*sliceGenerator_, &*sliceBuffer_);
-    slicePainter_.emplace();
-    if (slicePainter_->begin(&*sliceGenerator_)) {
-      PreparePainter(*slicePainter_);
-      if (state_) state_->Restore(*slicePainter_);
-    }
-    drawn_ = 0;
-  }
-
-  void EndSlice() {
-    if (!slicePainter_) return;
-    if (slicePainter_->isActive()) {
-      if (!state_) state_.emplace();
-      state_->Keep(*slicePainter_);
-      slicePainter_->end();
-    }
-    const QByteArray& document = sliceBuffer_->data();
-    slicePainter_.reset();
-    sliceGenerator_.reset();
-    if (!document.startsWith(opening_) || !document.endsWith(closing_)) {
-      failed_ = true;
+  // A coordinate of a text, moved back by the half unit unless a turned
+  // text's transform has moved it.
+  void Placed(const char* before, int value, bool turned) {
+    out_.Put(before, std::strlen(before));
+    if (turned) {
+      out_.Number(value);
     } else {
-      const qsizetype length = document.size() - opening_.size() - closing_.size();
-      if (!openingWritten_) Write(opening_);
-      openingWritten_ = true;
-      if (length > 0) {
-        if (bodyWritten_) Write("\n");
-        Write(document.mid(opening_.size(), length));
-        bodyWritten_ = true;
+      out_.Half(2 * value - 1);
+    }
+  }
+
+  // The group around the elements to come strokes with pen.
+  void UsePen(const Pen& pen) {
+    if (groupOpen_ && groupPen_ == pen) return;
+    groupPen_ = pen;
+    OpenGroup();
+  }
+
+  // The group around the elements to come has the font's face and size.
+  void UseFont(const QFont& font) {
+    FontKey key{font.family(), std::max(1, font.pixelSize()), font.weight(), font.italic()};
+    if (groupOpen_ && hasFont_ && groupFont_ == key) return;
+    groupFont_ = std::move(key);
+    hasFont_ = true;
+    OpenGroup();
+  }
+
+  void OpenGroup() {
+    out_.Room(2 * kElement + 6 * static_cast<std::size_t>(groupFont_.family.size()));
+    if (groupOpen_) out_.Put("</g>\n");
+    out_.Put("<g");
+    if (groupPen_.visible) {
+      out_.Put(" stroke=\"");
+      out_.Color(groupPen_.color);
+      out_.Put('"');
+      if (groupPen_.width != 1) {
+        out_.Put(" stroke-width=\"");
+        out_.Number(groupPen_.width);
+        out_.Put('"');
       }
     }
-    sliceBuffer_.reset();
+    if (hasFont_) {
+      out_.Put(" font-family=\"");
+      Escaped(groupFont_.family);
+      out_.Put("\" font-size=\"");
+      out_.Number(groupFont_.pixelSize);
+      out_.Put("\" font-weight=\"");
+      out_.Number(groupFont_.weight);
+      if (groupFont_.italic) out_.Put("\" font-style=\"italic");
+      out_.Put("\" xml:space=\"preserve\">\n");
+    } else {
+      out_.Put(">\n");
+    }
+    groupOpen_ = true;
   }
 
-  void Write(const QByteArray& bytes) {
-    if (file_ == nullptr || failed_) return;
-    if (std::fwrite(bytes.constData(), 1, bytes.size(), file_) != static_cast<std::size_t>(bytes.size())) {
-      failed_ = true;
+  // An element of the group that is not outlined though the group's
+  // elements are.
+  void Unstroked() {
+    if (groupOpen_ && groupPen_.visible) out_.Put(" stroke=\"none\"");
+  }
+
+  // Ends the path of the lines before; every other element stands alone.
+  void EndPath() {
+    if (!pathOpen_) return;
+    out_.Room(8);
+    out_.Put("\"/>\n");
+    pathOpen_ = false;
+  }
+
+  // Begins a shape's element: its group strokes with pen where it is
+  // outlined, and it strokes with nothing where it is not.
+  void StartShape(const char* element, const Pen& pen, bool filled, COLORREF fill, std::size_t rest) {
+    EndPath();
+    if (pen.visible) UsePen(pen);
+    out_.Room(kElement + rest);
+    out_.Put(element, std::strlen(element));
+    if (!pen.visible) Unstroked();
+    if (filled) {
+      out_.Put(" fill=\"");
+      out_.Color(fill);
+      out_.Put('"');
+    }
+  }
+
+  void WriteImage(const QRectF& target, const QImage& image, const QTransform& transform) {
+    if (out_.Failed() || image.isNull() || target.isEmpty()) return;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) return;
+    const QByteArray base64 = png.toBase64();
+    StartShape("<image", Pen{false, 1, 0}, false, 0, 400 + static_cast<std::size_t>(base64.size()));
+    char place[320];
+    const QTransform moved = transform * QTransform::fromTranslate(-0.5, -0.5);
+    const int length =
+        std::snprintf(place, sizeof place,
+                      " transform=\"matrix(%g %g %g %g %g %g)\" x=\"%g\" y=\"%g\" width=\"%g\" height=\"%g\"",
+                      moved.m11(), moved.m12(), moved.m21(), moved.m22(), moved.dx(), moved.dy(), target.x(),
+                      target.y(), target.width(), target.height());
+    out_.Put(place, static_cast<std::size_t>(std::clamp(length, 0, static_cast<int>(sizeof place) - 1)));
+    out_.Put(
+        " preserveAspectRatio=\"none\" image-rendering=\"optimizeSpeed\" "
+        "xlink:href=\"data:image/png;base64,");
+    out_.Put(base64.constData(), static_cast<std::size_t>(base64.size()));
+    out_.Put("\"/>\n");
+  }
+
+  void TextPiece(const PlacedText& text, bool turned, int x, int y, const QString& piece) {
+    out_.Room(kElement + 4 * kNumber + 6 * static_cast<std::size_t>(piece.size()));
+    out_.Put("<text");
+    Turn(text, turned);
+    Unstroked();
+    out_.Put(" fill=\"");
+    out_.Color(RGB(text.color.red(), text.color.green(), text.color.blue()));
+    Placed("\" x=\"", x, turned);
+    Placed("\" y=\"", y, turned);
+    out_.Put("\">");
+    Escaped(piece);
+    out_.Put("</text>\n");
+  }
+
+  // A turned text's own transform: about its reference point, moved back by
+  // the half unit.
+  void Turn(const PlacedText& text, bool turned) {
+    if (!turned) return;
+    out_.Put(" transform=\"translate(");
+    out_.Half(2 * text.origin.x() - 1);
+    out_.Put(' ');
+    out_.Half(2 * text.origin.y() - 1);
+    // The escapement is in tenths of a degree.
+    const long tenths = -std::lround(text.angle * 10);
+    out_.Put(") rotate(");
+    if (tenths < 0) out_.Put('-');
+    out_.Number(static_cast<int>(std::labs(tenths) / 10));
+    if (tenths % 10 != 0) {
+      out_.Put('.');
+      out_.Put(static_cast<char>('0' + std::labs(tenths) % 10));
+    }
+    out_.Put(")\"");
+  }
+
+  // Text for XML as UTF-8, in room for six bytes a character: the
+  // characters that mark it up escaped, and those that XML has no place for
+  // (U+FFFE, U+FFFF, a lone surrogate) the replacement character.
+  void Escaped(const QString& text) {
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+      char32_t code = units[i];
+      if (code < 0x80) {
+        switch (code) {
+          case '&':
+            out_.Put("&amp;");
+            break;
+          case '<':
+            out_.Put("&lt;");
+            break;
+          case '>':
+            out_.Put("&gt;");
+            break;
+          case '"':
+            out_.Put("&quot;");
+            break;
+          default:
+            out_.Put(static_cast<char>(code));
+        }
+        continue;
+      }
+      if (code >= 0xD800 && code < 0xDC00 && i + 1 < size && units[i + 1] >= 0xDC00 &&
+          units[i + 1] < 0xE000) {
+        code = 0x10000 + ((code - 0xD800) << 10) + (units[++i] - 0xDC00);
+      } else if ((code >= 0xD800 && code < 0xE000) || code == 0xFFFE || code == 0xFFFF) {
+        code = 0xFFFD;
+      }
+      if (code < 0x800) {
+        out_.Put(static_cast<char>(0xC0 | (code >> 6)));
+      } else if (code < 0x10000) {
+        out_.Put(static_cast<char>(0xE0 | (code >> 12)));
+        out_.Put(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+      } else {
+        out_.Put(static_cast<char>(0xF0 | (code >> 18)));
+        out_.Put(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+        out_.Put(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+      }
+      out_.Put(static_cast<char>(0x80 | (code & 0x3F)));
     }
   }
 
   int width_, height_;
-  int slice_;  // calls per slice, 0 for the whole drawing in one
-  std::FILE* file_ = nullptr;
-  bool failed_ = false;
-  QByteArray opening_, closing_;
-  bool openingWritten_ = false;
-  bool bodyWritten_ = false;
-  std::optional<QBuffer> sliceBuffer_;
-  std::optional<QSvgGenerator> sliceGenerator_;
-  std::optional<QPainter> slicePainter_;
-  std::optional<PainterState> state_;
-  int drawn_ = 0;
+  std::FILE* file_;
+  Output out_;
+  bool finished_ = false;
+  // The group of the elements in the file now: the pen it strokes with
+  // (none where it is not visible) and the font, where a text has set one.
+  bool groupOpen_ = false;
+  Pen groupPen_{false, 1, 0};
+  bool hasFont_ = false;
+  FontKey groupFont_;
+  bool pathOpen_ = false;
+  int pathEndX_ = 0, pathEndY_ = 0;
 };
 
 }  // namespace
 
-HDC CreateSvgDCInSlices(const char* svgPath, int width, int height, int callsPerSlice) {
-  return NewDC(std::make_unique<SvgDriver>(svgPath, width, height, callsPerSlice));
-}
-
 }  // namespace gdi
 
 HDC CreateSvgDC(LPCSTR svgPath, int width, int height) {
-  return gdi::CreateSvgDCInSlices(svgPath, width, height, gdi::kSlice);
+  return gdi::NewDC(std::make_unique<gdi::SvgDriver>(svgPath, width, height));
 }

@@ -1,6 +1,8 @@
-// Graphs as SVG files: written in slices, the file is byte for byte the one
-// document that a single SVG generator writes, and it is XML whatever bytes
-// the graph's texts hold.
+// Graphs as SVG files: XML that parsers take, whatever the graph and
+// whatever bytes its texts hold, in the size of the device.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
@@ -19,6 +21,8 @@
 
 namespace {
 
+extern "C" char** environ;
+
 std::string ReadAll(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -31,12 +35,11 @@ std::filesystem::path TempFolder() {
   return path;
 }
 
-// The graph drawn as pictool render draws it, on an SVG device context that
-// hands the generator callsPerSlice calls at a time.
-std::string Svg(const std::string& graph, int callsPerSlice) {
-  const std::string path = (TempFolder() / ("slice" + std::to_string(callsPerSlice) + ".svg")).string();
+// The graph drawn as pictool render draws it, on an SVG device context.
+std::string Svg(const std::string& graph) {
+  const std::string path = (TempFolder() / "graph.svg").string();
   PrepareGraphState(800, 575);
-  HDC hdc = gdi::CreateSvgDCInSlices(path.c_str(), 800, 575, callsPerSlice);
+  HDC hdc = CreateSvgDC(path.c_str(), 800, 575);
   DrawGraphOn(hdc, 800, 575, graph.c_str());
   EXPECT_TRUE(DeleteDC(hdc));
   return ReadAll(path);
@@ -64,23 +67,48 @@ class SvgOutputTest : public ::testing::Test {
   void SetUp() override { EnsureGuiApplication(); }
 };
 
-TEST_F(SvgOutputTest, SlicesGiveTheDocumentOfOneGenerator) {
+// xmllint's complaint about a document, or "" when it has none.
+std::string XmllintError(const std::string& document) {
+  const std::filesystem::path path = TempFolder() / "lint.svg", complaint = TempFolder() / "lint.txt";
+  std::ofstream(path, std::ios::binary) << document;
+  std::string program = "xmllint", quiet = "--noout", file = path.string();
+  char* argv[] = {program.data(), quiet.data(), file.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, complaint.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t pid = 0;
+  const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) return "xmllint (libxml2-utils) cannot be started";
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+  }
+  const std::string said = ReadAll(complaint);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return said;
+  return said.empty() ? "xmllint failed" : said;
+}
+
+TEST_F(SvgOutputTest, EveryGraphGivesXmlOfTheDevicesSize) {
   std::vector<std::filesystem::path> graphs = Graphs(KORVELT_TEST_DATA "/realpic");
   for (const std::string sample : {"BARS.PIC", "LINES.PIC", "PIE.PIC"})
     graphs.push_back(KORVELT_SAMPLES "/" + sample);
+  graphs.push_back(KORVELT_TEST_DATA "/hostile/shell_lines.pic");
   ASSERT_GE(graphs.size(), 10u);
   for (const std::filesystem::path& graph : graphs) {
-    const std::string whole = Svg(graph.string(), 0);
-    ASSERT_NE(whole.find("</svg>"), std::string::npos) << graph;
-    for (int slice : {1, 7, 64})
-      EXPECT_EQ(Svg(graph.string(), slice), whole) << graph << " in slices of " << slice;
+    const std::string svg = Svg(graph.string());
+    EXPECT_EQ(XmlError(svg), "") << graph;
+    EXPECT_EQ(XmllintError(svg), "") << graph;
+    EXPECT_NE(svg.find("width=\"800\" height=\"575\""), std::string::npos) << graph;
+    EXPECT_TRUE(svg.find("<path") != std::string::npos || svg.find("<text") != std::string::npos) << graph;
   }
   // Nothing drawn at all: the empty document.
   const std::string path = (TempFolder() / "empty.svg").string();
   HDC hdc = CreateSvgDC(path.c_str(), 10, 10);
   EXPECT_TRUE(DeleteDC(hdc));
   EXPECT_EQ(XmlError(ReadAll(path)), "");
-  EXPECT_NE(ReadAll(path).find("viewBox=\"0 0 10 10\""), std::string::npos);
+  EXPECT_EQ(XmllintError(ReadAll(path)), "");
+  EXPECT_NE(ReadAll(path).find("width=\"10\" height=\"10\""), std::string::npos);
 }
 
 // Control bytes in a text have no place in XML: each becomes the character
@@ -94,10 +122,11 @@ TEST_F(SvgOutputTest, EveryByteOfATextGivesXml) {
     for (int byte = first; byte < first + 64 && byte < 256; ++byte) text += static_cast<char>(byte);
     builder.Move(100, 2000 - 4 * first).Text(0, text);
   }
-  const std::string svg = Svg(builder.End().Write("ALLBYTES.PIC"), 64);
+  const std::string svg = Svg(builder.End().Write("ALLBYTES.PIC"));
   ASSERT_EQ(XmlError(svg), "");
+  ASSERT_EQ(XmllintError(svg), "");
 
-  // Qt's generator writes a text in pieces; a tab is a gap between them.
+  // A tab is drawn as the viewer draws it, or as a gap between pieces.
   QXmlStreamReader reader(QByteArray::fromStdString(svg));
   QString drawn;
   while (!reader.atEnd()) {
@@ -124,7 +153,11 @@ TEST_F(SvgOutputTest, EveryByteOfATextGivesXml) {
 TEST_F(SvgOutputTest, EverySeedOfTheRenderersCorpusGivesXml) {
   const std::vector<std::filesystem::path> seeds = Graphs(KORVELT_FUZZ_CORPUS_RENDER);
   ASSERT_GE(seeds.size(), 20u);
-  for (const std::filesystem::path& seed : seeds) EXPECT_EQ(XmlError(Svg(seed.string(), 64)), "") << seed;
+  for (const std::filesystem::path& seed : seeds) {
+    const std::string svg = Svg(seed.string());
+    EXPECT_EQ(XmlError(svg), "") << seed;
+    EXPECT_EQ(XmllintError(svg), "") << seed;
+  }
 }
 
 }  // namespace
