@@ -169,8 +169,7 @@ bool LooksLikeDiskImage(const std::string& path) {
   if (!file.Open(path, &error)) return false;
   const std::vector<unsigned char> start = FirstBytes(file);
   return disk_image::LooksLikeZip(start.data(), start.size()) ||
-         disk_image::LooksLikeIso(start.data(), start.size()) ||
-         disk_image::LooksLikeFat(file);
+         disk_image::LooksLikeIso(start.data(), start.size()) || disk_image::LooksLikeFat(file);
 }
 
 std::time_t DosDateToHost(unsigned dosDate, unsigned dosTime) {
@@ -194,8 +193,8 @@ void HostToDosDate(std::time_t when, unsigned* dosDate, unsigned* dosTime) {
     return;
   }
   if (fields.tm_year > 80 + 127) fields.tm_year = 80 + 127;
-  *dosDate = (static_cast<unsigned>(fields.tm_year - 80) << 9) | (static_cast<unsigned>(fields.tm_mon + 1) << 5) |
-             static_cast<unsigned>(fields.tm_mday);
+  *dosDate = (static_cast<unsigned>(fields.tm_year - 80) << 9) |
+             (static_cast<unsigned>(fields.tm_mon + 1) << 5) | static_cast<unsigned>(fields.tm_mday);
   *dosTime = (static_cast<unsigned>(fields.tm_hour) << 11) | (static_cast<unsigned>(fields.tm_min) << 5) |
              static_cast<unsigned>(std::min(fields.tm_sec, 59) / 2);
 }

@@ -35,7 +35,9 @@ class ArchivePass {
   ArchivePass& operator=(const ArchivePass&) = delete;
 
   bool Failed() const { return failed_; }
-  struct archive* Archive() { return archive_; }
+  struct archive* Archive() {
+    return archive_;
+  }
   std::string Problem() {
     const char* text = archive_error_string(archive_);
     return text != nullptr ? text : "the archive cannot be read";
@@ -62,7 +64,8 @@ class ArchiveReader : public DiskImageReader {
   ArchiveReader(std::shared_ptr<ImageFile> file, DiskImageKind kind) : file_(std::move(file)), kind_(kind) {}
   bool Catalogue(std::string* label, std::vector<DiskEntry>* entries, std::string* error) override;
   bool ReadEach(const std::vector<std::size_t>& wanted,
-                const std::function<bool(std::size_t, const std::string&)>& take, std::string* error) override;
+                const std::function<bool(std::size_t, const std::string&)>& take,
+                std::string* error) override;
 
  private:
   std::shared_ptr<ImageFile> file_;
@@ -107,7 +110,8 @@ bool ArchiveReader::Catalogue(std::string* label, std::vector<DiskEntry>* entrie
     entry.size = entry.folder || archive_entry_size_is_set(header) == 0
                      ? 0
                      : static_cast<std::uint64_t>(std::max<la_int64_t>(0, archive_entry_size(header)));
-    if (archive_entry_mtime_is_set(header)) HostToDosDate(archive_entry_mtime(header), &entry.dosDate, &entry.dosTime);
+    if (archive_entry_mtime_is_set(header))
+      HostToDosDate(archive_entry_mtime(header), &entry.dosDate, &entry.dosTime);
     // The folders that hold an entry stand before it, also where the
     // archive names none of them.
     for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
@@ -129,7 +133,8 @@ bool ArchiveReader::Catalogue(std::string* label, std::vector<DiskEntry>* entrie
 }
 
 bool ArchiveReader::ReadEach(const std::vector<std::size_t>& wanted,
-                             const std::function<bool(std::size_t, const std::string&)>& take, std::string* error) {
+                             const std::function<bool(std::size_t, const std::string&)>& take,
+                             std::string* error) {
   // The headers wanted, in the order of the archive, with their entries.
   std::vector<std::pair<long, std::size_t>> due;
   for (std::size_t index : wanted) {

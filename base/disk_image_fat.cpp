@@ -77,9 +77,10 @@ bool EarlyDiskette(const unsigned char* start, std::size_t length, std::uint64_t
     std::uint64_t bytes;
     unsigned media, clusterSectors, rootEntries, fatSectors;
   };
-  static const Known known[] = {
-      {160 * 1024, 0xFE, 1, 64, 1}, {180 * 1024, 0xFC, 1, 64, 2},
-      {320 * 1024, 0xFF, 2, 112, 1}, {360 * 1024, 0xFD, 2, 112, 2}};
+  static const Known known[] = {{160 * 1024, 0xFE, 1, 64, 1},
+                                {180 * 1024, 0xFC, 1, 64, 2},
+                                {320 * 1024, 0xFF, 2, 112, 1},
+                                {360 * 1024, 0xFD, 2, 112, 2}};
   if (length < 515) return false;
   for (const Known& k : known) {
     if (size != k.bytes || start[512] != k.media || start[513] != 0xFF || start[514] != 0xFF) continue;
@@ -107,7 +108,8 @@ std::uint64_t FirstFatPartition(const unsigned char* sector) {
     const unsigned char* entry = sector + 446 + 16 * i;
     if ((entry[0] & 0x7F) != 0) continue;  // the boot flag is 0x00 or 0x80
     const std::uint32_t first = Long(entry + 8);
-    if (IsFatPartitionType(entry[4]) && first != 0 && Long(entry + 12) != 0) return std::uint64_t{first} * 512;
+    if (IsFatPartitionType(entry[4]) && first != 0 && Long(entry + 12) != 0)
+      return std::uint64_t{first} * 512;
   }
   return 0;
 }
@@ -119,7 +121,8 @@ class FatReader : public DiskImageReader {
   bool Prepare(std::string* error);
   bool Catalogue(std::string* label, std::vector<DiskEntry>* entries, std::string* error) override;
   bool ReadEach(const std::vector<std::size_t>& wanted,
-                const std::function<bool(std::size_t, const std::string&)>& take, std::string* error) override;
+                const std::function<bool(std::size_t, const std::string&)>& take,
+                std::string* error) override;
 
  private:
   std::uint32_t Next(std::uint32_t cluster) const;
@@ -147,7 +150,8 @@ class FatReader : public DiskImageReader {
 
 bool FatReader::Prepare(std::string* error) {
   clusterBytes_ = g_.sectorBytes * g_.clusterSectors;
-  const std::uint64_t rootSectors = (std::uint64_t{g_.rootEntries} * 32 + g_.sectorBytes - 1) / g_.sectorBytes;
+  const std::uint64_t rootSectors =
+      (std::uint64_t{g_.rootEntries} * 32 + g_.sectorBytes - 1) / g_.sectorBytes;
   const std::uint64_t dataSector = g_.reservedSectors + std::uint64_t{g_.fats} * g_.fatSectors + rootSectors;
   if (clusterBytes_ > 64 * 1024 || dataSector >= g_.totalSectors) {
     *error = "a boot sector whose disk has no room for data";
@@ -166,8 +170,10 @@ bool FatReader::Prepare(std::string* error) {
   // small for them leaves the clusters it cannot describe out of the disk.
   const std::uint64_t fatBytes = std::uint64_t{g_.fatSectors} * g_.sectorBytes;
   const std::uint64_t describable = fatBytes * 8 / static_cast<unsigned>(bits_);
-  clusters_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(count, describable > 2 ? describable - 2 : 0));
-  const std::uint64_t needed = std::min<std::uint64_t>(fatBytes, (std::uint64_t{clusters_} + 2) * bits_ / 8 + 2);
+  clusters_ =
+      static_cast<std::uint32_t>(std::min<std::uint64_t>(count, describable > 2 ? describable - 2 : 0));
+  const std::uint64_t needed =
+      std::min<std::uint64_t>(fatBytes, (std::uint64_t{clusters_} + 2) * bits_ / 8 + 2);
   if (clusters_ == 0 || needed > kFatBytes) {
     *error = clusters_ == 0 ? "a FAT without room for any cluster" : "a FAT larger than 64 MB";
     return false;
@@ -211,7 +217,7 @@ bool FatReader::Chain(std::uint32_t first, std::uint64_t bytes, bool folder, con
   while (clusters->size() < limit) {
     if (cluster < 2 || cluster >= clusters_ + 2) {
       *error = name + (cluster >= endMark && !folder ? ": its chain ends before its size says"
-                                                       : ": a cluster past the end of the disk");
+                                                     : ": a cluster past the end of the disk");
       return false;
     }
     clusters->push_back(cluster);
@@ -265,8 +271,8 @@ bool FatReader::ReadFolder(std::uint32_t first, const std::string& path, std::st
   }
   std::vector<std::uint32_t> clusters;
   if (!Chain(first, 0, true, path.empty() ? "the root folder" : path, &clusters, error)) return false;
-  return ReadChain(clusters, std::uint64_t{clusters.size()} * clusterBytes_, path.empty() ? "the root folder" : path,
-                   bytes, error);
+  return ReadChain(clusters, std::uint64_t{clusters.size()} * clusterBytes_,
+                   path.empty() ? "the root folder" : path, bytes, error);
 }
 
 // The name of a directory entry as the disk spells it: NAME.EXT, without
@@ -274,7 +280,8 @@ bool FatReader::ReadFolder(std::uint32_t first, const std::string& path, std::st
 std::string ShortName(const unsigned char* entry) {
   std::string stem(reinterpret_cast<const char*>(entry), 8);
   std::string extension(reinterpret_cast<const char*>(entry + 8), 3);
-  if (static_cast<unsigned char>(stem[0]) == 0x05) stem[0] = static_cast<char>(0xE5);  // a name that begins with 0xE5
+  if (static_cast<unsigned char>(stem[0]) == 0x05)
+    stem[0] = static_cast<char>(0xE5);  // a name that begins with 0xE5
   while (!stem.empty() && stem.back() == ' ') stem.pop_back();
   while (!extension.empty() && extension.back() == ' ') extension.pop_back();
   const std::string name = extension.empty() ? stem : stem + "." + extension;
@@ -290,7 +297,7 @@ bool FatReader::Walk(const std::string& bytes, const std::string& prefix, int de
   std::vector<std::pair<std::size_t, std::uint32_t>> folders;  // entry index, first cluster
   for (std::size_t at = 0; at + 32 <= bytes.size(); at += 32) {
     const auto* entry = reinterpret_cast<const unsigned char*>(bytes.data() + at);
-    if (entry[0] == 0x00) break;  // the end of the folder
+    if (entry[0] == 0x00) break;     // the end of the folder
     if (entry[0] == 0xE5) continue;  // deleted
     const unsigned attributes = entry[11];
     if ((attributes & 0x0F) == 0x0F) continue;  // a piece of a long name
@@ -332,7 +339,8 @@ bool FatReader::Walk(const std::string& bytes, const std::string& prefix, int de
       return false;
     }
     if (depth + 1 > kDiskImageDepthLimit) {
-      *error = "the folder " + path + " lies deeper than " + std::to_string(kDiskImageDepthLimit) + " folders";
+      *error =
+          "the folder " + path + " lies deeper than " + std::to_string(kDiskImageDepthLimit) + " folders";
       return false;
     }
     std::string content;
@@ -357,7 +365,8 @@ bool FatReader::Catalogue(std::string* label, std::vector<DiskEntry>* entries, s
 }
 
 bool FatReader::ReadEach(const std::vector<std::size_t>& wanted,
-                         const std::function<bool(std::size_t, const std::string&)>& take, std::string* error) {
+                         const std::function<bool(std::size_t, const std::string&)>& take,
+                         std::string* error) {
   std::vector<std::uint32_t> clusters;
   std::string data;
   for (std::size_t index : wanted) {

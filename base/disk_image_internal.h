@@ -17,7 +17,8 @@ class DiskImageReader {
   virtual bool Catalogue(std::string* label, std::vector<DiskEntry>* entries, std::string* error) = 0;
   // The contents of the entries wanted (ascending indices), one by one.
   virtual bool ReadEach(const std::vector<std::size_t>& wanted,
-                        const std::function<bool(std::size_t, const std::string&)>& take, std::string* error) = 0;
+                        const std::function<bool(std::size_t, const std::string&)>& take,
+                        std::string* error) = 0;
 };
 
 namespace disk_image {

@@ -30,7 +30,9 @@ struct DiskFile {
   std::string text;  // the content when there is no source
 };
 
-inline std::string RealPic(const std::string& name) { return std::string(KORVELT_TEST_DATA "/realpic/") + name; }
+inline std::string RealPic(const std::string& name) {
+  return std::string(KORVELT_TEST_DATA "/realpic/") + name;
+}
 
 // The graphs of one shareware disk, as its folder held them.
 inline std::vector<DiskFile> ShareDiskRoot() {
@@ -83,7 +85,9 @@ inline bool SetDate(const std::string& path, const DiskFile& file) {
   fields.tm_sec = file.second;
   fields.tm_isdst = -1;
   const std::time_t when = std::mktime(&fields);
-  struct utimbuf times {when, when};
+  struct utimbuf times {
+    when, when
+  };
   return ::utime(path.c_str(), &times) == 0;
 }
 
@@ -94,7 +98,8 @@ inline bool StageFiles(const std::string& folder, const std::vector<DiskFile>& f
     const std::string path = folder + "/" + file.name;
     QFile::remove(QString::fromStdString(path));
     if (!file.source.empty()) {
-      if (!QFile::copy(QString::fromStdString(RealPic(file.source)), QString::fromStdString(path))) return false;
+      if (!QFile::copy(QString::fromStdString(RealPic(file.source)), QString::fromStdString(path)))
+        return false;
       QFile(QString::fromStdString(path)).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     } else {
       std::ofstream out(path, std::ios::binary);
@@ -120,7 +125,15 @@ inline bool MakeFatImage(const std::string& image, int kilobytes, const std::str
                          const std::string& work) {
   QFile::remove(QString::fromStdString(image));
   QStringList format = {"-C"};
-  if (kilobytes == 160) format << "-s" << "1" << "-r" << "64" << "-M" << "0xFE";
+  // Beyond diskettes: a FAT16 disk of 16 MB, a FAT32 one of 40 MB.
+  if (kilobytes > 2880) format << "-F" << (kilobytes >= 40000 ? "32" : "16");
+  if (kilobytes == 160)
+    format << "-s"
+           << "1"
+           << "-r"
+           << "64"
+           << "-M"
+           << "0xFE";
   if (!label.empty()) format << "-n" << QString::fromStdString(label);
   format << QString::fromStdString(image) << QString::number(kilobytes);
   if (!Run("mkfs.fat", format)) return false;

@@ -27,8 +27,8 @@ class DiskImageTest : public ::testing::Test {
   std::string Path(const std::string& name) const { return work_ + "/" + name; }
   std::string MakeDisk(int kilobytes, const std::string& label) {
     const std::string image = Path("disk" + std::to_string(kilobytes) + label + ".img");
-    EXPECT_TRUE(fixtures::MakeFatImage(image, kilobytes, label, fixtures::ShareDiskRoot(), fixtures::ShareDiskSub(),
-                                       Path("stage")));
+    EXPECT_TRUE(fixtures::MakeFatImage(image, kilobytes, label, fixtures::ShareDiskRoot(),
+                                       fixtures::ShareDiskSub(), Path("stage")));
     return image;
   }
 
@@ -64,7 +64,8 @@ void ExpectShareDisk(DiskImage& image, bool exactSeconds) {
     EXPECT_EQ(entry.dosTime >> precision, DosTime(want) >> precision) << entry.path;
     std::string data;
     ASSERT_TRUE(image.Read(i, &data)) << image.Error();
-    const std::string bytes = want.source.empty() ? want.text : fixtures::ReadWhole(fixtures::RealPic(want.source));
+    const std::string bytes =
+        want.source.empty() ? want.text : fixtures::ReadWhole(fixtures::RealPic(want.source));
     EXPECT_EQ(data, bytes) << entry.path;
     EXPECT_EQ(entry.size, bytes.size());
     ++files;
@@ -73,7 +74,7 @@ void ExpectShareDisk(DiskImage& image, bool exactSeconds) {
 }
 
 TEST_F(DiskImageTest, ReadsEveryDisketteSizeWithItsFilesDatesAndLabel) {
-  for (int kilobytes : {160, 360, 720, 1440, 2880}) {
+  for (int kilobytes : {160, 360, 720, 1440, 2880, 16384, 40000}) {
     SCOPED_TRACE(kilobytes);
     for (const std::string label : {"SHAREWARE", ""}) {
       DiskImage image;
@@ -91,7 +92,8 @@ TEST_F(DiskImageTest, ReadsTheSameFilesFromAZipArchiveAndAnIsoImage) {
     bool iso;
     DiskImageKind kind;
     const char* label;
-  } cases[] = {{"disk.zip", false, DiskImageKind::Zip, ""}, {"disk.iso", true, DiskImageKind::Iso, "SHARE_CD"}};
+  } cases[] = {{"disk.zip", false, DiskImageKind::Zip, ""},
+               {"disk.iso", true, DiskImageKind::Iso, "SHARE_CD"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(fixtures::MakeArchive(Path(c.name), c.iso, "SHARE_CD", fixtures::ShareDiskRoot(),
@@ -120,9 +122,14 @@ TEST_F(DiskImageTest, FindsAFileAsDosNamesIt) {
   const struct {
     const char* path;
     const char* found;
-  } cases[] = {{"LINEAR.PIC", "LINEAR.PIC"}, {"linear.pic", "LINEAR.PIC"},   {"/SUB/DEMO.PIC", "SUB/DEMO.PIC"},
-               {"sub\\demo.pic", "SUB/DEMO.PIC"}, {"SUB", "SUB"},           {"DEMO.PIC", nullptr},
-               {"SUB/", "SUB"},                  {"NOSUCH.PIC", nullptr}};
+  } cases[] = {{"LINEAR.PIC", "LINEAR.PIC"},
+               {"linear.pic", "LINEAR.PIC"},
+               {"/SUB/DEMO.PIC", "SUB/DEMO.PIC"},
+               {"sub\\demo.pic", "SUB/DEMO.PIC"},
+               {"SUB", "SUB"},
+               {"DEMO.PIC", nullptr},
+               {"SUB/", "SUB"},
+               {"NOSUCH.PIC", nullptr}};
   for (const auto& c : cases) {
     const long index = image.Find(c.path);
     if (c.found == nullptr) {
@@ -139,7 +146,9 @@ struct Fat12 {
   std::string bytes;
   unsigned sector, cluster, reserved, fats, rootEntries, fatSectors;
   explicit Fat12(std::string image) : bytes(std::move(image)) {
-    auto word = [this](int at) { return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8; };
+    auto word = [this](int at) {
+      return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
+    };
     sector = word(11);
     cluster = static_cast<unsigned char>(bytes[13]);
     reserved = word(14);
@@ -208,7 +217,8 @@ TEST_F(DiskImageTest, KnowsADiskByItsBootSectorOrItsFatNotByItsName) {
   mbr[510] = '\x55';
   mbr[511] = '\xAA';
   ASSERT_TRUE(fixtures::WriteWhole(Path("hard.vfd"), mbr + volume));
-  ASSERT_TRUE(fixtures::WriteWhole(Path("graph.img"), fixtures::ReadWhole(fixtures::RealPic("DISK1988_LINEAR.PIC"))));
+  ASSERT_TRUE(
+      fixtures::WriteWhole(Path("graph.img"), fixtures::ReadWhole(fixtures::RealPic("DISK1988_LINEAR.PIC"))));
   const struct {
     const char* name;
     bool image;
@@ -250,8 +260,8 @@ TEST_F(DiskImageTest, HostileImagesGiveMessagesNeverHangs) {
          d.SetWord(rootEntry(d, "LINEAR  PIC") + 28, 0xFFFF);
        }),
        true, "the FAT chain of LINEAR.PIC loops"},
-      {"cluster_past_end", edited([&](Fat12& d) { d.SetWord(rootEntry(d, "LOG1    PIC") + 26, 0xF00); }), true,
-       "LOG1.PIC: a cluster past the end of the disk"},
+      {"cluster_past_end", edited([&](Fat12& d) { d.SetWord(rootEntry(d, "LOG1    PIC") + 26, 0xF00); }),
+       true, "LOG1.PIC: a cluster past the end of the disk"},
       {"chain_short", edited([&](Fat12& d) { d.SetWord(rootEntry(d, "LINEAR  PIC") + 28, 0xF000); }), true,
        "LINEAR.PIC: its chain ends before its size says"},
       {"larger_than_disk", edited([&](Fat12& d) {
@@ -265,22 +275,23 @@ TEST_F(DiskImageTest, HostileImagesGiveMessagesNeverHangs) {
          d.SetWord(subFolder(d) + 32 * 4 + 26, d.First(rootEntry(d, "SUB        ")));
        }),
        false, "the folder SUB/LOOP contains itself"},
-      {"folder_holds_the_root", edited([&](Fat12& d) {
-         std::memcpy(&d.bytes[subFolder(d) + 32 * 4], "UP         \x10", 12);
-       }),
-       false, "the folder SUB/UP contains itself"},
+      {"folder_holds_the_root",
+       edited([&](Fat12& d) { std::memcpy(&d.bytes[subFolder(d) + 32 * 4], "UP         \x10", 12); }), false,
+       "the folder SUB/UP contains itself"},
       {"folder_chain_loop", edited([&](Fat12& d) {
          const unsigned first = d.First(rootEntry(d, "SUB        "));
          d.SetFat(first, first);
        }),
        false, "the FAT chain of SUB loops"},
-      {"cut_in_data", [&] {
+      {"cut_in_data",
+       [&] {
          Fat12 d(good);
          return good.substr(0, d.ClusterAt(d.First(rootEntry(d, "SUB        "))) + d.cluster * d.sector);
        }(),
        true, "cut short: a cluster of SUB/PAYROLL.PIC lies past the end of the file"},
       {"cut_in_fat", good.substr(0, 600), false, "cut short: the FAT lies past the end of the file"},
-      {"cut_in_root", good.substr(0, 6 * 512), false, "cut short: the root folder lies past the end of the file"},
+      {"cut_in_root", good.substr(0, 6 * 512), false,
+       "cut short: the root folder lies past the end of the file"},
       {"no_data_room", edited([&](Fat12& d) { d.SetWord(19, 8); }), false,
        "a boot sector whose disk has no room for data"},
   };
