@@ -48,7 +48,10 @@ bool ImageFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t length) c
   return true;
 }
 
-std::string CleanArchivePath(const std::string& path) {
+std::string CleanArchivePath(const std::string& written) {
+  // Archives made on DOS and Windows may part their folders by '\\'.
+  std::string path = written;
+  std::replace(path.begin(), path.end(), '\\', '/');
   std::string clean;
   std::size_t start = 0;
   while (start <= path.size()) {
@@ -59,7 +62,7 @@ std::string CleanArchivePath(const std::string& path) {
     if (part.empty() || part == ".") continue;
     if (part == "..") return "";
     for (unsigned char c : part) {
-      if (c < 0x20 || c == 0x7F || c == '\\') return "";
+      if (c < 0x20 || c == 0x7F) return "";
     }
     if (!clean.empty()) clean += '/';
     clean += part;

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <set>
+#include <map>
 
 #include "base/disk_image_internal.h"
 
@@ -86,7 +86,9 @@ bool ArchiveReader::Catalogue(std::string* label, std::vector<DiskEntry>* entrie
     *error = pass.Problem();
     return false;
   }
-  std::set<std::string> folders;
+  // Each path once: a later entry of a path already given, or one that
+  // would stand in a file as in a folder, is left out.
+  std::map<std::string, bool> taken;  // path, whether a folder
   struct archive_entry* header = nullptr;
   for (long number = 0;; ++number) {
     const int result = archive_read_next_header(pass.Archive(), &header);
@@ -114,9 +116,15 @@ bool ArchiveReader::Catalogue(std::string* label, std::vector<DiskEntry>* entrie
       HostToDosDate(archive_entry_mtime(header), &entry.dosDate, &entry.dosTime);
     // The folders that hold an entry stand before it, also where the
     // archive names none of them.
+    bool placeable = true;
+    for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+      auto found = taken.find(path.substr(0, slash));
+      if (found != taken.end() && !found->second) placeable = false;
+    }
+    if (!placeable || taken.count(path) != 0) continue;
     for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
       const std::string parent = path.substr(0, slash);
-      if (!folders.insert(parent).second) continue;
+      if (!taken.emplace(parent, true).second) continue;
       DiskEntry folder;
       folder.path = parent;
       folder.folder = true;
@@ -124,7 +132,7 @@ bool ArchiveReader::Catalogue(std::string* label, std::vector<DiskEntry>* entrie
       headers_.push_back(-1);
       paths_.push_back(parent);
     }
-    if (entry.folder && !folders.insert(path).second) continue;
+    taken.emplace(path, entry.folder);
     entries->push_back(entry);
     headers_.push_back(entry.folder ? -1 : number);
     paths_.push_back(path);

@@ -295,6 +295,8 @@ std::string ShortName(const unsigned char* entry) {
 bool FatReader::Walk(const std::string& bytes, const std::string& prefix, int depth,
                      std::vector<DiskEntry>* entries, std::string* label, std::string* error) {
   std::vector<std::pair<std::size_t, std::uint32_t>> folders;  // entry index, first cluster
+  // A name that a damaged folder holds twice is read once, the first time.
+  std::set<std::string> names;
   for (std::size_t at = 0; at + 32 <= bytes.size(); at += 32) {
     const auto* entry = reinterpret_cast<const unsigned char*>(bytes.data() + at);
     if (entry[0] == 0x00) break;     // the end of the folder
@@ -311,7 +313,9 @@ bool FatReader::Walk(const std::string& bytes, const std::string& prefix, int de
       continue;
     }
     const std::string name = ShortName(entry);
-    if (name.empty()) continue;
+    std::string folded = name;
+    for (char& c : folded) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    if (name.empty() || !names.insert(folded).second) continue;
     if (entries->size() >= kDiskImageEntryLimit) {
       *error = "more than " + std::to_string(kDiskImageEntryLimit) + " files";
       return false;

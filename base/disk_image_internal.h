@@ -50,8 +50,8 @@ bool LooksLikeZip(const unsigned char* start, std::size_t length);
 bool LooksLikeIso(const unsigned char* start, std::size_t length);
 
 // A path of an archive made safe to name files by: components split at
-// '/', empty and "." ones dropped; "" when a component is ".." or holds a
-// control character.
+// '/' or '\\', empty and "." ones dropped; "" when a component is ".." or
+// holds a control character.
 std::string CleanArchivePath(const std::string& path);
 
 }  // namespace disk_image

@@ -54,7 +54,8 @@ const Disks& TheDisks() {
         fs::create_directories(staged.parent_path());
         fs::copy_file(graph, staged, fs::copy_options::overwrite_existing);
         copy.push_back(staged.string());
-        const fs::path unpacked = d.folder / "unpacked" / (graph.stem().string().substr(9) + "_" + number + ".PIC");
+        const fs::path unpacked =
+            d.folder / "unpacked" / (graph.stem().string().substr(9) + "_" + number + ".PIC");
         fs::copy_file(graph, unpacked);
         d.files.push_back(unpacked.string());
       }
@@ -106,15 +107,18 @@ void BM_CatalogueOfHundredImagesAgainstFiles(benchmark::State& state) {
     return;
   }
   const fs::path out = disks.folder / "sheet";
-  std::vector<std::string> images = {kPictool, "sheet", (out / "images.pdf").string(), "--per-page", "12",
+  std::vector<std::string> images = {kPictool,  "sheet", (out / "images.pdf").string(), "--per-page", "12",
                                      "--label", "DISKS"};
   images.insert(images.end(), disks.images.begin(), disks.images.end());
-  std::vector<std::string> files = {kPictool, "sheet", (out / "files.pdf").string(), "--per-page", "12",
+  std::vector<std::string> files = {kPictool,  "sheet", (out / "files.pdf").string(), "--per-page", "12",
                                     "--label", "DISKS"};
   files.insert(files.end(), disks.files.begin(), disks.files.end());
   Interleaved(state, images, files, out);
 }
-BENCHMARK(BM_CatalogueOfHundredImagesAgainstFiles)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+BENCHMARK(BM_CatalogueOfHundredImagesAgainstFiles)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(7);
 
 void BM_RenderHundredImagesAgainstFiles(benchmark::State& state) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);

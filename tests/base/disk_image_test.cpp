@@ -310,6 +310,76 @@ TEST_F(DiskImageTest, HostileImagesGiveMessagesNeverHangs) {
   }
 }
 
+// A ZIP archive of stored files, written here byte by byte, for names that
+// zip itself never writes.
+std::string StoredZip(const std::vector<std::pair<std::string, std::string>>& files) {
+  auto crc32 = [](const std::string& data) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : data) {
+      crc ^= byte;
+      for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+  };
+  auto le = [](std::string* out, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out->push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+  };
+  std::string zip, central;
+  for (const auto& [name, data] : files) {
+    const std::uint32_t offset = static_cast<std::uint32_t>(zip.size());
+    const std::uint32_t crc = crc32(data);
+    auto common = [&](std::string* out) {
+      le(out, 10, 2), le(out, 0, 2), le(out, 0, 2);                       // version, flags, stored
+      le(out, 0x6800, 2), le(out, (14u << 9) | (9u << 5) | 12u, 2);       // 13:00:00, 12/09/1994
+      le(out, crc, 4), le(out, data.size(), 4), le(out, data.size(), 4);  // crc, sizes
+      le(out, name.size(), 2), le(out, 0, 2);                             // name, extra
+    };
+    le(&zip, 0x04034b50, 4);
+    common(&zip);
+    zip += name + data;
+    le(&central, 0x02014b50, 4);
+    le(&central, 20, 2);
+    common(&central);
+    le(&central, 0, 2), le(&central, 0, 2), le(&central, 0, 2), le(&central, 0, 4), le(&central, offset, 4);
+    central += name;
+  }
+  const std::uint32_t start = static_cast<std::uint32_t>(zip.size());
+  zip += central;
+  le(&zip, 0x06054b50, 4);
+  le(&zip, 0, 2), le(&zip, 0, 2), le(&zip, files.size(), 2), le(&zip, files.size(), 2);
+  le(&zip, central.size(), 4), le(&zip, start, 4), le(&zip, 0, 2);
+  return zip;
+}
+
+TEST_F(DiskImageTest, NamesThatWouldLeaveTheImageOrStandTwiceAreLeftOut) {
+  ASSERT_TRUE(fixtures::WriteWhole(Path("names.zip"), StoredZip({{"DOS\\LINEAR.PIC", "one"},
+                                                                 {"A.PIC", "first"},
+                                                                 {"A.PIC", "second"},
+                                                                 {"../EVIL.PIC", "out"},
+                                                                 {"/ABS.PIC", "abs"},
+                                                                 {"F", "file"},
+                                                                 {"F/G.PIC", "in a file"},
+                                                                 {"BAD\x01.PIC", "control"}})));
+  DiskImage image;
+  ASSERT_TRUE(image.Open(Path("names.zip"))) << image.Error();
+  std::vector<std::string> paths;
+  for (const DiskEntry& entry : image.Entries()) paths.push_back(entry.path + (entry.folder ? "/" : ""));
+  EXPECT_EQ(paths, (std::vector<std::string>{"DOS/", "DOS/LINEAR.PIC", "A.PIC", "ABS.PIC", "F"}));
+  std::string data;
+  ASSERT_TRUE(image.Read(2, &data)) << image.Error();
+  EXPECT_EQ(data, "first");
+  EXPECT_EQ(image.Entries()[1].dosDate, (14u << 9) | (9u << 5) | 12u);
+
+  // On a FAT disk: a name that a folder holds twice.
+  Fat12 disk(fixtures::ReadWhole(MakeDisk(360, "")));
+  std::memcpy(&disk.bytes[disk.Entry(disk.Root(), disk.rootEntries, "LOG1    PIC")], "LINEAR  PIC", 11);
+  ASSERT_TRUE(fixtures::WriteWhole(Path("twice.img"), disk.bytes));
+  ASSERT_TRUE(image.Open(Path("twice.img"))) << image.Error();
+  std::size_t linear = 0;
+  for (const DiskEntry& entry : image.Entries()) linear += entry.path == "LINEAR.PIC";
+  EXPECT_EQ(linear, 1u);
+}
+
 TEST_F(DiskImageTest, AnArchiveThatInflatesWithoutEndIsStoppedAtTheLimit) {
   // 80 MB of zeros, some 80 KB in the archive.
   const std::string tree = Path("bomb");
