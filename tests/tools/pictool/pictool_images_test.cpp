@@ -236,4 +236,29 @@ TEST_F(PictoolImagesTest, DamagedImagesAreMessagesWhileTheOtherGraphsAreDrawn) {
   EXPECT_NE(sheet.out.find("\"Disk:LOOP       \""), std::string::npos);
 }
 
+// More files than the file table holds: 255 at a time, each run from a
+// page of its own, all in one job.
+TEST_F(PictoolImagesTest, SheetOfMoreFilesThanTheFileTableHoldsPrintsThemInRuns) {
+  QStringList args = {"sheet", "--trace", "--per-page", "12", "--label", "MANY"};
+  for (int i = 0; i < 256; ++i) {
+    const std::string name = "many/G" + std::to_string(i) + ".PIC";
+    ASSERT_TRUE(fixtures::StageFiles(
+        Path("many"), {{"G" + std::to_string(i) + ".PIC", "DISK1988_LOG1.PIC", 1994, 1, 1, 0, 0, 0, ""}}));
+    args << Q(name);
+  }
+  const ToolRun run = Pictool(args, 120000);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  auto count = [&run](const std::string& line) {
+    std::size_t n = 0;
+    for (std::size_t at = run.out.find(line); at != std::string::npos; at = run.out.find(line, at + 1)) ++n;
+    return n;
+  };
+  // 255 graphs on 21 full pages and one of 3, then the last on a page of
+  // its own.
+  EXPECT_EQ(count("escape NEWFRAME\n"), 23u);
+  EXPECT_EQ(count("escape STARTDOC"), 1u);
+  EXPECT_EQ(count("\"Disk:MANY\""), 23u);
+  EXPECT_EQ(count("\"G255.PIC 01/01/1994  00:00:00\""), 1u);
+}
+
 }  // namespace
