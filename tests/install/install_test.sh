@@ -298,6 +298,7 @@ completion=$(
   complete_words pictool dump -- ""
   complete_words pictool li
   complete_words pictool list ""
+  # Bash completes only the part after the last colon, where it breaks words.
   complete_words pictool trace DISK.IMG::S
 )
 expected_completion="render
@@ -309,7 +310,7 @@ DISK.IMG LINEAR.PIC
 DISK.IMG LINEAR.PIC
 list
 DISK.IMG
-DISK.IMG::SUB/LINEAR.PIC"
+SUB/LINEAR.PIC"
 [ "$completion" = "$expected_completion" ] || {
   fail "pictool's completion:"
   diff <(echo "$expected_completion") <(echo "$completion") >&2 || true
