@@ -2,6 +2,7 @@
 #include "tools/pictool/images.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
@@ -12,8 +13,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/kernel.h"
 #include "tools/pictool/pictool.h"
@@ -31,6 +34,41 @@ Stage& TheStage() {
   return stage;
 }
 
+// What a signal that ends pictool takes away: every file and folder made in
+// the private folder, in the order made, as plain paths, for unlink and
+// rmdir are what a signal handler may call. The list grows only before the
+// graphs are drawn.
+std::vector<std::string> Made;
+const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction Before[3];
+
+void RemoveMade() {
+  for (auto made = Made.rbegin(); made != Made.rend(); ++made) {
+    if (::unlink(made->c_str()) != 0) ::rmdir(made->c_str());
+  }
+}
+
+// The private folder goes; then the signal is handled as it was before,
+// by whatever else pictool does on it, or by ending the process.
+void OnEndingSignal(int signal) {
+  RemoveMade();
+  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+    if (kEndingSignals[i] == signal) sigaction(signal, &Before[i], nullptr);
+  }
+  ::raise(signal);
+}
+
+void RemoveOnEndingSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnEndingSignal;
+  sigemptyset(&action.sa_mask);
+  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+    sigaction(kEndingSignals[i], nullptr, &Before[i]);
+    // A signal that the user's shell made pictool ignore stays ignored.
+    if (Before[i].sa_handler != SIG_IGN) sigaction(kEndingSignals[i], &action, nullptr);
+  }
+}
+
 bool IsRegularFile(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
@@ -46,7 +84,11 @@ bool EndsWithNoCase(const std::string& text, const char* ending) {
 bool MakeParents(const std::string& root, const std::string& path) {
   for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
     const std::string folder = root + "/" + path.substr(0, slash);
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (::mkdir(folder.c_str(), 0700) == 0) {
+      Made.push_back(folder);
+    } else if (errno != EEXIST) {
+      return false;
+    }
   }
   return true;
 }
@@ -54,6 +96,7 @@ bool MakeParents(const std::string& root, const std::string& path) {
 bool WriteCopy(const std::string& path, const std::string& data, const DiskEntry& entry) {
   const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (descriptor < 0) return false;
+  Made.push_back(path);
   std::size_t done = 0;
   while (done < data.size()) {
     const ssize_t wrote = ::write(descriptor, data.data() + done, data.size() - done);
@@ -113,6 +156,8 @@ bool ReadImageFiles(const std::string& imagePath, DiskImage& image, const std::v
       stage.folder.reset();
       return false;
     }
+    Made.push_back(QFile::encodeName(stage.folder->path()).toStdString());
+    RemoveOnEndingSignals();
   }
   const std::string root =
       QFile::encodeName(stage.folder->path()).toStdString() + "/" + std::to_string(stage.images++);
@@ -120,6 +165,7 @@ bool ReadImageFiles(const std::string& imagePath, DiskImage& image, const std::v
     PictoolMessage("pictool: %s: cannot be read: %s\n", imagePath.c_str(), std::strerror(errno));
     return false;
   }
+  Made.push_back(root);
   std::vector<bool> given(image.Entries().size(), false);
   std::string unwritten;
   auto put = [&](std::size_t index, const std::string& data) {
@@ -206,6 +252,7 @@ void RemoveImageStage() {
   Stage& stage = TheStage();
   stage.copies.clear();
   stage.folder.reset();
+  Made.clear();
 }
 
 bool IsGraphName(const std::string& path) { return EndsWithNoCase(path, ".PIC"); }

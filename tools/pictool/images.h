@@ -47,7 +47,8 @@ std::FILE* PictoolOpenFile(const char* name, const char* mode);
 // The private copy of a file read out of an image, or "" for another name.
 std::string StagedCopy(const std::string& name);
 
-// Removes the private folder; pictool calls it before it ends.
+// Removes the private folder; pictool calls it before it ends. SIGINT,
+// SIGTERM and SIGHUP remove it too, then end pictool as they would have.
 void RemoveImageStage();
 
 // Whether a file inside an image is a graph or a bitmap, by its name as

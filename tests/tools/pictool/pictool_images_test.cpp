@@ -3,6 +3,7 @@
 // graphs from files, with the image's label and each file's own date; an
 // image is never written; a damaged one is a message, never a hang.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <QTemporaryDir>
@@ -259,6 +260,45 @@ TEST_F(PictoolImagesTest, SheetOfMoreFilesThanTheFileTableHoldsPrintsThemInRuns)
   EXPECT_EQ(count("escape STARTDOC"), 1u);
   EXPECT_EQ(count("\"Disk:MANY\""), 23u);
   EXPECT_EQ(count("\"G255.PIC 01/01/1994  00:00:00\""), 1u);
+}
+
+// A signal that ends pictool while it draws takes the files it read out of
+// the images along.
+TEST_F(PictoolImagesTest, ASignalLeavesNoFileReadOutOfAnImageBehind) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    const std::string tmp = Path("tmp" + std::to_string(signal));
+    const std::string out = Path("out" + std::to_string(signal));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(tmp)) && QDir().mkpath(QString::fromStdString(out)));
+    // The image under 40 names: 200 graphs to draw, one at a time.
+    QStringList args = {"render", "--out-dir", QString::fromStdString(out), "-j", "1"};
+    const std::string image = Disk(1440, "", "many.img");
+    for (int i = 0; i < 40; ++i) {
+      const QString copy = Q("copy" + std::to_string(i) + ".img");
+      QFile::remove(copy);
+      ASSERT_TRUE(QFile::link(QString::fromStdString(image), copy));
+      args << copy;
+    }
+    QProcess pictool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TMPDIR", QString::fromStdString(tmp));
+    environment.remove("QT_QPA_PLATFORM");
+    pictool.setProcessEnvironment(environment);
+    pictool.start(QStringLiteral(KORVELT_BIN_DIR "/pictool"), args);
+    ASSERT_TRUE(pictool.waitForStarted());
+    // Once the first picture is there, the files of the images are.
+    for (int wait = 0; wait < 6000 && QDir(QString::fromStdString(out + "/copy0.img")).isEmpty(); ++wait)
+      pictool.waitForFinished(10);
+    ASSERT_EQ(pictool.state(), QProcess::Running) << "pictool ended before the signal";
+    const QStringList stage = {"pictool-*"};
+    EXPECT_EQ(QDir(QString::fromStdString(tmp)).entryList(stage, QDir::Dirs | QDir::Hidden).size(), 1);
+    ::kill(static_cast<pid_t>(pictool.processId()), signal);
+    ASSERT_TRUE(pictool.waitForFinished(60000));
+    EXPECT_EQ(pictool.exitStatus(), QProcess::CrashExit);
+    // (Qt's own runtime folder may stand there; it is no file of an image.)
+    EXPECT_EQ(QDir(QString::fromStdString(tmp)).entryList(stage, QDir::AllEntries | QDir::Hidden),
+              QStringList());
+  }
 }
 
 }  // namespace
