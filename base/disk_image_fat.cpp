@@ -18,6 +18,9 @@ std::uint32_t Long(const unsigned char* p) {
 
 // The most bytes that one folder may hold: 65536 entries of 32 bytes.
 constexpr std::uint64_t kFolderBytes = 65536u * 32u;
+// The most bytes of folders that one catalogue reads: cross-linked folders
+// may hold each other's clusters many times over.
+constexpr std::uint64_t kAllFolderBytes = 64u << 20;
 // The largest FAT that is read into memory (a FAT32 disk of some 16 million
 // clusters).
 constexpr std::uint64_t kFatBytes = 64u << 20;
@@ -146,6 +149,7 @@ class FatReader : public DiskImageReader {
   std::vector<std::pair<std::uint32_t, std::uint64_t>> extents_;
   std::vector<std::string> paths_;
   std::set<std::uint32_t> foldersSeen_;
+  mutable std::uint64_t folderBytes_ = 0;  // read by the catalogue so far
 };
 
 bool FatReader::Prepare(std::string* error) {
@@ -271,6 +275,11 @@ bool FatReader::ReadFolder(std::uint32_t first, const std::string& path, std::st
   }
   std::vector<std::uint32_t> clusters;
   if (!Chain(first, 0, true, path.empty() ? "the root folder" : path, &clusters, error)) return false;
+  folderBytes_ += std::uint64_t{clusters.size()} * clusterBytes_;
+  if (folderBytes_ > kAllFolderBytes) {
+    *error = "folders of more than " + std::to_string(kAllFolderBytes >> 20) + " MB";
+    return false;
+  }
   return ReadChain(clusters, std::uint64_t{clusters.size()} * clusterBytes_,
                    path.empty() ? "the root folder" : path, bytes, error);
 }
@@ -359,6 +368,7 @@ bool FatReader::Catalogue(std::string* label, std::vector<DiskEntry>* entries, s
   extents_.clear();
   paths_.clear();
   foldersSeen_.clear();
+  folderBytes_ = 0;
   std::string root;
   const std::uint32_t rootFirst = bits_ == 32 ? g_.rootCluster : 0;
   if (rootFirst != 0) foldersSeen_.insert(rootFirst);
@@ -373,12 +383,19 @@ bool FatReader::ReadEach(const std::vector<std::size_t>& wanted,
                          std::string* error) {
   std::vector<std::uint32_t> clusters;
   std::string data;
+  std::uint64_t total = 0;
   for (std::size_t index : wanted) {
     if (index >= extents_.size()) continue;
     const auto [first, size] = extents_[index];
     data.clear();
     if (size > kDiskImageFileLimit) {
       *error = paths_[index] + " is larger than " + std::to_string(kDiskImageFileLimit >> 20) + " MB";
+      return false;
+    }
+    // Files that share their clusters may each be as large as the disk.
+    total += size;
+    if (total > kDiskImageTotalLimit) {
+      *error = "its files come to more than " + std::to_string(kDiskImageTotalLimit >> 20) + " MB";
       return false;
     }
     if (size > 0 && (!Chain(first, size, false, paths_[index], &clusters, error) ||

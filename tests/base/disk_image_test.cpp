@@ -380,6 +380,34 @@ TEST_F(DiskImageTest, NamesThatWouldLeaveTheImageOrStandTwiceAreLeftOut) {
   EXPECT_EQ(linear, 1u);
 }
 
+// Folders that share their clusters: each is read once, but together they
+// would have the disk read hundreds of times over.
+TEST_F(DiskImageTest, CrossLinkedFoldersAreReadOnlyUpToALimit) {
+  Fat12 disk(fixtures::ReadWhole(MakeDisk(1440, "")));
+  const unsigned total =
+      static_cast<unsigned char>(disk.bytes[19]) | static_cast<unsigned char>(disk.bytes[20]) << 8;
+  const unsigned clusters = (total - static_cast<unsigned>(disk.Data() / disk.sector)) / disk.cluster;
+  // One chain through every cluster, each full of deleted entries.
+  for (unsigned n = 2; n < clusters + 1; ++n) disk.SetFat(n, n + 1);
+  disk.SetFat(clusters + 1, 0xFFF);
+  std::fill(disk.bytes.begin() + static_cast<long>(disk.Data()), disk.bytes.end(), '\xE5');
+  // 200 folders of the root, each starting a little further along it.
+  std::fill(disk.bytes.begin() + static_cast<long>(disk.Root()),
+            disk.bytes.begin() + static_cast<long>(disk.Data()), '\0');
+  for (unsigned i = 0; i < 200; ++i) {
+    char name[12];
+    std::snprintf(name, sizeof name, "F%-10u", i);
+    const std::size_t at = disk.Root() + 32 * i;
+    std::memcpy(&disk.bytes[at], name, 11);
+    disk.bytes[at + 11] = 0x10;
+    disk.SetWord(at + 26, 2 + i);
+  }
+  ASSERT_TRUE(fixtures::WriteWhole(Path("crossed.img"), disk.bytes));
+  DiskImage image;
+  EXPECT_FALSE(image.Open(Path("crossed.img")));
+  EXPECT_EQ(image.Error(), "folders of more than 64 MB");
+}
+
 TEST_F(DiskImageTest, AnArchiveThatInflatesWithoutEndIsStoppedAtTheLimit) {
   // 80 MB of zeros, some 80 KB in the archive.
   const std::string tree = Path("bomb");
