@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "pic/pic_format.h"
 #include "platform/kernel.h"
 #include "tools/pictool/pictool.h"
 
@@ -131,7 +132,19 @@ bool SplitImageMember(const std::string& arg, std::string* image, std::string* i
   return false;
 }
 
-bool IsImageArgument(const std::string& arg) { return LooksLikeDiskImage(arg); }
+bool IsImageArgument(const std::string& arg) {
+  // A file that begins as a graph begins is a graph, whatever else its
+  // bytes might look like.
+  std::FILE* file = HostFileOpen(arg.c_str(), "rb");
+  if (file != nullptr) {
+    unsigned char start[PIC_HEADER_SIZE] = {};
+    const bool graph = std::fread(start, 1, sizeof start, file) == sizeof start &&
+                       std::memcmp(start, PicHeader, sizeof start) == 0;
+    std::fclose(file);
+    if (graph) return false;
+  }
+  return LooksLikeDiskImage(arg);
+}
 
 bool RefuseImageOutput(const std::string& output) {
   std::string image, inside;

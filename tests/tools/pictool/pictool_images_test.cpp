@@ -301,4 +301,19 @@ TEST_F(PictoolImagesTest, ASignalLeavesNoFileReadOutOfAnImageBehind) {
   }
 }
 
+// A graph of a diskette's size whose bytes at 512 are those of a DOS 1
+// diskette's FAT is still a graph: it begins as graphs begin.
+TEST_F(PictoolImagesTest, AGraphIsNeverTakenForAnImage) {
+  std::string graph = fixtures::ReadWhole(fixtures::RealPic("DISK1988_LINEAR.PIC"));
+  graph.resize(360 * 1024, '\0');
+  graph[512] = static_cast<char>(0xFD);
+  graph[513] = graph[514] = static_cast<char>(0xFF);
+  ASSERT_TRUE(fixtures::WriteWhole(Path("LOOKALIK.PIC"), graph));
+  ASSERT_EQ(::mkdir(Path("out").c_str(), 0700), 0);
+  const ToolRun run = Pictool({"render", "--out-dir", Q("out"), Q("LOOKALIK.PIC")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(QFile::exists(Q("out/LOOKALIK.png")));
+  EXPECT_EQ(Pictool({"list", Q("LOOKALIK.PIC")}).exitCode, 0);  // as an image it opens, if asked
+}
+
 }  // namespace
