@@ -19,7 +19,7 @@ using fixtures::DiskFile;
 class DiskImageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fixtures::HaveTools({"mkfs.fat", "mcopy", "mmd", "zip", "xorriso"}))
+    if (!fixtures::HaveTools({"mkfs.fat", "mcopy", "mmd", "mlabel", "zip", "xorriso"}))
       GTEST_SKIP() << "mtools, dosfstools, zip or xorriso missing (scripts/setup.sh test)";
     ASSERT_TRUE(dir_.isValid());
     work_ = dir_.path().toStdString();
@@ -197,6 +197,11 @@ TEST_F(DiskImageTest, TakesTheRootLabelEntryOverTheBootSectorsAndTheBootSectorsW
   EXPECT_EQ(image.Label(), "ROOTLABEL");
   ASSERT_TRUE(image.Open(Path("boot.img")));
   EXPECT_EQ(image.Label(), "BOOTLABEL");
+  // A label that mlabel gives a disk made without one.
+  const std::string relabelled = MakeDisk(720, "");
+  ASSERT_TRUE(fixtures::Run("mlabel", {"-i", QString::fromStdString(relabelled), "::GIVEN LATER"}));
+  ASSERT_TRUE(image.Open(relabelled));
+  EXPECT_EQ(image.Label(), "GIVEN LATER");
 }
 
 TEST_F(DiskImageTest, KnowsADiskByItsBootSectorOrItsFatNotByItsName) {
