@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -173,10 +174,6 @@ class JobFolder {
       ::unlink(links_[i].c_str());
       ForgetTemporary(linkSlots_[i]);
     }
-    for (std::size_t i = folders_.size(); i-- > 0;) {
-      ::rmdir(folders_[i].c_str());
-      ForgetTemporary(folderSlots_[i]);
-    }
     if (!path_.empty()) {
       ::rmdir(path_.c_str());
       ForgetTemporary(folderSlot_);
@@ -188,16 +185,6 @@ class JobFolder {
   bool IsValid() const { return !path_.empty(); }
   int Error() const { return error_; }
   const std::string& Path() const { return path_; }
-
-  // A folder named name in the folder, for the links of one selection.
-  bool MakeFolder(const std::string& name) {
-    const std::string folder = path_ + "/" + name;
-    TemporaryCreation creation;
-    if (!creation.MayCreate() || ::mkdir(folder.c_str(), 0700) != 0) return false;
-    folders_.push_back(folder);
-    folderSlots_.push_back(RegisterTemporary(folder.c_str(), TemporaryKind::Folder));
-    return true;
-  }
 
   // A link named name in the folder that leads to target.
   bool Place(const std::string& target, const std::string& name) {
@@ -215,8 +202,6 @@ class JobFolder {
   int folderSlot_ = -1;
   std::vector<std::string> links_;
   std::vector<int> linkSlots_;
-  std::vector<std::string> folders_;
-  std::vector<int> folderSlots_;
 };
 
 // One selection of the job: files that take part in it under the names of
@@ -333,9 +318,10 @@ bool SheetGroups(const std::vector<std::string>& args, const std::string& plainL
   return all;
 }
 
-// Links the files of a group into a folder of its own in the job's folder,
-// under the names that they take part under.
-bool PlaceGroup(SheetGroup* group, JobFolder* job, std::size_t number) {
+// Links the files of a group into a job folder of its own (made into
+// folders, each known to the signal handler with its links), under the
+// names that they take part under.
+bool PlaceGroup(SheetGroup* group, std::vector<std::unique_ptr<JobFolder>>* folders) {
   QSet<QString> taken;
   for (const std::string& base : group->bases)
     group->names.push_back(JobName(base, &taken).toUtf8().toStdString());
@@ -351,16 +337,17 @@ bool PlaceGroup(SheetGroup* group, JobFolder* job, std::size_t number) {
     group->directory = folder;
     return true;
   }
-  const std::string name = std::to_string(number);
-  if (!job->MakeFolder(name)) {
-    PictoolMessage("pictool: cannot make a directory for the job: %s\n", std::strerror(errno));
+  folders->push_back(std::make_unique<JobFolder>());
+  JobFolder& job = *folders->back();
+  if (!job.IsValid()) {
+    PictoolMessage("pictool: cannot make a directory for the job: %s\n", std::strerror(job.Error()));
     return false;
   }
-  group->directory = job->Path() + "/" + name;
+  group->directory = job.Path();
   for (std::size_t i = 0; i < group->files.size(); ++i) {
     const std::string& file = group->files[i];
     char* real = ::realpath(file.c_str(), nullptr);
-    const bool placed = real != nullptr && job->Place(real, name + "/" + group->names[i]);
+    const bool placed = real != nullptr && job.Place(real, group->names[i]);
     std::free(real);
     if (!placed) {
       PictoolMessage("pictool: cannot place %s in the job's directory\n", file.c_str());
@@ -443,15 +430,11 @@ int PictoolSheet(const std::vector<std::string>& args, const PictoolOptions& opt
     return PICTOOL_FAILED;
   }
 
-  JobFolder jobDirectory;
-  if (!jobDirectory.IsValid()) {
-    PictoolMessage("pictool: cannot make a directory for the job: %s\n", std::strerror(jobDirectory.Error()));
-    return PICTOOL_FAILED;
-  }
   // Every group is placed before the job, so that a failure leaves no
   // sheet half printed.
-  for (std::size_t g = 0; g < Groups.size(); ++g) {
-    if (!PlaceGroup(&Groups[g], &jobDirectory, g)) return PICTOOL_FAILED;
+  std::vector<std::unique_ptr<JobFolder>> jobFolders;
+  for (SheetGroup& group : Groups) {
+    if (!PlaceGroup(&group, &jobFolders)) return PICTOOL_FAILED;
   }
   App.FilesChosen = 1;
   App.PanelChoice = static_cast<std::int16_t>(PANEL_PER_PAGE_BASE + options.perPage);
@@ -478,7 +461,7 @@ int PictoolSheet(const std::vector<std::string>& args, const PictoolOptions& opt
   CellsBefore = 0;
   NextGroup = 0;
   {
-    JobDirectory current(QFile::decodeName(jobDirectory.Path().c_str()));
+    JobDirectory current(QFile::decodeName(Groups.front().directory.c_str()));
     LoadNextGroup();
     PrintJobEnded = KeepJobLog;
     PrintCellDrawn = NoteCell;
