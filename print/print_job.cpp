@@ -142,28 +142,14 @@ void StartPrintPage() {
   layout.PageFirst = static_cast<std::int16_t>(layout.PageFirst + perPage);
 }
 
-void PrintSelection(HWND mainWindow) {
-  std::memset(&PrintJob.PrintDialogData, 0, sizeof PrintJob.PrintDialogData);
-  PrintJob.PrintDialogData.lStructSize = kPrintDialogSize;
-  PrintJob.PrintDialogData.hwndOwner = mainWindow;
-  PrintJob.PrintDialogData.Flags = PD_RETURNDC | PD_NOPAGENUMS | PD_NOSELECTION;
+namespace {
 
-  // The program leaves the printer's orientation to the user's choice in the
-  // dialog's Setup, and reminds him of it every time.
-  if (Landscape()) {
-    MessageBox(mainWindow, "Choose SETUP in dialogbox\nSelect LANDSCAPE orientation", "Selection ", MB_OK);
-  }
-  // A job printed to a PDF file is proposed under the job's name.
-  SetPrintDocumentName(kJobName);
-  if (!PrintDlg(&PrintJob.PrintDialogData)) return;
-  HDC hdc = PrintJob.PrintDialogData.hDC;
-
-  SetCursor(LoadCursor(nullptr, IDC_WAIT));
-  // The dialog has spoilt the splash picture. Without a main window (pictool)
-  // there is none to redraw.
-  if (mainWindow != nullptr) SendMessage(mainWindow, WM_PAINTSPLASH, 0, 0);
-
-  Escape(hdc, STARTDOC, static_cast<int>(std::strlen(kJobName)), kJobName, nullptr);
+// The pages of the selection on a job under way, from a page of their own:
+// the grid, each page's set-up with its text lines, one graph a cell and
+// the NEWFRAME of every page. After a last page that the graphs filled, the
+// layout's row stands at the grid's last (the caller sets up the page that
+// follows); else the last page is sent.
+void PrintSelectedPages(HWND mainWindow, HDC hdc) {
   PrintLayoutRecord& layout = PrintJob.PrintLayout;
   const PageGridSize grid = PageGrid(App.PanelChoice, Landscape());
   layout.GridColumns = grid.columns;
@@ -205,12 +191,47 @@ void PrintSelection(HWND mainWindow) {
     }
     if (layout.GridRow >= layout.GridRows) {
       Escape(hdc, NEWFRAME, 0, nullptr, nullptr);
-      StartPrintPage();
+      if (i + 1 < App.SelectedCount) StartPrintPage();
     }
   }
   if (App.GraphsPerPage != 0 && App.SelectedCount % App.GraphsPerPage != 0) {
     Escape(hdc, NEWFRAME, 0, nullptr, nullptr);
   }
+}
+
+}  // namespace
+
+void PrintSelection(HWND mainWindow, bool (*nextSelection)()) {
+  std::memset(&PrintJob.PrintDialogData, 0, sizeof PrintJob.PrintDialogData);
+  PrintJob.PrintDialogData.lStructSize = kPrintDialogSize;
+  PrintJob.PrintDialogData.hwndOwner = mainWindow;
+  PrintJob.PrintDialogData.Flags = PD_RETURNDC | PD_NOPAGENUMS | PD_NOSELECTION;
+
+  // The program leaves the printer's orientation to the user's choice in the
+  // dialog's Setup, and reminds him of it every time.
+  if (Landscape()) {
+    MessageBox(mainWindow, "Choose SETUP in dialogbox\nSelect LANDSCAPE orientation", "Selection ", MB_OK);
+  }
+  // A job printed to a PDF file is proposed under the job's name.
+  SetPrintDocumentName(kJobName);
+  if (!PrintDlg(&PrintJob.PrintDialogData)) return;
+  HDC hdc = PrintJob.PrintDialogData.hDC;
+
+  SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  // The dialog has spoilt the splash picture. Without a main window (pictool)
+  // there is none to redraw.
+  if (mainWindow != nullptr) SendMessage(mainWindow, WM_PAINTSPLASH, 0, 0);
+
+  Escape(hdc, STARTDOC, static_cast<int>(std::strlen(kJobName)), kJobName, nullptr);
+  bool more = false;
+  do {
+    PrintSelectedPages(mainWindow, hdc);
+    more = nextSelection != nullptr && nextSelection();
+    // The set-up that follows a last full page draws its disk line on a
+    // page that the job never sends; a selection that follows begins its
+    // own page instead.
+    if (PrintJob.PrintLayout.GridRow >= PrintJob.PrintLayout.GridRows && !more) StartPrintPage();
+  } while (more);
   Escape(hdc, ENDDOC, 0, nullptr, nullptr);
 
   if (PrintJobEnded != nullptr) PrintJobEnded(hdc);

@@ -50,8 +50,11 @@ void PrintCommand(HWND mainWindow);
 // file in a cell of its page, the disk line and one dated line per file. The
 // job keeps its layout and the dialog's record in PrintJob; after the dialog
 // it has the main window, when there is one, draw its splash picture again
-// (WM_PAINTSPLASH).
-void PrintSelection(HWND mainWindow);
+// (WM_PAINTSPLASH). When nextSelection is given, it is called after the
+// pages of each selection; when it has put another selection in place (the
+// file table, the selection, the label, the current directory) it returns
+// true, and the same job prints that one too, from a page of its own.
+void PrintSelection(HWND mainWindow, bool (*nextSelection)() = nullptr);
 
 // Sets up the page that the printer is on and draws its text lines.
 void StartPrintPage();

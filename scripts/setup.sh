@@ -10,7 +10,13 @@ set -euo pipefail
 # which the benchmarks also compare pictool with, and takes Debian's
 # hardening flags from dpkg-buildflags (dpkg-dev).
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev libgl-dev libfontconfig-dev libdeflate-dev fonts-liberation libblkid-dev
+          libarchive-dev
           libgtest-dev libbenchmark-dev dpkg-dev file librsvg2-bin)
+# With "bench" also what the catalogue benchmark makes its diskette images
+# with: Debian's own tools.
+if [ "${1:-}" = "bench" ]; then
+  packages+=(mtools dosfstools zip)
+fi
 if [ "${1:-}" = "test" ]; then
   # The install's checks (desktop entry, MIME type, manual pages, completion),
   # a print to a real CUPS queue that writes PDF files, and the real-window
@@ -22,6 +28,9 @@ if [ "${1:-}" = "test" ]; then
   packages+=(xvfb xdotool imagemagick desktop-file-utils shared-mime-info libglib2.0-bin man-db bash-completion
              cups printer-driver-cups-pdf poppler-utils openbox x11-utils fonts-urw-base35 lintian appstream
              libxml2-utils)
+  # Diskette images, ZIP archives and ISO 9660 images for the tests, made
+  # with the tools that make real ones.
+  packages+=(mtools dosfstools zip xorriso)
 fi
 
 missing=()

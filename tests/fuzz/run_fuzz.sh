@@ -14,7 +14,7 @@ root=$PWD
 seconds="${1:-600}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(fuzz_dump fuzz_compiler fuzz_render fuzz_bitmap fuzz_settings)
+[ ${#targets[@]} -eq 0 ] && targets=(fuzz_dump fuzz_compiler fuzz_render fuzz_bitmap fuzz_settings fuzz_disk_image)
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DKORVELT_FUZZ=ON -DKORVELT_SANITIZE=ON \
   -DKORVELT_TESTS=OFF -DKORVELT_BENCH=OFF >/dev/null

@@ -17,7 +17,7 @@ data=$source/tests/data
 
 missing=()
 for tool in desktop-file-validate update-mime-database gio man groff file cpack dpkg-deb dpkg-shlibdeps Xvfb xdotool \
-  import identify convert lintian appstreamcli; do
+  import identify convert lintian appstreamcli mkfs.fat mcopy; do
   command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
 done
 [ -f /usr/share/bash-completion/bash_completion ] || missing+=(bash-completion)
@@ -165,6 +165,10 @@ cp "$data/realpic/DISK0588_DEMI.PIC" "$work/files/graph.dat"
 cp "$data/realpic/DISK1988_LINEAR.PIC" "$work/files/LINEAR.PIC"
 cp "$source/samples/BARS.PRN" "$work/files/PIC.PRN"
 printf 'no graph at all\n' >"$work/files/notes.dat"
+# A diskette image with a graph in a folder, as mtools makes one.
+mkfs.fat -C "$work/files/DISK.IMG" 360 >/dev/null
+MTOOLS_SKIP_CHECK=1 MTOOLSRC=/dev/null mmd -i "$work/files/DISK.IMG" ::SUB
+MTOOLS_SKIP_CHECK=1 MTOOLSRC=/dev/null mcopy -i "$work/files/DISK.IMG" "$work/files/LINEAR.PIC" ::SUB
 content_type() { gio info -a standard::content-type "$1" | sed -n 's/^ *standard::content-type: //p'; }
 for check in "graph.dat application/x-korvelt-pic" "LINEAR.PIC application/x-korvelt-pic" "PIC.PRN text/plain" \
   "notes.dat text/plain"; do
@@ -292,14 +296,21 @@ completion=$(
   # After "--" a word that begins with "--" is a file name.
   complete_words pictool render -- --fo
   complete_words pictool dump -- ""
+  complete_words pictool li
+  complete_words pictool list ""
+  # Bash completes only the part after the last colon, where it breaks words.
+  complete_words pictool trace DISK.IMG::S
 )
 expected_completion="render
 --font-height --font-weight --font-face --format
 png svg pdf
 --line --landscape --label
-LINEAR.PIC
+DISK.IMG LINEAR.PIC
 
-LINEAR.PIC"
+DISK.IMG LINEAR.PIC
+list
+DISK.IMG
+SUB/LINEAR.PIC"
 [ "$completion" = "$expected_completion" ] || {
   fail "pictool's completion:"
   diff <(echo "$expected_completion") <(echo "$completion") >&2 || true

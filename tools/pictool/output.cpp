@@ -13,6 +13,7 @@
 
 #include "base/atomic_file.h"
 #include "base/terminal_text.h"
+#include "tools/pictool/images.h"
 #include "tools/pictool/pictool.h"
 
 namespace {
@@ -168,7 +169,8 @@ const char* PictoolReadReason(const std::string& path, int error) {
 
 bool IsPictoolInput(const std::string& output, const std::vector<std::string>& inputs) {
   for (const std::string& input : inputs) {
-    if (IsSameFile(input.c_str(), output.c_str())) {
+    // A file inside an image is that image, which is never written over.
+    if (IsSameFile(HostFileOfInput(input).c_str(), output.c_str())) {
       PictoolMessage("pictool: %s: is an input file\n", output.c_str());
       return true;
     }

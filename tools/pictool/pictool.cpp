@@ -15,6 +15,7 @@
 #include "pic/pic_format.h"
 #include "base/temporary_files.h"
 #include "platform/kernel/kernel.h"
+#include "tools/pictool/images.h"
 
 namespace {
 
@@ -26,6 +27,8 @@ const char kUsage[] =
     "       pictool trace IN [options]\n"
     "       pictool sheet OUT.pdf FILE... [options]\n"
     "       pictool sheet --trace FILE... [options]\n"
+    "       pictool list IMAGE...\n"
+    "A FILE may be a diskette image or archive (every graph in it), or IMAGE::PATH (one file in it).\n"
     "options: --size WxH  --fit N  --format png|svg|pdf  --client WxH  --line ID\n"
     "         --font-height N  --font-weight N  --font-face NAME  --per-page N  --landscape\n"
     "         --page WxH  --label TEXT\n"
@@ -49,6 +52,14 @@ const char kHelp[] =
     "                                      the graphs printed as the Print command prints them\n"
     "       pictool sheet --trace FILE... [options]\n"
     "                                      the log of that print job\n"
+    "       pictool list IMAGE...          the files of diskette images and archives: path, size,\n"
+    "                                      date and kind (graph, bitmap, other), and the label\n"
+    "\n"
+    "Wherever a graph may stand, a raw FAT diskette or disk image, a ZIP archive or an ISO 9660\n"
+    "image may stand for every graph inside (render --out-dir draws them into DIR/IMAGE/PATH;\n"
+    "sheet prints each folder of each image from a page of its own, with the image's label and\n"
+    "each file's own date), and IMAGE::PATH for the one file PATH inside (disk.img::SUB/A.PIC).\n"
+    "Images are only read, never written.\n"
     "\n"
     "options:\n"
     "  --size WxH          viewer client size in pixels (render, trace; default 1600x1150),\n"
@@ -103,8 +114,10 @@ bool ParseSize(const char* text, int* width, int* height) {
 // runs.
 int EndNow(int code) {
 #if defined(__SANITIZE_ADDRESS__)
+  RemoveImageStage();
   return code;
 #else
+  RemoveImageStage();
   std::fflush(stdout);
   std::fflush(stderr);
   std::_Exit(code);
@@ -233,7 +246,8 @@ int main(int argc, char** argv) {
   PicMessageBox = ShowPicMessage;
   // pictool's names are host paths, and what it reads must be a regular
   // file, as in the program: a named pipe is never waited on.
-  PicOpenFile = HostFileOpen;
+  // A file inside an image is read under its IMAGE::PATH name.
+  PicOpenFile = PictoolOpenFile;
   ApplyPictoolOptions(options);
   // Memory that runs out is the failure of the command, told with the file
   // it worked on; the new files of the command go as the exception leaves
@@ -244,6 +258,7 @@ int main(int argc, char** argv) {
     if (command == "render") return EndNow(PictoolRender(positional, options));
     if (command == "trace") return EndNow(PictoolTrace(positional, options));
     if (command == "sheet") return EndNow(PictoolSheet(positional, options, trace));
+    if (command == "list") return EndNow(PictoolList(positional));
   } catch (const std::bad_alloc&) {
     const std::string& file = !options.outDir.empty() ? options.outDir
                               : positional.empty()    ? command

@@ -33,6 +33,7 @@
 #include "base/atomic_file.h"
 #include "graph/graph_target.h"
 #include "pic/pic_format.h"
+#include "tools/pictool/images.h"
 #include "tools/pictool/pictool.h"
 
 namespace {
@@ -92,6 +93,16 @@ bool EndsWith(const std::string& text, const char* ending) {
     if (c != tail[i]) return false;
   }
   return true;
+}
+
+// render and trace draw one graph: a whole image is refused, with the way
+// to name one of its graphs.
+bool OneGraphOfImage(const std::string& in) {
+  std::string image, inside;
+  if (SplitImageMember(in, &image, &inside) || !IsImageArgument(in)) return true;
+  PictoolMessage("pictool: %s: an image of many files; name one as %s::PATH (pictool list shows them)\n",
+                 in.c_str(), in.c_str());
+  return false;
 }
 
 }  // namespace
@@ -279,14 +290,41 @@ const char* EndingOf(PictoolPicture kind) {
 }
 
 // DIR/NAME.png for FILE, NAME being FILE's own name without its folder and
-// without its last ending.
+// without its last ending; for a file inside an image, DIR/IMAGE/PATH.png,
+// IMAGE the image's own name and PATH the file's path inside it without its
+// last ending.
 std::string BatchOutput(const std::string& dir, const std::string& file, PictoolPicture kind) {
-  std::string name = file.substr(file.find_last_of('/') + 1);
-  const std::size_t dot = name.find_last_of('.');
-  if (dot != std::string::npos && dot > 0) name.erase(dot);
   std::string path = dir;
   if (path.back() != '/') path += '/';
+  std::string image, name;
+  if (SplitImageMember(file, &image, &name)) {
+    path += image.substr(image.find_last_of('/') + 1) + "/";
+  } else {
+    name = file.substr(file.find_last_of('/') + 1);
+  }
+  const std::size_t dot = name.find_last_of('.');
+  const std::size_t slash = name.find_last_of('/');
+  if (dot != std::string::npos && dot > (slash == std::string::npos ? 0 : slash + 1)) name.erase(dot);
   return path + name + "." + EndingOf(kind);
+}
+
+// The folders between DIR and the picture of a file inside an image, made
+// where they are missing; an existing one must be a folder, not a link.
+bool MakeImageFolders(const std::string& dir, const std::string& out) {
+  std::string base = dir;
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  for (std::size_t slash = out.find('/', base.size() + 1); slash != std::string::npos;
+       slash = out.find('/', slash + 1)) {
+    const std::string folder = out.substr(0, slash);
+    if (::mkdir(folder.c_str(), 0777) == 0) continue;
+    struct stat info {};
+    if (errno != EEXIST || ::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+      const int error = errno == EEXIST ? ENOTDIR : errno;
+      PictoolMessage("pictool: %s: cannot be written: %s\n", folder.c_str(), std::strerror(error));
+      return false;
+    }
+  }
+  return true;
 }
 
 // How many threads draw at once: one for each core the process may run on,
@@ -360,7 +398,16 @@ int RenderBatch(const std::vector<std::string>& files, const PictoolOptions& opt
   std::set<std::pair<dev_t, ino_t>> inputs;
   for (const std::string& file : files) {
     struct stat info {};
-    if (::stat(file.c_str(), &info) == 0) inputs.insert({info.st_dev, info.st_ino});
+    if (::stat(HostFileOfInput(file).c_str(), &info) == 0) inputs.insert({info.st_dev, info.st_ino});
+  }
+  // The pictures of an image's files go into folders of their own.
+  std::vector<bool> placeable(files.size(), true);
+  bool unplaced = false;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (HostFileOfInput(files[i]) != files[i] && !MakeImageFolders(options.outDir, outputs[i])) {
+      placeable[i] = false;
+      unplaced = true;
+    }
   }
   auto isInput = [&inputs](const std::string& out) {
     struct stat info {};
@@ -380,7 +427,7 @@ int RenderBatch(const std::vector<std::string>& files, const PictoolOptions& opt
   PrepareViewerState();
   const AppState start = App;
   std::atomic<std::size_t> next{0};
-  std::atomic<bool> failed{false};
+  std::atomic<bool> failed{unplaced};
   std::mutex doneMutex;
   std::condition_variable doneChanged;
   std::size_t done = 0;
@@ -395,7 +442,8 @@ int RenderBatch(const std::vector<std::string>& files, const PictoolOptions& opt
         Drawing = DrawingState{};
         // The names in DIR are made here: a link planted under one is
         // replaced, never followed.
-        if (RenderPicture(files[i], outputs[i], kind, AtomicNaming::Program, options, isInput) != PICTOOL_OK)
+        if (!placeable[i] ||
+            RenderPicture(files[i], outputs[i], kind, AtomicNaming::Program, options, isInput) != PICTOOL_OK)
           failed = true;
       } catch (const std::bad_alloc&) {
         PictoolMessage("pictool: %s: cannot be drawn: %s\n", files[i].c_str(), std::strerror(ENOMEM));
@@ -435,10 +483,18 @@ int RenderBatch(const std::vector<std::string>& files, const PictoolOptions& opt
 }  // namespace
 
 int PictoolRender(const std::vector<std::string>& args, const PictoolOptions& options) {
-  if (!options.outDir.empty()) return RenderBatch(args, options);
+  if (!options.outDir.empty()) {
+    // An image stands for every graph inside it.
+    std::vector<std::string> files;
+    const bool read = ExpandImageArguments(args, &files);
+    if (files.empty() && !read) return PICTOOL_FAILED;
+    const int code = RenderBatch(files, options);
+    return code == PICTOOL_OK && !read ? PICTOOL_FAILED : code;
+  }
   if (args.size() != 2) return PictoolUsage("render takes IN and OUT");
   const std::string& in = args[0];
   const std::string& out = args[1];
+  if (!OneGraphOfImage(in) || RefuseImageOutput(out) || !ReadImageMembers({in})) return PICTOOL_FAILED;
   // A thumbnailer names its output as it likes; --format says what to write.
   PictoolPicture kind;
   if (!KindOfPicture(out, options.format, &kind)) {
@@ -451,6 +507,7 @@ int PictoolRender(const std::vector<std::string>& args, const PictoolOptions& op
 int PictoolTrace(const std::vector<std::string>& args, const PictoolOptions& options) {
   if (args.size() != 1) return PictoolUsage("trace takes IN");
   const std::string& in = args[0];
+  if (!OneGraphOfImage(in) || !ReadImageMembers({in})) return PICTOOL_FAILED;
   if (!StartPictoolGui()) {
     PictoolMessage("pictool: %s: cannot be drawn: %s\n", in.c_str(), std::strerror(errno));
     return PICTOOL_FAILED;
