@@ -108,7 +108,9 @@ void _dos_findclose(find_t* result);
 // of characters and "?" for one, "*.*" for all. Names that fit the 8.3
 // form come in upper case, as from the search above; every other name
 // comes whole, as it stands on the disk (see dos.cpp for the names left
-// out). 0 when an entry was found.
+// out), and so does the second of two names that differ only in case
+// (LINEAR.PIC, then linear.pic), which would otherwise share one DOS name.
+// 0 when an entry was found.
 constexpr int DOS_LONG_NAME_SIZE = 256;  // a host name's 255 bytes and the NUL
 struct DosLongFind {
   char attrib;

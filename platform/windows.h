@@ -9,3 +9,4 @@
 #include "platform/shell.h"
 #include "platform/bwcc.h"
 #include "platform/dos.h"
+#include "platform/name_order.h"

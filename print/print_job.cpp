@@ -129,7 +129,7 @@ void StartPrintPage() {
   int row = layout.GridRows - 1;
   int column = 0;
   for (int s = layout.PageFirst; s < layout.PageFirst + perPage && s < App.SelectedCount; ++s) {
-    HeaderLine(App.FileTable[App.Selection[s]], line, sizeof line);
+    HeaderLine(SelectedFile(s), line, sizeof line);
     SetTextAlign(hdc, TA_BASELINE | TA_RIGHT);
     ++column;
     DrawHeaderText(hdc, column * (layout.PageWidth - layout.CellX) / layout.GridColumns,
@@ -139,7 +139,7 @@ void StartPrintPage() {
       --row;
     }
   }
-  layout.PageFirst = static_cast<std::int16_t>(layout.PageFirst + perPage);
+  layout.PageFirst += perPage;
 }
 
 void PrintSelection(HWND mainWindow) {
@@ -182,7 +182,7 @@ void PrintSelection(HWND mainWindow) {
 
     // The first selected file decides whether the whole selection is graphs
     // or bitmaps. A bitmap is stretched over its cell on the printer.
-    const char* fileName = App.FileTable[App.Selection[i]];
+    const char* fileName = SelectedFile(i);
     bool drawn = false;
     if (IsBitmapName(CurrentFile())) {
       // A bitmap that could not be read is no longer held after its message.

@@ -62,7 +62,9 @@ class FilesTest : public ProgramTest {
   static bool EndsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
   }
-  std::vector<int> Selection() { return std::vector<int>(App.Selection, App.Selection + App.SelectedCount); }
+  std::vector<int> Selection() {
+    return std::vector<int>(App.Selection.begin(), App.Selection.begin() + App.SelectedCount);
+  }
 };
 
 // ---- Select ----------------------------------------------------------------
@@ -79,7 +81,7 @@ TEST_F(FilesTest, SelectListsSortedCandidatesAndTakesTheMarkedRows) {
 
   EXPECT_EQ(rows, (std::vector<std::string>{"A.BMP", "A.PIC", "B.PIC", "C.RLE", "LONGERNAME.PIC"}));
   EXPECT_EQ(Selection(), (std::vector<int>{1, 3}));
-  EXPECT_EQ(App.Selection[2], 0);
+  EXPECT_EQ(App.Selection.size(), 2u);
   EXPECT_EQ(App.PanelChoice, 602);
   EXPECT_EQ(App.GraphsPerPage, 2);
   EXPECT_EQ(App.FilesChosen, 1);
@@ -135,8 +137,8 @@ TEST_F(FilesTest, CopyToFirstPositionPutsTheMarkedFileAtTheHead) {
     EXPECT_EQ(marksAfter, std::vector<int>{3});
     EXPECT_EQ(Selection(), c.selection);
     EXPECT_STREQ(CurrentFile(), "B.PIC");
-    EXPECT_STREQ(App.FileTable[0], "B.PIC");
-    EXPECT_STREQ(App.FileTable[4], "C.RLE");
+    EXPECT_EQ(App.FileTable.at(0), "B.PIC");
+    EXPECT_EQ(App.FileTable.at(4), "C.RLE");
   }
 }
 
@@ -160,60 +162,6 @@ TEST_F(FilesTest, CopyToFirstPositionWithNoRowMarkedDoesNothing) {
   EXPECT_EQ(App.FilesChosen, 0);
   ASSERT_EQ(Shown().messageBoxes.size(), 1u);
   EXPECT_EQ(Shown().messageBoxes[0].text, "Quit Korvelt ?");
-}
-
-TEST_F(FilesTest, AFullListHolds255NamesAndRefusesAnotherCopy) {
-  // 250 graphs and 6 bitmaps: the graphs are listed first, then bitmaps
-  // until the table is full, without a word.
-  for (int i = 0; i < 250; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "G%03d.PIC", i);
-    Touch(directory_ / name);
-  }
-  for (int i = 0; i < 6; ++i) Touch(directory_ / ("B" + std::to_string(i) + ".BMP"));
-  std::vector<std::string> rows, rowsAfterCopy;
-  Script script;
-  Panel(script, CMD_SELECT);
-  script.Dialog("LISTSELECT", [&](HWND dlg) {
-    rows = automation::ListRows(dlg, kList);
-    automation::MarkRows(dlg, kList, {7});
-    automation::Press(dlg, kCopyToFirst);
-    rowsAfterCopy = automation::ListRows(dlg, kList);
-    automation::Press(dlg, IDOK);
-  });
-  script.MessageBox("Maximum of 255 files reached\n No more files will be copied", IDOK);
-  QuitWithYes(script);
-  EXPECT_EQ(Run(script), 0);
-  ExpectNoFailures();
-
-  ASSERT_EQ(rows.size(), 255u);
-  EXPECT_EQ(rows.front(), "B0.BMP");
-  EXPECT_EQ(rows[4], "B4.BMP");
-  EXPECT_EQ(rows[5], "G000.PIC");
-  EXPECT_EQ(rows.back(), "G249.PIC");
-  EXPECT_EQ(rowsAfterCopy, rows);
-  ASSERT_EQ(Shown().messageBoxes.size(), 2u);
-  EXPECT_EQ(Shown().messageBoxes[0].caption, "Maximum exceeded");
-  EXPECT_EQ(Shown().messageBoxes[0].style, MB_ICONERROR);
-  EXPECT_EQ(Selection(), std::vector<int>{7});
-}
-
-TEST_F(FilesTest, TwoHundredFiftySixGraphsListTheFirst255WithoutAMessage) {
-  for (int i = 0; i < 256; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "F%03d.PIC", i);
-    Touch(directory_ / name);
-  }
-  std::vector<std::string> rows;
-  Script script;
-  SelectRows(script, {254}, &rows);
-  QuitWithYes(script);
-  EXPECT_EQ(Run(script), 0);
-  ExpectNoFailures();
-  ASSERT_EQ(rows.size(), 255u);
-  EXPECT_EQ(rows.back(), "F254.PIC");
-  EXPECT_EQ(Shown().messageBoxes.size(), 1u);  // the quit question only
-  EXPECT_STREQ(CurrentFile(), "F254.PIC");
 }
 
 TEST_F(FilesTest, SecondSelectListsTheDirectoryAnew) {
@@ -279,7 +227,7 @@ TEST_F(FilesTest, DriveDirPicksAFileInAnotherDirectory) {
   EXPECT_EQ(Run(script), 0);
   ExpectNoFailures();
 
-  EXPECT_STREQ(App.FileTable[0], "GRAPH1.PIC");
+  EXPECT_EQ(App.FileTable.at(0), "GRAPH1.PIC");
   EXPECT_STREQ(App.CaptionName, "GRAPH1.PIC");
   EXPECT_STREQ(CurrentFile(), "GRAPH1.PIC");
   EXPECT_EQ(App.SelectedCount, 1);
@@ -330,7 +278,7 @@ TEST_F(FilesTest, DriveDirKeepsTheNameOfAPickedLink) {
   script.AlwaysMessageBox("Quit Korvelt ?", IDYES);
   EXPECT_EQ(Run(script), 0);
   ExpectNoFailures();
-  EXPECT_STREQ(App.FileTable[0], "LINK.PIC");
+  EXPECT_EQ(App.FileTable.at(0), "LINK.PIC");
   EXPECT_STREQ(App.CaptionName, "LINK.PIC");
   EXPECT_EQ(cwdOnPanel, "C:\\DATA");
   EXPECT_STREQ(DriveDir.OpenFileBuffer, "C:\\DATA\\LINK.PIC");
@@ -347,7 +295,7 @@ TEST_F(FilesTest, TypedNameWithoutExtensionGetsPic) {
   QuitWithYes(script);
   EXPECT_EQ(Run(script), 0);
   ExpectNoFailures();
-  EXPECT_STREQ(App.FileTable[0], "GRAPH2.PIC");
+  EXPECT_EQ(App.FileTable.at(0), "GRAPH2.PIC");
   EXPECT_STREQ(App.CaptionName, "GRAPH2.PIC");
 }
 
@@ -361,10 +309,10 @@ TEST_F(FilesTest, CancelAfterASelectOfSeveralClearsTheSelectionOnly) {
   EXPECT_EQ(Run(script), 0);
   ExpectNoFailures();
   EXPECT_EQ(App.SelectedCount, 0);
-  EXPECT_EQ(App.Selection[0], 0);
+  EXPECT_TRUE(App.Selection.empty());
   EXPECT_EQ(App.FilesChosen, 1);
   EXPECT_EQ(App.PanelChoice, 606);
-  EXPECT_STREQ(App.FileTable[0], "A.PIC");
+  EXPECT_EQ(App.FileTable.at(0), "A.PIC");
   // A cancel is no failure: no message.
   EXPECT_EQ(Shown().messageBoxes.size(), 1u);
 }
@@ -390,12 +338,14 @@ TEST_F(FilesTest, SecondDriveDirStartsFromThePreviousPath) {
   EXPECT_STREQ(CurrentFile(), "TWO.PIC");
 }
 
+// A: and B: without a medium change nothing, and each says so.
 TEST_F(FilesTest, DriveAWithoutMediumChangesNothing) {
   TouchAll(directory_, {"A.PIC", "B.PIC"});
   fs::create_directory(directory_ / "work");
   fs::current_path(directory_ / "work");
   Script script;
   Panel(script, CMD_DRIVE_A);
+  script.MessageBox("No disk in drive A:", IDOK);
   std::string cwd;
   unsigned drive = 0;
   script.Dialog("KNOPPEN", [&](HWND dlg) {
@@ -404,13 +354,18 @@ TEST_F(FilesTest, DriveAWithoutMediumChangesNothing) {
     _dos_getdrive(&drive);
     automation::Press(dlg, CMD_DRIVE_B);
   });
+  script.MessageBox("No disk in drive B:", IDOK);
   QuitWithYes(script);
   EXPECT_EQ(Run(script), 0);
   ExpectNoFailures();
   EXPECT_EQ(cwd, "C:\\WORK");
   EXPECT_EQ(drive, 3u);
   EXPECT_EQ(App.FilesChosen, 0);
-  EXPECT_TRUE(Shown().messageBoxes.size() == 1u);
+  ASSERT_EQ(Shown().messageBoxes.size(), 3u);
+  for (int i : {0, 1}) {
+    EXPECT_EQ(Shown().messageBoxes[i].caption, "Drive");
+    EXPECT_EQ(Shown().messageBoxes[i].style, static_cast<UINT>(MB_ICONINFORMATION));
+  }
   EXPECT_EQ(fs::current_path(), directory_ / "work");
 }
 

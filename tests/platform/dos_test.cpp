@@ -235,13 +235,14 @@ TEST_F(DosTest, LongNameSearchListsEveryNameWhole) {
     return names;
   };
   using Names = std::vector<std::string>;
-  const Names pics{"A.PIC",    "B.PIC", "Demo graph.pic", "DISK0571_PAYROLL.PIC",
-                   "LINK.PIC", "Q.PIC", "two.dots.pic",   "\xc3\xa9t\xc3\xa9.PIC"};
+  // Q.PIC and q.pic are two files: the second is listed under its own name.
+  const Names pics{"A.PIC", "B.PIC", "Demo graph.pic", "DISK0571_PAYROLL.PIC", "LINK.PIC",
+                   "Q.PIC", "q.pic", "two.dots.pic",   "\xc3\xa9t\xc3\xa9.PIC"};
   EXPECT_EQ(find("*.PIC"), pics);
   EXPECT_EQ(find("*.pic"), pics);
   EXPECT_EQ(find("C:\\*.PIC"), pics);
   EXPECT_EQ(find("*.BMP"), (Names{"A.BMP"}));
-  EXPECT_EQ(find("?.PIC"), (Names{"A.PIC", "B.PIC", "Q.PIC"}));
+  EXPECT_EQ(find("?.PIC"), (Names{"A.PIC", "B.PIC", "Q.PIC", "q.pic"}));
   EXPECT_EQ(find("*graph*"), (Names{"Demo graph.pic", "graph.pic~"}));
   EXPECT_EQ(find("*.*").size(), pics.size() + 3);  // A.BMP, graph.pic~ and x.pict besides
   EXPECT_TRUE(find("*.RLE").empty());

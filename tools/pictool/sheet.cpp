@@ -208,9 +208,6 @@ int PictoolSheet(const std::vector<std::string>& args, const PictoolOptions& opt
     }
   }
   if (files.empty()) return PictoolUsage("sheet needs at least one FILE");
-  if (files.size() > static_cast<std::size_t>(FILE_TABLE_LIMIT)) {
-    return PictoolUsage("sheet prints at most " + std::to_string(FILE_TABLE_LIMIT) + " files");
-  }
   if (options.haveLabel && options.label.size() > static_cast<std::size_t>(kLabelLength)) {
     return PictoolUsage("--label holds at most 11 characters");
   }
@@ -262,10 +259,10 @@ int PictoolSheet(const std::vector<std::string>& args, const PictoolOptions& opt
       PictoolMessage("pictool: cannot place %s in the job's directory\n", file.c_str());
       return PICTOOL_FAILED;
     }
-    std::snprintf(App.FileTable[i], FILE_NAME_SIZE, "%s", name.toUtf8().constData());
-    App.Selection[i] = static_cast<std::int16_t>(i);
+    SetFileTableEntry(static_cast<int>(i), name.toUtf8().toStdString());
+    App.Selection.push_back(static_cast<int>(i));
   }
-  App.SelectedCount = static_cast<std::int16_t>(files.size());
+  App.SelectedCount = static_cast<int>(files.size());
   App.FilesChosen = 1;
   App.PanelChoice = static_cast<std::int16_t>(PANEL_PER_PAGE_BASE + options.perPage);
   App.GraphsPerPage = static_cast<std::int16_t>(options.perPage);
@@ -298,7 +295,7 @@ int PictoolSheet(const std::vector<std::string>& args, const PictoolOptions& opt
   if (!JobRan) return PICTOOL_FAILED;
   // The sheet holds what could be drawn; a file that could not be is a
   // failure all the same, as render fails on it.
-  const bool allDrawn = ReportCellsNotDrawn(files, IsBitmapName(App.FileTable[0]));
+  const bool allDrawn = ReportCellsNotDrawn(files, IsBitmapName(SelectedFile(0)));
   if (trace) {
     std::fwrite(JobLog.data(), 1, JobLog.size(), stdout);
     std::fflush(stdout);
