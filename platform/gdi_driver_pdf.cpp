@@ -12,7 +12,7 @@ namespace {
 
 class PdfDriver : public PagedDriver {
  public:
-  PdfDriver(const char* path, int width, int height)
+  PdfDriver(const char* path, int width, int height, int margin)
       : file_(QString::fromLocal8Bit(path)),
         opened_(file_.open(QIODevice::WriteOnly | QIODevice::Truncate)),
         writer_(&file_) {
@@ -22,10 +22,13 @@ class PdfDriver : public PagedDriver {
     }
     width_ = width;
     height_ = height;
+    if (margin < 0) margin = 0;
     writer_.setResolution(kDpi);
-    writer_.setPageSize(QPageSize(QSizeF(width * 72.0 / kDpi, height * 72.0 / kDpi), QPageSize::Point,
-                                  QString(), QPageSize::ExactMatch));
-    writer_.setPageMargins(QMarginsF(0, 0, 0, 0));
+    const double points = 72.0 / kDpi;
+    writer_.setPageSize(QPageSize(QSizeF((width + 2 * margin) * points, (height + 2 * margin) * points),
+                                  QPageSize::Point, QString(), QPageSize::ExactMatch));
+    writer_.setPageMargins(QMarginsF(margin * points, margin * points, margin * points, margin * points),
+                           QPageLayout::Point);
     writer_.setCreator("Korvelt");
   }
   ~PdfDriver() override { Close(); }
@@ -55,6 +58,6 @@ class PdfDriver : public PagedDriver {
 
 }  // namespace gdi
 
-HDC CreatePdfDC(LPCSTR pdfPath, int width, int height) {
-  return gdi::NewDC(std::make_unique<gdi::PdfDriver>(pdfPath, width, height));
+HDC CreatePdfDC(LPCSTR pdfPath, int width, int height, int margin) {
+  return gdi::NewDC(std::make_unique<gdi::PdfDriver>(pdfPath, width, height, margin));
 }
