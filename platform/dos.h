@@ -149,13 +149,19 @@ int DosFcbRename(const void* extendedFcb);
 
 // ---- Volume label, as the FCB functions and LABEL see it ------------------
 
-// The file at a drive's root that holds its label (see dos.cpp for the rules).
-constexpr char DOS_LABEL_FILE[] = ".windows-label";
+// Declares a drive's root a removable FAT medium on the device or image
+// given (nullptr: no longer), as a diskette in drive A: is: its label is
+// the medium's own. For the tests, which cannot mount one.
+void DosDeclareFatMedium(int drive, const char* image);
+// The file that holds this user's label of the drive's file system, or ""
+// for a FAT medium, a drive that does not exist, or a user without a
+// configuration folder (see dos.cpp for the rules).
+std::string DosUserLabelFile(int drive);
 // The drive's label as exactly 11 characters, padded with spaces, or "" when
 // the drive has none (or does not exist).
 std::string DosGetVolumeLabel(int drive);
 // Gives the drive the label (at most 11 characters; trailing spaces do not
-// count). 0 on success; -1 when the drive does not exist, the label is blank
-// or holds a character that DOS refuses in labels, or the root is not
-// writable.
+// count). 0 on success; -1 with errno set when the drive does not exist,
+// the label is blank or holds a character that DOS refuses in labels, or it
+// cannot be kept (a medium that is not writable, no configuration folder).
 int DosSetVolumeLabel(int drive, const char* label);

@@ -13,12 +13,14 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev libgl-dev li
           libgtest-dev libbenchmark-dev dpkg-dev file librsvg2-bin)
 if [ "${1:-}" = "test" ]; then
   # The install's checks (desktop entry, MIME type, manual pages, completion),
+  # diskette images for the labels of FAT media (mkfs.fat, mtools),
   # a print to a real CUPS queue that writes PDF files, and the real-window
   # tests under a window manager (openbox, xprop to read the frames' hints),
   # the fonts of a minimal desktop for the font mapper's fallback, and the
   # checkers of the package (lintian) and of its software-centre entry.
   packages+=(xvfb xdotool imagemagick desktop-file-utils shared-mime-info libglib2.0-bin man-db bash-completion
-             cups printer-driver-cups-pdf poppler-utils openbox x11-utils fonts-urw-base35 lintian appstream)
+             cups printer-driver-cups-pdf poppler-utils openbox x11-utils fonts-urw-base35 lintian appstream
+             dosfstools mtools)
 fi
 
 missing=()

@@ -12,6 +12,7 @@
 
 #include "app/messages.h"
 #include "files/files.h"
+#include "tests/files/fat_image.h"
 #include "platform/dos.h"
 #include "tests/app/program_test.h"
 
@@ -374,8 +375,11 @@ TEST_F(FilesTest, DriveAGoesToTheMediumRootAndShowsItsLabel) {
   ASSERT_NE(mkdtemp(pattern), nullptr);
   fs::path floppy = fs::canonical(pattern);
   fs::create_directory(floppy / "deep");
-  WriteFile(floppy / DOS_LABEL_FILE, "FLOPPY\n");
+  // The diskette in A: is a FAT medium with its own label.
+  const fs::path image = floppy.string() + ".img";
+  ASSERT_TRUE(fat_image::Make(image, "FLOPPY"));
   DosMapDrive(1, floppy.c_str());
+  DosDeclareFatMedium(1, image.c_str());
   std::string cwd;
   Script script;
   Panel(script, CMD_DRIVE_A);
@@ -401,12 +405,13 @@ TEST_F(FilesTest, DriveAGoesToTheMediumRootAndShowsItsLabel) {
   EXPECT_EQ(fs::current_path(), directory_);
   EXPECT_TRUE(fs::exists(directory_ / "KORVELT.SET"));
   fs::remove_all(floppy);
+  fs::remove(image);
 }
 
 // ---- Volume label ------------------------------------------------------------
 
 TEST_F(FilesTest, CaptionShowsTheLabelWithItsTrailingBlanks) {
-  WriteFile(directory_ / DOS_LABEL_FILE, "DATA\n");
+  ASSERT_EQ(DosSetVolumeLabel(3, "DATA"), 0);
   Script script;
   QuitWithYes(script);
   EXPECT_EQ(Run(script), 0);
@@ -421,20 +426,21 @@ TEST_F(FilesTest, DiskNameRenamesTheLabel) {
   struct Case {
     const char* typed;
     const char* label;
+    const char* message;  // besides the quit question
   } cases[] = {
-      {"ABC", "ABC        "},
-      {"ABCDEFGHIJKLMNOP", "ABCDEFGHIJK"},
+      {"ABC", "ABC        ", nullptr},
+      {"ABCDEFGHIJKLMNOP", "ABCDEFGHIJK", nullptr},
       // Eleven bytes, cut between characters.
-      {"\xc3\x89T\xc3\x89 94", "\xc3\x89T\xc3\x89 94   "},
-      {"AAAAAAAAAA\xc3\x89", "AAAAAAAAAA "},
+      {"\xc3\x89T\xc3\x89 94", "\xc3\x89T\xc3\x89 94   ", nullptr},
+      {"AAAAAAAAAA\xc3\x89", "AAAAAAAAAA ", nullptr},
       // OK on an empty entry changes nothing.
-      {"", "DATA       "},
-      // A name that DOS refuses leaves the label, without a message.
-      {"A.B", "DATA       "},
+      {"", "DATA       ", nullptr},
+      // A name that DOS refuses leaves the label, and the user is told.
+      {"A.B", "DATA       ", "Volumelabel failed: Invalid characters in volume label"},
   };
   for (const Case& c : cases) {
     ResetAppState();
-    WriteFile(directory_ / DOS_LABEL_FILE, "DATA\n");
+    ASSERT_EQ(DosSetVolumeLabel(3, "DATA"), 0);
     std::string shownInEdit;
     Script script;
     Panel(script, CMD_DISKNAME);
@@ -443,17 +449,18 @@ TEST_F(FilesTest, DiskNameRenamesTheLabel) {
       automation::Type(dlg, 101, c.typed);
       automation::Press(dlg, IDOK);
     });
+    if (c.message != nullptr) script.MessageBox(c.message, IDOK);
     QuitWithYes(script);
     EXPECT_EQ(Run(script), 0);
     ExpectNoFailures();
     EXPECT_EQ(shownInEdit, "DATA       ");
     EXPECT_EQ(DosGetVolumeLabel(3), c.label) << c.typed;
-    EXPECT_EQ(Shown().messageBoxes.size(), 1u) << c.typed;
+    EXPECT_EQ(Shown().messageBoxes.size(), c.message != nullptr ? 2u : 1u) << c.typed;
   }
 }
 
 TEST_F(FilesTest, CancelOnDiskNameKeepsTheLabel) {
-  WriteFile(directory_ / DOS_LABEL_FILE, "DATA\n");
+  ASSERT_EQ(DosSetVolumeLabel(3, "DATA"), 0);
   Script script;
   Panel(script, CMD_DISKNAME);
   script.Dialog("INPUTDIALOG", [](HWND dlg) {
@@ -463,7 +470,7 @@ TEST_F(FilesTest, CancelOnDiskNameKeepsTheLabel) {
   QuitWithYes(script);
   EXPECT_EQ(Run(script), 0);
   ExpectNoFailures();
-  EXPECT_EQ(ReadFile(directory_ / DOS_LABEL_FILE), "DATA\n");
+  EXPECT_EQ(ReadFile(DosUserLabelFile(3)), "DATA\n");
 }
 
 // A disk without a label: DiskName starts LABEL. The program is looked for
@@ -543,14 +550,14 @@ TEST_F(LabelProgramTest, LabelThatCannotBeStartedIsReported) {
   EXPECT_EQ(Shown().messageBoxes[1].text, "Volumelabel failed, program LABEL not found?");
   EXPECT_EQ(Shown().messageBoxes[1].caption, "Error");
   EXPECT_EQ(Shown().messageBoxes[1].style, MB_OK | MB_ICONERROR);
-  EXPECT_FALSE(fs::exists(directory_ / DOS_LABEL_FILE));
+  EXPECT_FALSE(fs::exists(DosUserLabelFile(3)));
 }
 
 TEST_F(FilesTest, ReadVolumeLabelLeavesAnEmptiedBufferEmptyWithoutLabel) {
   char buffer[14] = "";
   ReadVolumeLabel(3, buffer);
   EXPECT_STREQ(buffer, "");
-  WriteFile(directory_ / DOS_LABEL_FILE, "DATA\n");
+  ASSERT_EQ(DosSetVolumeLabel(3, "DATA"), 0);
   ReadVolumeLabel(3, buffer);
   EXPECT_STREQ(buffer, "DATA       ");
   EXPECT_EQ(std::string(FindVolumeLabel(3), 11), "DATA       ");
