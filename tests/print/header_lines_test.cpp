@@ -267,4 +267,23 @@ TEST_F(HeaderLinesTest, PictoolSheetsPdfKeepsEveryWordInsideThePrintableArea) {
   EXPECT_TRUE(disk);
 }
 
+// pictool sheet prints its files in the order of the Select list, whatever
+// the order of the command line: numbers inside names by their value.
+TEST_F(HeaderLinesTest, PictoolSheetPrintsInTheOrderOfTheSelectList) {
+  for (const char* name : {"graph 10.PIC", "graph 2.PIC", "Graph 1.pic"}) {
+    WriteEmptyGraph(name);
+    SetFileTime(name, 1995, 8, 13, 12, 0, 0);
+  }
+  std::string log;
+  ASSERT_EQ(Pictool({"sheet", "--trace", "--page", "2400x3150", "--per-page", "6", "--label", "KORVELTDISK",
+                     "graph 10.PIC", "graph 2.PIC", "Graph 1.pic"},
+                    &log),
+            0);
+  std::vector<std::string> order;
+  for (const DrawnLine& line : FirstPageLines(log, 2400, 3150)) {
+    if (line.text.rfind("Disk:", 0) != 0) order.push_back(line.text.substr(0, line.text.find(".")));
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"Graph 1", "graph 2", "graph 10"}));
+}
+
 }  // namespace

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSet>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -218,6 +219,20 @@ int PictoolSheet(const std::vector<std::string>& args, const PictoolOptions& opt
     if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
       return PictoolUsage("no such file " + file);
   }
+  // The files are printed in the order in which Select lists them, by their
+  // names (platform/name_order.h); files of one name, in any case, keep the
+  // order given, and so the names the job gives them.
+  auto baseName = [](const std::string& file) {
+    const std::size_t slash = file.rfind('/');
+    std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+    for (char& c : name) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return name;
+  };
+  std::stable_sort(files.begin(), files.end(), [&baseName](const std::string& a, const std::string& b) {
+    return CompareNamesNaturally(baseName(a).c_str(), baseName(b).c_str()) < 0;
+  });
   // The sheet is written into a new file that replaces OUT only when the
   // job has ended and the file is whole.
   AtomicFile output;
