@@ -9,7 +9,7 @@
 thread_local constinit AppState App{};
 
 void ResetAppState() {
-  std::memset(&App, 0, sizeof App);
+  App = AppState{};
   App.PanelChoice = PANEL_PER_PAGE_1;
   App.Orientation = PANEL_PORTRAIT;
   App.LineChoice = PANEL_LINE_2;
@@ -25,7 +25,29 @@ struct LoadTimeValues {
 
 void ClearSelection() {
   App.SelectedCount = 0;
-  std::memset(App.Selection, 0, sizeof App.Selection);
+  App.Selection.clear();
+}
+
+namespace {
+// An index that names no entry reads as an empty name.
+const char* FileTableEntry(std::size_t index) {
+  return index < App.FileTable.size() ? App.FileTable[index].c_str() : "";
+}
+}  // namespace
+
+const char* CurrentFile() { return FileTableEntry(App.Selection.empty() ? 0 : App.Selection[0]); }
+
+const char* SelectedFile(int k) {
+  const std::size_t at = static_cast<std::size_t>(k);
+  return FileTableEntry(k >= 0 && at < App.Selection.size() ? static_cast<std::size_t>(App.Selection[at])
+                                                            : 0);
+}
+
+void SetFileTableEntry(int index, const std::string& name) {
+  if (index < 0) return;
+  const std::size_t at = static_cast<std::size_t>(index);
+  if (App.FileTable.size() <= at) App.FileTable.resize(at + 1);
+  App.FileTable[at] = name;
 }
 
 // Each rule overrides the one before: 3 to 6 files give six graphs a page,

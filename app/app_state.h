@@ -10,23 +10,24 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "app/panel_choices.h"
 #include "platform/windows.h"
 
-constexpr int FILE_TABLE_SIZE = 256;
-constexpr int FILE_TABLE_LIMIT = 255;  // names ever held at once
 // A file name whole, as the host keeps it: up to 255 bytes and the NUL. An
-// 8.3 name of DOS takes at most 12 of them. No file of the program stores a
-// name at this width.
+// 8.3 name of DOS takes at most 12 of them.
 constexpr int FILE_NAME_SIZE = 256;
 
 struct AppState {
-  // Files and selection.
-  char FileTable[FILE_TABLE_SIZE][FILE_NAME_SIZE];
-  std::int16_t FileCount;
-  std::int16_t Selection[FILE_TABLE_SIZE];
-  std::int16_t SelectedCount;
+  // Files and selection. The table and the selection grow with the folder,
+  // so that a listing holds every candidate however many there are. Entries
+  // of the table beyond the last listing keep older names.
+  std::vector<std::string> FileTable;
+  int FileCount;
+  std::vector<int> Selection;  // indices into FileTable, SelectedCount of them
+  int SelectedCount;
   std::int16_t FilesChosen;
   char CaptionName[256];
 
@@ -79,8 +80,16 @@ extern thread_local constinit AppState App;
 // any other thread starts with every field zero.
 void ResetAppState();
 
-// The file that single-file commands act on: FileTable[Selection[0]].
-inline char* CurrentFile() { return App.FileTable[App.Selection[0]]; }
+// The file that single-file commands act on: FileTable[Selection[0]]. With
+// nothing selected it is the table's first entry, which may be empty or may
+// still hold the first name of an earlier listing.
+const char* CurrentFile();
+// The name of the selected file k (below SelectedCount):
+// FileTable[Selection[k]].
+const char* SelectedFile(int k);
+// Puts a name into the table at index, which grows the table as far as
+// needed.
+void SetFileTableEntry(int index, const std::string& name);
 
 void ClearSelection();
 void ApplySelectionDefaults();

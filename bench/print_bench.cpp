@@ -68,8 +68,9 @@ void BM_PrintTwelvePagesOfTwelveGraphsToPdf(benchmark::State& state) {
   App.MainClientWidth = 1024;
   App.MainClientHeight = 768;
   std::strcpy(App.VolumeLabel, "BENCHDISK");
-  for (int i = 0; i < fixtures; ++i) std::strcpy(App.FileTable[i], FixtureName(i + 1).c_str());
-  for (int k = 0; k < kGraphs; ++k) App.Selection[k] = static_cast<std::int16_t>(k % fixtures);
+  for (int i = 0; i < fixtures; ++i) SetFileTableEntry(i, FixtureName(i + 1));
+  App.Selection.clear();
+  for (int k = 0; k < kGraphs; ++k) App.Selection.push_back(k % fixtures);
   App.SelectedCount = kGraphs;
   App.FilesChosen = 1;
   App.PanelChoice = 612;

@@ -245,7 +245,7 @@ void DrawBitmapTiles(HWND window) {
   for (int k = 0; k < App.SelectedCount && k < App.GraphsPerPage; ++k) {
     // A file that cannot be opened ends the tiling; one that cannot be read
     // leaves its tile empty.
-    if (!DrawBitmapFile(window, hdc, App.FileTable[App.Selection[k]], x, y, tileWidth, tileHeight)) {
+    if (!DrawBitmapFile(window, hdc, SelectedFile(k), x, y, tileWidth, tileHeight)) {
       break;
     }
     x += tileWidth;

@@ -24,9 +24,16 @@ static_assert(sizeof kFilter == 57);
 const char kTitle[] = "Use SELECT in main menu for multiple selection";
 
 // A: and B: change the directory of the drive first, and make the drive
-// current only when that worked: a drive without a medium changes nothing.
-void GoToRootOf(int drive, const char* root) {
-  if (_chdir(root) == 0) _chdrive(drive);
+// current only when that worked: a drive without a medium changes nothing,
+// and the user is told why nothing happened.
+void GoToRootOf(HWND window, int drive, const char* root) {
+  if (_chdir(root) == 0) {
+    _chdrive(drive);
+    return;
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, "No disk in drive %c:", static_cast<char>('A' + drive - 1));
+  MessageBox(window, text, "Drive", MB_ICONINFORMATION);
 }
 
 }  // namespace
@@ -72,7 +79,7 @@ void DriveDirCommand(HWND mainWindow) {
     std::snprintf(picked, sizeof picked, "%s%s", name, ext);
     lstrcpyn(DriveDir.PickedPath, picked, sizeof DriveDir.PickedPath);
     lstrcpy(App.CaptionName, DriveDir.PickedPath);
-    lstrcpyn(App.FileTable[0], DriveDir.PickedPath, FILE_NAME_SIZE);
+    SetFileTableEntry(0, DriveDir.PickedPath);
     SendMessage(mainWindow, WM_UPDATECAPTION, 0, reinterpret_cast<LPARAM>(App.CaptionName));
     App.FilesChosen = 1;
     App.SelectedCount = 1;
@@ -84,6 +91,6 @@ void DriveDirCommand(HWND mainWindow) {
   SendMessage(mainWindow, WM_UPDATECAPTION, 0, reinterpret_cast<LPARAM>(""));
 }
 
-void DriveACommand(HWND) { GoToRootOf(1, "a:\\"); }
+void DriveACommand(HWND mainWindow) { GoToRootOf(mainWindow, 1, "a:\\"); }
 
-void DriveBCommand(HWND) { GoToRootOf(2, "b:\\"); }
+void DriveBCommand(HWND mainWindow) { GoToRootOf(mainWindow, 2, "b:\\"); }

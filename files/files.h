@@ -16,8 +16,9 @@ LRESULT SelectHostProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL SELECTLISTDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
 // Appends FileTable[0 .. FileCount - 1] to the list box, in table order.
 void FillFileList(HWND hDlg);
-// Byte order of two FileTable slots, for qsort.
-int CompareFileNames(const void* first, const void* second);
+// The order of two names in the list: the program's natural name order
+// (platform/kernel/name_order.h). Negative, 0 or positive, as strcmp.
+int CompareFileNames(const char* first, const char* second);
 
 // ---- Drive/Dir (drive_dir.cpp) ------------------------------------------
 

@@ -1,14 +1,18 @@
 // The Select command: the PIC, BMP and RLE files of the current directory,
-// sorted without regard to case, in a multiple-selection list; the rows
-// marked on OK become the selection. Every such file is listed whatever its
-// name: 8.3 names in upper case as DOS gives them, long names whole, and
-// the extension is matched without regard to case.
+// however many, in the program's natural name order (platform/kernel/name_order.h),
+// in a multiple-selection list; the rows marked on OK become the selection.
+// Every such file is listed whatever its name: 8.3 names in upper case as
+// DOS gives them, long names whole, and the extension is matched without
+// regard to case. Two names that differ only in case are two files and two
+// rows.
 //
 // The dialog is not owned by the main window itself: a hidden host window
 // of the class "Select" runs it from its WM_CREATE and closes itself at
 // once, and the command pumps messages until the host's quit message comes.
-#include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/app_state.h"
 #include "files/files.h"
@@ -24,20 +28,25 @@ constexpr int kCopyToFirst = 102;
 // its loop will end.
 bool HostQuitPosted = false;
 
-// Lists the candidates into FileTable, pattern by pattern, until the table
-// holds its 255 names.
+// Lists every candidate, pattern by pattern, sorted, into the first
+// entries of FileTable.
 void ListCandidates() {
+  std::vector<std::string> names;
   for (const char* pattern : kPatterns) {
-    if (App.FileCount >= FILE_TABLE_LIMIT) break;
     DosLongFind found{};
     unsigned rc = DosLongFindFirst(pattern, _A_NORMAL, &found);
-    while (rc == 0 && App.FileCount < FILE_TABLE_LIMIT) {
-      lstrcpyn(App.FileTable[App.FileCount], found.name, FILE_NAME_SIZE);
-      ++App.FileCount;
+    while (rc == 0) {
+      names.emplace_back(found.name);
       rc = DosLongFindNext(&found);
     }
     DosLongFindClose(&found);
   }
+  std::sort(names.begin(), names.end(), [](const std::string& first, const std::string& second) {
+    return CompareFileNames(first.c_str(), second.c_str()) < 0;
+  });
+  if (App.FileTable.size() < names.size()) App.FileTable.resize(names.size());
+  std::move(names.begin(), names.end(), App.FileTable.begin());
+  App.FileCount = static_cast<int>(names.size());
 }
 
 bool IsMarked(HWND hDlg, int row) {
@@ -46,22 +55,18 @@ bool IsMarked(HWND hDlg, int row) {
 }
 
 void TakeSelection(HWND hDlg) {
-  int chosen = 0;
+  App.Selection.clear();
   for (int row = 0; row < App.FileCount; ++row) {
-    if (IsMarked(hDlg, row)) App.Selection[chosen++] = static_cast<std::int16_t>(row);
+    if (IsMarked(hDlg, row)) App.Selection.push_back(row);
   }
-  App.SelectedCount = static_cast<std::int16_t>(chosen);
+  App.SelectedCount = static_cast<int>(App.Selection.size());
 }
 
 // Puts a copy of the first marked file at the head of the list and of the
 // table, so that it can become the first of the selection. With no row
-// marked there is nothing to copy, and nothing happens.
+// marked there is nothing to copy, and nothing happens. The table grows as
+// the list does, so there is no most.
 void CopyToFirstPosition(HWND hDlg) {
-  if (App.FileCount >= FILE_TABLE_LIMIT) {
-    MessageBox(hDlg, "Maximum of 255 files reached\n No more files will be copied", "Maximum exceeded",
-               MB_ICONERROR);
-    return;
-  }
   int marked = -1;
   for (int row = 0; row < App.FileCount; ++row) {
     if (IsMarked(hDlg, row)) {
@@ -70,14 +75,10 @@ void CopyToFirstPosition(HWND hDlg) {
     }
   }
   if (marked < 0) return;
-  char name[FILE_NAME_SIZE];
-  lstrcpyn(name, App.FileTable[marked], FILE_NAME_SIZE);
-  SendDlgItemMessage(hDlg, kFileList, LB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(name));
+  const std::string name = App.FileTable[static_cast<std::size_t>(marked)];
+  SendDlgItemMessage(hDlg, kFileList, LB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+  App.FileTable.insert(App.FileTable.begin(), name);
   ++App.FileCount;
-  for (int slot = App.FileCount - 1; slot > 0; --slot) {
-    std::memcpy(App.FileTable[slot], App.FileTable[slot - 1], FILE_NAME_SIZE);
-  }
-  lstrcpyn(App.FileTable[0], name, FILE_NAME_SIZE);
 }
 
 }  // namespace
@@ -152,7 +153,6 @@ BOOL SELECTLISTDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
     case WM_INITDIALOG:
       ListCandidates();
-      std::qsort(App.FileTable, static_cast<size_t>(App.FileCount), FILE_NAME_SIZE, CompareFileNames);
       FillFileList(hDlg);
       return TRUE;
     case WM_COMMAND:
@@ -175,23 +175,9 @@ BOOL SELECTLISTDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM) {
 
 void FillFileList(HWND hDlg) {
   for (int slot = 0; slot < App.FileCount; ++slot) {
-    SendDlgItemMessage(hDlg, kFileList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(App.FileTable[slot]));
+    SendDlgItemMessage(hDlg, kFileList, LB_ADDSTRING, 0,
+                       reinterpret_cast<LPARAM>(App.FileTable[static_cast<std::size_t>(slot)].c_str()));
   }
 }
 
-// Name order without regard to case: the letters compare as capitals, so
-// the 8.3 names, which come in upper case, keep their byte order (A.PIC
-// before AB.PIC, X.BMP before X.PIC, A_B.PIC after AB.PIC), and a long name
-// in small letters stands among them by its letters. Two names that differ
-// only in case keep byte order between them.
-int CompareFileNames(const void* first, const void* second) {
-  const auto* a = static_cast<const char*>(first);
-  const auto* b = static_cast<const char*>(second);
-  for (std::size_t i = 0;; ++i) {
-    const int upperA = static_cast<unsigned char>(AsciiUpper(a[i]));
-    const int upperB = static_cast<unsigned char>(AsciiUpper(b[i]));
-    if (upperA != upperB) return upperA - upperB;
-    if (a[i] == '\0') break;
-  }
-  return std::strcmp(static_cast<const char*>(first), static_cast<const char*>(second));
-}
+int CompareFileNames(const char* first, const char* second) { return CompareNamesNaturally(first, second); }

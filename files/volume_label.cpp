@@ -5,6 +5,7 @@
 // for the entry that carries the volume-label attribute, and a rename of
 // that entry. A disk without a label has no entry to rename, so DiskName
 // starts the LABEL program for it instead.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -49,12 +50,19 @@ int SetVolumeLabel(HWND window, int drive, const char* newLabel) {
   if (FindVolumeLabel(drive) != nullptr) {
     // The new name fills its field to exactly 11 characters. A disk that
     // refuses the rename (write-protected, a name DOS does not take) keeps
-    // its label without a word, as DOS did.
+    // its label, and the user is told why.
     char* field = reinterpret_cast<char*>(DiskTransferArea + kNewNameOffset);
     int i = 0;
     for (; i < kLabelLength && newLabel[i] != '\0'; ++i) field[i] = newLabel[i];
     for (; i < kLabelLength; ++i) field[i] = ' ';
-    DosFcbRename(DiskTransferArea);
+    errno = 0;
+    if (DosFcbRename(DiskTransferArea) != 0) {
+      const int error = errno != 0 ? errno : EIO;
+      char text[160];
+      std::snprintf(text, sizeof text, "Volumelabel failed: %s",
+                    error == EINVAL ? "Invalid characters in volume label" : std::strerror(error));
+      MessageBox(window, text, "Error", MB_OK | MB_ICONERROR);
+    }
   } else {
     char parameters[32];
     std::snprintf(parameters, sizeof parameters, "%c: %s", static_cast<char>('A' + drive - 1), newLabel);

@@ -1,11 +1,14 @@
 // The View command and the full-screen viewer window of the class "Graph".
 #include "graph/viewer.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "app/app_state.h"
 #include "bitmap/bitmap.h"
 #include "graph/graph_target.h"
+#include "pic/pic_format.h"
 
 namespace {
 
@@ -20,17 +23,39 @@ bool IsPicFile(const char* name) {
   return lstrcmpi(extension, ".PIC") == 0;
 }
 
+// A graph that cannot be opened (gone since it was chosen, or never there,
+// as a name typed in the open dialog may be) gets the reason instead of a
+// white window. True when the file opens.
+bool GraphOpens(HWND mainWindow, const char* fileName) {
+  errno = 0;
+  std::FILE* file = PicOpenFile(fileName, "rb");
+  if (file != nullptr) {
+    std::fclose(file);
+    return true;
+  }
+  const int error = errno != 0 ? errno : ENOENT;
+  char text[FILE_NAME_SIZE + 128];
+  std::snprintf(text, sizeof text, "Unable to open file '%s': %s", fileName, std::strerror(error));
+  MessageBox(mainWindow, text, "Open error", MB_ICONERROR);
+  return false;
+}
+
 }  // namespace
 
 void ViewCommand(HWND mainWindow) {
   App.ViewStopped = 0;
+  if (App.SelectedCount == 0) {
+    MessageBox(mainWindow, "No File(s) Selected", "View", MB_ICONERROR);
+    return;
+  }
   if (IsBitmapName(CurrentFile())) {
     ShowGraphWindow(App.AppInstance, mainWindow);
     return;
   }
   if (!IsPicFile(CurrentFile())) return;
   for (int i = 0; i < App.SelectedCount; ++i) {
-    lstrcpyn(App.ViewName, App.FileTable[App.Selection[i]], sizeof App.ViewName);
+    lstrcpyn(App.ViewName, SelectedFile(i), sizeof App.ViewName);
+    if (!GraphOpens(mainWindow, App.ViewName)) continue;
     ShowGraphWindow(App.AppInstance, mainWindow);
     if (App.ViewStopped) break;
   }

@@ -9,3 +9,4 @@
 #include "platform/shell/shell.h"
 #include "platform/bwcc/bwcc.h"
 #include "platform/kernel/dos.h"
+#include "platform/kernel/name_order.h"

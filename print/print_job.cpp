@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/app_state.h"
 #include "app/messages.h"
@@ -56,25 +57,24 @@ void ComputeCellSize() {
   }
 }
 
-// The line of one file: its name with the date and time of its last write.
-// A file that cannot be opened (deleted, or on a disk taken out) gets its
-// name alone.
-void HeaderLine(const char* fileName, char* line, std::size_t size) {
-  std::snprintf(line, size, "%s", fileName);
+// The date and time of a file's last write as its header line shows them
+// (" 13/08/1995  12:00:00"), or "" for a file that cannot be opened
+// (deleted, or on a disk taken out): its line is then its name alone.
+std::string FileDateText(const char* fileName) {
   FILE* file = DosFileOpen(fileName, "r");
-  if (file == nullptr) return;
+  if (file == nullptr) return "";
   unsigned date = 0;
   unsigned time = 0;
   const unsigned failed = _dos_getftime(fileno(file), &date, &time);
   std::fclose(file);
-  if (failed != 0) return;
-  std::snprintf(line, size, "%s %02u/%02u/%02u  %02u:%02u:%02u", fileName, date & 0x1F, (date >> 5) & 0x0F,
+  if (failed != 0) return "";
+  char text[64];
+  std::snprintf(text, sizeof text, " %02u/%02u/%02u  %02u:%02u:%02u", date & 0x1F, (date >> 5) & 0x0F,
                 (date >> 9) + 1980, time >> 11, (time >> 5) & 0x3F, (time & 0x1F) * 2);
+  return text;
 }
 
-}  // namespace
-
-void DrawHeaderText(HDC hdc, int x, int y, const char* text) {
+HFONT CreateHeaderFont() {
   // The header lines take the graph font's face and weight at a height of
   // their own, upright.
   LOGFONT font = App.GraphFont;
@@ -82,7 +82,73 @@ void DrawHeaderText(HDC hdc, int x, int y, const char* text) {
   font.lfWidth = 0;
   font.lfEscapement = 0;
   HFONT headerFont = CreateFontIndirect(&font);
+  return headerFont;
+}
 
+// The width of a text line in the header font, in the page's units.
+int HeaderTextWidth(HDC hdc, const std::string& text) {
+  HFONT headerFont = CreateHeaderFont();
+  HGDIOBJ previous = SelectObject(hdc, headerFont);
+  const int width = LOWORD(GetTextExtent(hdc, text.data(), static_cast<int>(text.size())));
+  SelectObject(hdc, previous);
+  DeleteObject(headerFont);
+  return width;
+}
+
+bool IsUtf8(const std::string& text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80                    ? 1
+                               : lead >= 0xC2 && lead <= 0xDF ? 2
+                               : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                              : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+// The longest start of text that, followed by an ellipsis and tail, is at
+// most room wide, cut between characters; the ellipsis in the text's own
+// encoding (UTF-8, or the ANSI code page of graphs made on Windows).
+std::string CutToWidth(HDC hdc, const std::string& text, const std::string& tail, int room) {
+  const std::string ellipsis = IsUtf8(text + tail) ? "\xE2\x80\xA6" : "\x85";
+  std::size_t fits = 0;  // a length known to fit, or 0
+  std::size_t low = 1, high = text.size();
+  while (low <= high) {
+    const std::size_t middle = (low + high) / 2;
+    const std::size_t cut = static_cast<std::size_t>(TextCutLength(text.c_str(), static_cast<int>(middle)));
+    if (cut > 0 && HeaderTextWidth(hdc, text.substr(0, cut) + ellipsis + tail) <= room) {
+      fits = cut;
+      low = middle + 1;
+    } else {
+      high = middle - 1;
+    }
+  }
+  if (fits == 0) return HeaderTextWidth(hdc, ellipsis + tail) <= room ? ellipsis + tail : "";
+  return text.substr(0, fits) + ellipsis + tail;
+}
+
+// A header line that fits room: whole when it does; else its name cut,
+// keeping the date and time; else, where even they do not fit, the line
+// cut from its end.
+std::string FitHeaderLine(HDC hdc, const std::string& name, const std::string& date, int room) {
+  if (HeaderTextWidth(hdc, name + date) <= room) return name + date;
+  if (!date.empty() && HeaderTextWidth(hdc, "\x85" + date) <= room) {
+    std::string cut = CutToWidth(hdc, name, date, room);
+    if (!cut.empty()) return cut;
+  }
+  return CutToWidth(hdc, name + date, "", room);
+}
+
+}  // namespace
+
+void DrawHeaderText(HDC hdc, int x, int y, const char* text) {
+  HFONT headerFont = CreateHeaderFont();
   HGDIOBJ previous = SelectObject(hdc, headerFont);
   TextOut(hdc, x, PrintJob.PrintLayout.PageHeight - y, text, static_cast<int>(std::strlen(text)));
   SelectObject(hdc, previous);
@@ -116,11 +182,20 @@ void StartPrintPage() {
   SetViewportExt(hdc, layout.PageWidth, layout.PageHeight);
   SetViewportOrg(hdc, 0, 0);
 
-  // Room for a whole file name and its date and time.
-  char line[FILE_NAME_SIZE + 32];
-  std::snprintf(line, sizeof line, "Disk:%s", App.VolumeLabel);
+  // Each line has the share of its column: from the right edge of the
+  // column before (the page's left edge for the first), a gap of half a line
+  // height apart, to the right edge of its own, where it is right-aligned.
+  // A line wider than its share is cut with an ellipsis, so that no line
+  // runs into another, nor beyond the page. The disk line stands at the left
+  // edge of the bottom line; the first line beside it starts after it.
+  const int pitch = (layout.PageWidth - layout.CellX) / layout.GridColumns;
+  const int gap = layout.HeaderFontHeight / 2;
+  char label[32];
+  std::snprintf(label, sizeof label, "Disk:%.13s", App.VolumeLabel);
+  const std::string diskLine = FitHeaderLine(hdc, label, "", pitch - gap);
   SetTextAlign(hdc, TA_BASELINE);
-  DrawHeaderText(hdc, 0, 0, line);
+  DrawHeaderText(hdc, 0, 0, diskLine.c_str());
+  const int diskEnd = HeaderTextWidth(hdc, diskLine);
 
   // The lines of the top row of graphs stand highest, each right-aligned under
   // the right edge of its column's share of the page; the lines of the bottom
@@ -129,17 +204,20 @@ void StartPrintPage() {
   int row = layout.GridRows - 1;
   int column = 0;
   for (int s = layout.PageFirst; s < layout.PageFirst + perPage && s < App.SelectedCount; ++s) {
-    HeaderLine(App.FileTable[App.Selection[s]], line, sizeof line);
-    SetTextAlign(hdc, TA_BASELINE | TA_RIGHT);
+    const char* fileName = SelectedFile(s);
     ++column;
-    DrawHeaderText(hdc, column * (layout.PageWidth - layout.CellX) / layout.GridColumns,
-                   row * layout.HeaderFontHeight, line);
+    const int right = column * pitch;
+    int left = (column - 1) * pitch + (column > 1 ? gap : 0);
+    if (column == 1 && row == 0) left = diskEnd + gap;
+    const std::string line = FitHeaderLine(hdc, fileName, FileDateText(fileName), right - left);
+    SetTextAlign(hdc, TA_BASELINE | TA_RIGHT);
+    DrawHeaderText(hdc, right, row * layout.HeaderFontHeight, line.c_str());
     if (column == layout.GridColumns) {
       column = 0;
       --row;
     }
   }
-  layout.PageFirst = static_cast<std::int16_t>(layout.PageFirst + perPage);
+  layout.PageFirst += perPage;
 }
 
 namespace {
@@ -168,7 +246,7 @@ void PrintSelectedPages(HWND mainWindow, HDC hdc) {
 
     // The first selected file decides whether the whole selection is graphs
     // or bitmaps. A bitmap is stretched over its cell on the printer.
-    const char* fileName = App.FileTable[App.Selection[i]];
+    const char* fileName = SelectedFile(i);
     bool drawn = false;
     if (IsBitmapName(CurrentFile())) {
       // A bitmap that could not be read is no longer held after its message.

@@ -17,7 +17,7 @@ struct PrintLayoutRecord {
   std::int16_t CellY;
   std::int16_t GridColumn;  // column and row of the next cell
   std::int16_t GridRow;
-  std::int16_t PageFirst;  // index into Selection of the first file of the next page's header lines
+  int PageFirst;  // index into Selection of the first file of the next page's header lines, of any number
   std::int16_t HeaderFontHeight;
 };
 

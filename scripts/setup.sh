@@ -19,6 +19,7 @@ if [ "${1:-}" = "bench" ]; then
 fi
 if [ "${1:-}" = "test" ]; then
   # The install's checks (desktop entry, MIME type, manual pages, completion),
+  # diskette images for the labels of FAT media (mkfs.fat, mtools),
   # a print to a real CUPS queue that writes PDF files, and the real-window
   # tests under a window manager (openbox, xprop to read the frames' hints),
   # the fonts of a minimal desktop for the font mapper's fallback, the

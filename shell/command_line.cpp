@@ -109,7 +109,8 @@ int SelectCommandLineFiles(HWND mainWindow) {
     // A name is kept whole or not at all: one cut to fit the table would
     // name another file, and one that a DOS path cannot carry names none.
     int reason = error ? error.value() : 0;
-    if (reason == 0 && (name.empty() || name.size() >= sizeof App.FileTable[0])) reason = ENAMETOOLONG;
+    if (reason == 0 && (name.empty() || name.size() >= static_cast<std::size_t>(FILE_NAME_SIZE)))
+      reason = ENAMETOOLONG;
     if (reason == 0 && !DosCanNameHostFile(name.c_str())) reason = EINVAL;
     if (reason == 0) reason = ReadError(path);
     if (reason != 0) {
@@ -124,21 +125,17 @@ int SelectCommandLineFiles(HWND mainWindow) {
                    TerminalText(file).c_str(), TerminalText(folder.string()).c_str());
       continue;
     }
-    if (count == FILE_TABLE_LIMIT) {
-      std::fprintf(stderr, "korvelt: more than %d files; the rest are left out\n", FILE_TABLE_LIMIT);
-      break;
-    }
-    std::snprintf(App.FileTable[count], sizeof App.FileTable[count], "%s", name.c_str());
-    App.Selection[count] = static_cast<std::int16_t>(count);
+    SetFileTableEntry(count, name);
+    App.Selection.push_back(count);
     ++count;
   }
   if (count == 0 || _chdir(folder.c_str()) != 0) {
     ClearSelection();
     return 0;
   }
-  App.SelectedCount = static_cast<std::int16_t>(count);
+  App.SelectedCount = count;
   ApplySelectionDefaults();
-  lstrcpy(App.CaptionName, App.FileTable[0]);
+  lstrcpyn(App.CaptionName, App.FileTable[0].c_str(), sizeof App.CaptionName);
   // Sent, as the Drive/Dir command sends it: the main window keeps its
   // caption itself.
   SendMessage(mainWindow, WM_UPDATECAPTION, 0, reinterpret_cast<LPARAM>(App.CaptionName));

@@ -385,9 +385,10 @@ BOOL ABOUTDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM) {
 void UpdateCaption(HWND window, const char* name) {
   // Room for a whole file name before the rest of the line.
   char caption[FILE_NAME_SIZE + 256];
-  unsigned long freeKb = static_cast<unsigned long>(GetFreeSpace(0)) / 1000;
-  std::snprintf(caption, sizeof caption, "%s   (%ld Kb free memory) Release:%9s", name != nullptr ? name : "",
-                static_cast<long>(freeKb), kReleaseDate);
+  // The whole figure: a DWORD would stop at 4 GB.
+  const unsigned long long freeKb = HostFreeMemory() / 1000;
+  std::snprintf(caption, sizeof caption, "%s   (%llu Kb free memory) Release:%9s",
+                name != nullptr ? name : "", freeKb, kReleaseDate);
   std::strncat(caption, "   Disk name: ", sizeof caption - std::strlen(caption) - 1);
   App.VolumeLabel[0] = '\0';
   unsigned drive = 0;

@@ -121,7 +121,8 @@ void ReportSettingsNotWritten(HWND owner, int error) {
 int SaveSettings(HWND owner) {
   std::string content;
   char line[128];
-  std::snprintf(line, sizeof line, "%s,Editor\r\n", App.EditorName);
+  // The fields hold at most 39 and 31 characters.
+  std::snprintf(line, sizeof line, "%.39s,Editor\r\n", App.EditorName);
   AppendTextModeLine(&content, line);
   std::snprintf(line, sizeof line, "%d,lfHeight\r\n", App.GraphFont.lfHeight);
   AppendTextModeLine(&content, line);
@@ -129,7 +130,7 @@ int SaveSettings(HWND owner) {
   // lasts for one run only.
   std::snprintf(line, sizeof line, "%d,lfWeight\r\n", 700);
   AppendTextModeLine(&content, line);
-  std::snprintf(line, sizeof line, "%s,lfFaceName\r\n", App.GraphFont.lfFaceName);
+  std::snprintf(line, sizeof line, "%.31s,lfFaceName\r\n", App.GraphFont.lfFaceName);
   AppendTextModeLine(&content, line);
   std::snprintf(line, sizeof line, "%d,LINETHICKNESS\r\n", App.LineChoice);
   AppendTextModeLine(&content, line);

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QSortFilterProxyModel>
 #include <QTreeView>
@@ -17,6 +18,7 @@
 
 #include "platform/commdlg/commdlg_internal.h"
 #include "platform/kernel/dos.h"
+#include "platform/kernel/name_order.h"
 #include "platform/user/script_internal.h"
 #include "platform/user/user_internal.h"
 
@@ -79,6 +81,25 @@ class DosFilterModel : public QSortFilterProxyModel {
       if (DosLongNameMatches(pattern.c_str(), name.constData())) return true;
     }
     return false;
+  }
+
+  // Folders first, then the names in the order of the Select list
+  // (platform/kernel/name_order.h), so that the two lists of the program
+  // agree. The other columns (size, type, date) sort by their values,
+  // folders still first.
+  bool lessThan(const QModelIndex& left, const QModelIndex& right) const override {
+    const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+    if (files == nullptr) return QSortFilterProxyModel::lessThan(left, right);
+    const bool leftFolder = files->isDir(left);
+    const bool rightFolder = files->isDir(right);
+    if (leftFolder != rightFolder) return leftFolder;
+    const QByteArray leftName = files->fileName(left).toLocal8Bit();
+    const QByteArray rightName = files->fileName(right).toLocal8Bit();
+    if (left.column() != 0) {
+      if (QSortFilterProxyModel::lessThan(left, right)) return true;
+      if (QSortFilterProxyModel::lessThan(right, left)) return false;
+    }
+    return CompareNamesNaturally(leftName.constData(), rightName.constData()) < 0;
   }
 
  private:
@@ -205,6 +226,9 @@ class OpenDialog : public QFileDialog {
     QStringList files = selectedFiles();
     if (files.isEmpty() || QFileInfo(files.first()).isDir()) {
       QFileDialog::accept();  // enters the directory
+      // The folder's name has been used: what the user types next is a name
+      // in that folder, not more of the folder's name.
+      if (auto* edit = findChild<QLineEdit*>("fileNameEdit")) edit->clear();
       return;
     }
     std::string refusal = RefusalOf(Chosen(), request_->Flags);

@@ -30,6 +30,10 @@ constexpr int kPrinterDpi = 300;
 // The PDF printer's page: A4 at 300 dots per inch.
 constexpr int kA4Width = 2480;
 constexpr int kA4Height = 3508;
+// What a printer's paper keeps around its printable area: a sixth of an
+// inch on every side, the margin of common laser printers. The PDF printer
+// keeps it too, so that nothing is printed at the sheet's very edge.
+constexpr int kPrinterMargin = 50;
 
 #pragma pack(push, 1)
 // The printer's settings as Windows 3.1 handed them back (DEVMODE).
@@ -138,9 +142,11 @@ BOOL AnswerPrintDlg(PRINTDLG* request, const automation::PrintAnswer& answer) {
   using Device = automation::PrintAnswer::Device;
   int width = answer.pageWidth, height = answer.pageHeight;
   bool defaultPage = width <= 0 || height <= 0;
+  // The page is the printable area of an A4 sheet, inside the margin that
+  // a printer cannot reach, unless the answer gives its own.
   if (defaultPage) {
-    width = answer.landscape ? kA4Height : kA4Width;
-    height = answer.landscape ? kA4Width : kA4Height;
+    width = (answer.landscape ? kA4Height : kA4Width) - 2 * kPrinterMargin;
+    height = (answer.landscape ? kA4Width : kA4Height) - 2 * kPrinterMargin;
   }
   const bool wantDc = (request->Flags & PD_RETURNDC) != 0;
   HDC hdc = nullptr;
@@ -153,7 +159,7 @@ BOOL AnswerPrintDlg(PRINTDLG* request, const automation::PrintAnswer& answer) {
       break;
     case Device::Pdf:
       if (answer.path.empty()) return Failed(PDERR_PRINTERNOTFOUND);
-      if (wantDc) hdc = CreatePdfDC(answer.path.c_str(), width, height);
+      if (wantDc) hdc = CreatePdfDC(answer.path.c_str(), width, height, kPrinterMargin);
       device = "PDF";
       port = answer.path;
       break;

@@ -174,7 +174,10 @@ HDC CreateSvgDC(LPCSTR svgPath, int width, int height);
 // last NEWFRAME (unless no page went out at all: the file then holds that
 // one). Drawing without STARTDOC makes one page. The file is complete after
 // ENDDOC or when the device context is deleted.
-HDC CreatePdfDC(LPCSTR pdfPath, int width, int height);
+// A margin (in device units) puts the page inside a sheet that much larger
+// on every side, as a printer's printable area lies inside its paper: the
+// device's origin is the printable area's corner.
+HDC CreatePdfDC(LPCSTR pdfPath, int width, int height, int margin = 0);
 
 // The recording device context: every call of pictool's "trace" table that
 // reaches it becomes one line of the log, with the logical values the call

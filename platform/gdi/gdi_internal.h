@@ -73,7 +73,7 @@ void GdiStretchImage(HDC hdc, int x, int y, int w, int h, int sx, int sy, int sw
 // once); the pages are the same whatever the piece (drivers/pdf.cpp).
 namespace gdi {
 constexpr std::size_t kPdfPiece = 50000;
-HDC CreatePdfDCInPieces(const char* pdfPath, int width, int height, std::size_t callsPerPiece);
+HDC CreatePdfDCInPieces(const char* pdfPath, int width, int height, std::size_t callsPerPiece, int margin = 0);
 }  // namespace gdi
 
 // ---- Objects (objects.cpp) -------------------------------------------------

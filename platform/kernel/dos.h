@@ -108,7 +108,9 @@ void _dos_findclose(find_t* result);
 // of characters and "?" for one, "*.*" for all. Names that fit the 8.3
 // form come in upper case, as from the search above; every other name
 // comes whole, as it stands on the disk (see dos_search.cpp for the names left
-// out). 0 when an entry was found.
+// out), and so does the second of two names that differ only in case
+// (LINEAR.PIC, then linear.pic), which would otherwise share one DOS name.
+// 0 when an entry was found.
 constexpr int DOS_LONG_NAME_SIZE = 256;  // a host name's 255 bytes and the NUL
 struct DosLongFind {
   char attrib;
@@ -147,13 +149,19 @@ int DosFcbRename(const void* extendedFcb);
 
 // ---- Volume label, as the FCB functions and LABEL see it ------------------
 
-// The file at a drive's root that holds its label (see dos_volume.cpp for the rules).
-constexpr char DOS_LABEL_FILE[] = ".windows-label";
+// Declares a drive's root a removable FAT medium on the device or image
+// given (nullptr: no longer), as a diskette in drive A: is: its label is
+// the medium's own. For the tests, which cannot mount one.
+void DosDeclareFatMedium(int drive, const char* image);
+// The file that holds this user's label of the drive's file system, or ""
+// for a FAT medium, a drive that does not exist, or a user without a
+// configuration folder (see dos_volume.cpp for the rules).
+std::string DosUserLabelFile(int drive);
 // The drive's label as exactly 11 characters, padded with spaces, or "" when
 // the drive has none (or does not exist).
 std::string DosGetVolumeLabel(int drive);
 // Gives the drive the label (at most 11 characters; trailing spaces do not
-// count). 0 on success; -1 when the drive does not exist, the label is blank
-// or holds a character that DOS refuses in labels, or the root is not
-// writable.
+// count). 0 on success; -1 with errno set when the drive does not exist,
+// the label is blank or holds a character that DOS refuses in labels, or it
+// cannot be kept (a medium that is not writable, no configuration folder).
 int DosSetVolumeLabel(int drive, const char* label);

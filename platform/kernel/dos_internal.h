@@ -48,6 +48,8 @@ struct Mount {
   std::string point;
 };
 
+// The mount table as the kernel gives it (/proc/self/mounts).
+std::string MountTable();
 std::vector<Mount> Mounts();
 
 // Looked up anew whenever the mount table has changed.

@@ -34,10 +34,6 @@ std::string UnescapeMountField(const std::string& field) {
   return out;
 }
 
-std::string MountTable() {
-  std::ifstream in("/proc/self/mounts");
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::vector<Mount> ParseMounts(const std::string& table) {
   std::vector<Mount> mounts;
@@ -79,6 +75,11 @@ bool IsMediaMountPoint(const std::string& point) {
 }  // namespace
 
 namespace dos_internal {
+
+std::string MountTable() {
+  std::ifstream in("/proc/self/mounts");
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 std::vector<Mount> Mounts() { return ParseMounts(MountTable()); }
 

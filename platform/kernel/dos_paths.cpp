@@ -308,6 +308,7 @@ void DosUnmapDrive(int drive) {
 
 void DosResetDrives() {
   MappedDrives().clear();
+  for (int drive = 1; drive <= kDriveCount; ++drive) DosDeclareFatMedium(drive, nullptr);
   DriveDirectories().clear();
   ChosenDrive() = 0;
   HandedOut().clear();

@@ -214,6 +214,11 @@ unsigned ListEntries(const char* pattern, unsigned attributes, bool longNames,
     if (!dotEntry && !(longNames ? LongNameListed(hostName) : FitsDosName(hostName))) continue;
     const bool shortName = dotEntry || FitsDosName(hostName);
     std::string listed = dotEntry || !shortName ? hostName : AsciiUpper(hostName);
+    // Two host files whose names differ only in case have one DOS name,
+    // which the first of them answers to. The long-name search lists the
+    // other under its own name, to which it answers as an exact match, so
+    // that each can be chosen; the DOS search has no name for it.
+    if (longNames && !dotEntry && seen.count(listed) != 0) listed = hostName;
     if (seen.count(listed) != 0) continue;
     // The name decides first; only a name the search wants costs a look at
     // its file.

@@ -1,23 +1,22 @@
 // The volume label of a drive, by DOS and through file control blocks.
 //
 // DOS keeps a disk's label as an entry of its own in the root directory. A
-// host directory has no such entry, so the label is kept as the mature
-// Windows compatibility layers keep it:
-//   1. When the drive's root holds the file ".windows-label", its first line
-//      is the label: at most 11 characters (the rest is cut), trailing blanks
-//      not counted. A blank first line means the disk has no label. Only a
-//      regular file of that name counts; a link, a named pipe or anything
-//      else standing there is passed over.
-//   2. Otherwise, when the drive's root is the mount point of a file system,
-//      that file system's own label (from /dev/disk/by-label, else read from
-//      the device by libblkid where it may be read), cut at 11 characters.
-//   3. Otherwise the disk has no label.
-// A new label is written to the label file, which then rules over the file
-// system's label. The file is written beside and renamed into place
+// host directory has no such entry; the label is the medium's own on a
+// removable FAT medium, else the user's own for that file system
+// (platform/kernel/volume_labels.cpp):
+//   1. A FAT medium: its label as it carries it, written there by fatlabel.
+//   2. Otherwise, when the user has labelled the file system, the first
+//      line of his label file: at most 11 characters (the rest is cut),
+//      trailing blanks not counted. Only a regular file counts; a link, a
+//      named pipe or anything else standing there is passed over.
+//   3. Otherwise the file system's own label (from /dev/disk/by-label, else
+//      read from the device by libblkid where it may be read) when the
+//      drive's root is its mount point, cut at 11 characters.
+//   4. Otherwise the disk has no label.
+// A new label file is written beside and renamed into place
 // (base/atomic_file.h), so a reader never sees half a label and a link put in
-// its place is replaced, never followed. A root that is not writable keeps
-// its label, as a write-protected disk does. The label's text reaches the
-// disk only as the file's content.
+// its place is replaced, never followed. The label's text reaches the disk
+// only as the file's content, or as one argument of fatlabel.
 #include "platform/kernel/dos.h"
 
 #include <blkid/blkid.h>
@@ -34,6 +33,7 @@
 #include "base/atomic_file.h"
 #include "base/utf8.h"
 #include "platform/kernel/dos_internal.h"
+#include "platform/kernel/volume_labels.h"
 
 using namespace dos_internal;
 
@@ -144,8 +144,7 @@ void WriteLabelImage(int drive, const std::string& label, const std::string& roo
   std::memcpy(dta + 8, label.data(), kLabelLength);
   dta[19] = static_cast<unsigned char>(_A_VOLID);
   struct stat info {};
-  std::string file = Join(root, DOS_LABEL_FILE);
-  if (::lstat(file.c_str(), &info) == 0 || ::stat(root.c_str(), &info) == 0) {
+  if (::stat(root.c_str(), &info) == 0) {
     unsigned date = 0, time = 0;
     ToDosDateTime(info.st_mtime, &date, &time);
     dta[30] = static_cast<unsigned char>(time & 0xFF);
@@ -170,11 +169,21 @@ bool LabelMatches(const unsigned char* pattern, const std::string& label) {
 
 // ---- Volume label -------------------------------------------------------
 
+std::string DosUserLabelFile(int drive) {
+  std::string root = DriveRoot(drive);
+  if (root.empty() || !IsDirectory(root) || !FatMediumOf(drive, root, MountTable()).empty()) return "";
+  return UserLabelFile(root, MountTable());
+}
+
 std::string DosGetVolumeLabel(int drive) {
   std::string root = DriveRoot(drive);
   if (root.empty() || !IsDirectory(root)) return "";
+  const std::string table = MountTable();
+  const std::string medium = FatMediumOf(drive, root, table);
+  if (!medium.empty()) return PadLabel(ReadFatMediumLabel(medium));
   std::string text;
-  if (ReadLabelFile(Join(root, DOS_LABEL_FILE), &text)) {
+  const std::string file = UserLabelFile(root, table);
+  if (!file.empty() && ReadLabelFile(file, &text)) {
     size_t end = text.find_first_of(std::string("\r\n\0", 3));
     if (end != std::string::npos) text.resize(end);
     return PadLabel(text);
@@ -184,16 +193,44 @@ std::string DosGetVolumeLabel(int drive) {
 
 int DosSetVolumeLabel(int drive, const char* label) {
   std::string root = DriveRoot(drive);
-  if (root.empty() || !IsDirectory(root) || label == nullptr) return -1;
+  if (root.empty() || !IsDirectory(root) || label == nullptr) {
+    errno = ENODEV;
+    return -1;
+  }
   std::string text = label;
   text.resize(static_cast<size_t>(TextCutLength(text.c_str(), static_cast<int>(kLabelLength))));
   while (!text.empty() && text.back() == ' ') text.pop_back();
-  if (text.empty()) return -1;
+  if (text.empty()) {
+    errno = EINVAL;
+    return -1;
+  }
   for (char c : text) {
-    if (!IsLabelCharacter(static_cast<unsigned char>(c))) return -1;
+    if (!IsLabelCharacter(static_cast<unsigned char>(c))) {
+      errno = EINVAL;
+      return -1;
+    }
+  }
+  const std::string table = MountTable();
+  const std::string medium = FatMediumOf(drive, root, table);
+  if (!medium.empty()) return WriteFatMediumLabel(medium, text);
+  const std::string path = UserLabelFile(root, table);
+  if (path.empty()) {
+    errno = ENOENT;  // no configuration folder to keep it in
+    return -1;
+  }
+  // The folders of the label files are the user's alone.
+  const std::string labels = path.substr(0, path.rfind('/'));
+  const std::string korvelt = labels.substr(0, labels.rfind('/'));
+  const std::string config = korvelt.substr(0, korvelt.rfind('/'));
+  for (const std::string& folder : {config, korvelt, labels}) {
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return -1;
+  }
+  if (!IsDirectory(labels)) {
+    errno = ENOTDIR;
+    return -1;
   }
   AtomicFile file;
-  if (!file.Open(Join(root, DOS_LABEL_FILE).c_str())) return -1;
+  if (!file.Open(path.c_str())) return -1;
   std::fputs((text + "\n").c_str(), file.Stream());
   return file.Commit() ? 0 : -1;
 }

@@ -75,9 +75,15 @@ void FreeLibrary(HINSTANCE) {}
 DLGPROC MakeProcInstance(DLGPROC proc, HINSTANCE) { return proc; }
 void FreeProcInstance(DLGPROC) {}
 
+namespace {
+std::string MemoryInfoPath = "/proc/meminfo";
+}  // namespace
+
+void SetHostMemoryInfo(const char* path) { MemoryInfoPath = path != nullptr ? path : "/proc/meminfo"; }
+
 // /proc/meminfo reads "MemAvailable:   123456 kB".
-DWORD GetFreeSpace(UINT) {
-  FILE* f = std::fopen("/proc/meminfo", "r");
+unsigned long long HostFreeMemory() {
+  FILE* f = std::fopen(MemoryInfoPath.c_str(), "r");
   if (!f) return 0;
   char line[256];
   unsigned long long kb = 0;
@@ -89,8 +95,12 @@ DWORD GetFreeSpace(UINT) {
     }
   }
   std::fclose(f);
-  if (!found) return 0;
-  unsigned long long bytes = kb * 1024ull;
+  if (!found || kb > ~0ull / 1024) return 0;
+  return kb * 1024ull;
+}
+
+DWORD GetFreeSpace(UINT) {
+  const unsigned long long bytes = HostFreeMemory();
   return bytes > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(bytes);
 }
 

@@ -20,6 +20,12 @@ void FreeProcInstance(DLGPROC proc);
 // The machine's available memory in bytes (MemAvailable), capped at what a
 // DWORD holds.
 DWORD GetFreeSpace(UINT flags);
+// The same figure whole, for the caption: today's machines have far more
+// than the 4 GB a DWORD counts. 0 when it cannot be read.
+unsigned long long HostFreeMemory();
+// Where the figure is read (the kernel's meminfo unless set): tests give
+// the program a machine of the memory they need. nullptr for the kernel's.
+void SetHostMemoryInfo(const char* path);
 
 constexpr UINT GMEM_FIXED = 0x0000;
 constexpr UINT GMEM_MOVEABLE = 0x0002;

@@ -11,7 +11,6 @@ namespace {
 
 TEST(AppStateTest, AtLoadNothingIsChosenAndTheCurrentFileIsTheEmptyFirstEntry) {
   ResetAppState();
-  EXPECT_EQ(CurrentFile(), App.FileTable[0]);
   EXPECT_STREQ(CurrentFile(), "");
   EXPECT_EQ(App.SelectedCount, 0);
   EXPECT_EQ(App.FilesChosen, 0);
@@ -24,19 +23,20 @@ TEST(AppStateTest, AtLoadNothingIsChosenAndTheCurrentFileIsTheEmptyFirstEntry) {
 
 TEST(AppStateTest, ClearSelectionZeroesTheSelectionAndKeepsTheListedNames) {
   ResetAppState();
-  for (int i = 0; i < 5; ++i) std::snprintf(App.FileTable[i], FILE_NAME_SIZE, "F%d.PIC", i);
+  for (int i = 0; i < 5; ++i) SetFileTableEntry(i, "F" + std::to_string(i) + ".PIC");
   App.FileCount = 5;
-  for (std::int16_t& entry : App.Selection) entry = 4;
+  App.Selection = {4, 4, 4};
   App.SelectedCount = 3;
   App.FilesChosen = 1;
   EXPECT_STREQ(CurrentFile(), "F4.PIC");
 
   ClearSelection();
   EXPECT_EQ(App.SelectedCount, 0);
-  for (int i = 0; i < FILE_TABLE_SIZE; ++i) EXPECT_EQ(App.Selection[i], 0) << i;
+  EXPECT_TRUE(App.Selection.empty());
+  EXPECT_STREQ(CurrentFile(), "F0.PIC");
   EXPECT_EQ(App.FileCount, 5);
   EXPECT_EQ(App.FilesChosen, 1);
-  EXPECT_STREQ(App.FileTable[4], "F4.PIC");
+  EXPECT_EQ(App.FileTable.at(4), "F4.PIC");
   // A cleared selection names the first entry, whatever it holds.
   EXPECT_STREQ(CurrentFile(), "F0.PIC");
 }

@@ -26,12 +26,17 @@ class ProgramTest : public ::testing::Test {
     directory_ = std::filesystem::canonical(pattern);
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(directory_);
+    // The user's labels of disks are kept in a configuration folder of the
+    // run's own, never the machine user's.
+    config_ = directory_.string() + "-config";
+    setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
     ResetAppState();
   }
 
   void TearDown() override {
     std::filesystem::current_path(previous_);
     std::filesystem::remove_all(directory_);
+    std::filesystem::remove_all(config_);
   }
 
   int Run(const automation::Script& script) { return automation::RunProgram(ProgramResources(), script); }
@@ -67,4 +72,5 @@ class ProgramTest : public ::testing::Test {
 
   std::filesystem::path directory_;
   std::filesystem::path previous_;
+  std::filesystem::path config_;
 };

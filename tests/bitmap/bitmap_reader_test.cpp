@@ -29,8 +29,8 @@ class BitmapTest : public ProgramTest {
   // the panel shows.
   static void Choose(const std::vector<std::string>& names, int panelChoice) {
     for (std::size_t i = 0; i < names.size(); ++i) {
-      std::snprintf(App.FileTable[i], FILE_NAME_SIZE, "%s", names[i].c_str());
-      App.Selection[i] = static_cast<std::int16_t>(i);
+      SetFileTableEntry(i, names[i].c_str());
+      App.Selection.push_back(i);
     }
     App.SelectedCount = static_cast<std::int16_t>(names.size());
     App.FilesChosen = 1;

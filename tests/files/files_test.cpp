@@ -13,6 +13,7 @@
 #include "app/messages.h"
 #include "files/files.h"
 #include "platform/kernel/dos.h"
+#include "tests/files/fat_image.h"
 #include "tests/app/program_test.h"
 
 namespace {
@@ -62,7 +63,9 @@ class FilesTest : public ProgramTest {
   static bool EndsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
   }
-  std::vector<int> Selection() { return std::vector<int>(App.Selection, App.Selection + App.SelectedCount); }
+  std::vector<int> Selection() {
+    return std::vector<int>(App.Selection.begin(), App.Selection.begin() + App.SelectedCount);
+  }
 };
 
 // ---- Select ----------------------------------------------------------------
@@ -79,7 +82,7 @@ TEST_F(FilesTest, SelectListsSortedCandidatesAndTakesTheMarkedRows) {
 
   EXPECT_EQ(rows, (std::vector<std::string>{"A.BMP", "A.PIC", "B.PIC", "C.RLE", "LONGERNAME.PIC"}));
   EXPECT_EQ(Selection(), (std::vector<int>{1, 3}));
-  EXPECT_EQ(App.Selection[2], 0);
+  EXPECT_EQ(App.Selection.size(), 2u);
   EXPECT_EQ(App.PanelChoice, 602);
   EXPECT_EQ(App.GraphsPerPage, 2);
   EXPECT_EQ(App.FilesChosen, 1);
@@ -135,8 +138,8 @@ TEST_F(FilesTest, CopyToFirstPositionPutsTheMarkedFileAtTheHead) {
     EXPECT_EQ(marksAfter, std::vector<int>{3});
     EXPECT_EQ(Selection(), c.selection);
     EXPECT_STREQ(CurrentFile(), "B.PIC");
-    EXPECT_STREQ(App.FileTable[0], "B.PIC");
-    EXPECT_STREQ(App.FileTable[4], "C.RLE");
+    EXPECT_EQ(App.FileTable.at(0), "B.PIC");
+    EXPECT_EQ(App.FileTable.at(4), "C.RLE");
   }
 }
 
@@ -160,60 +163,6 @@ TEST_F(FilesTest, CopyToFirstPositionWithNoRowMarkedDoesNothing) {
   EXPECT_EQ(App.FilesChosen, 0);
   ASSERT_EQ(Shown().messageBoxes.size(), 1u);
   EXPECT_EQ(Shown().messageBoxes[0].text, "Quit Korvelt ?");
-}
-
-TEST_F(FilesTest, AFullListHolds255NamesAndRefusesAnotherCopy) {
-  // 250 graphs and 6 bitmaps: the graphs are listed first, then bitmaps
-  // until the table is full, without a word.
-  for (int i = 0; i < 250; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "G%03d.PIC", i);
-    Touch(directory_ / name);
-  }
-  for (int i = 0; i < 6; ++i) Touch(directory_ / ("B" + std::to_string(i) + ".BMP"));
-  std::vector<std::string> rows, rowsAfterCopy;
-  Script script;
-  Panel(script, CMD_SELECT);
-  script.Dialog("LISTSELECT", [&](HWND dlg) {
-    rows = automation::ListRows(dlg, kList);
-    automation::MarkRows(dlg, kList, {7});
-    automation::Press(dlg, kCopyToFirst);
-    rowsAfterCopy = automation::ListRows(dlg, kList);
-    automation::Press(dlg, IDOK);
-  });
-  script.MessageBox("Maximum of 255 files reached\n No more files will be copied", IDOK);
-  QuitWithYes(script);
-  EXPECT_EQ(Run(script), 0);
-  ExpectNoFailures();
-
-  ASSERT_EQ(rows.size(), 255u);
-  EXPECT_EQ(rows.front(), "B0.BMP");
-  EXPECT_EQ(rows[4], "B4.BMP");
-  EXPECT_EQ(rows[5], "G000.PIC");
-  EXPECT_EQ(rows.back(), "G249.PIC");
-  EXPECT_EQ(rowsAfterCopy, rows);
-  ASSERT_EQ(Shown().messageBoxes.size(), 2u);
-  EXPECT_EQ(Shown().messageBoxes[0].caption, "Maximum exceeded");
-  EXPECT_EQ(Shown().messageBoxes[0].style, MB_ICONERROR);
-  EXPECT_EQ(Selection(), std::vector<int>{7});
-}
-
-TEST_F(FilesTest, TwoHundredFiftySixGraphsListTheFirst255WithoutAMessage) {
-  for (int i = 0; i < 256; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "F%03d.PIC", i);
-    Touch(directory_ / name);
-  }
-  std::vector<std::string> rows;
-  Script script;
-  SelectRows(script, {254}, &rows);
-  QuitWithYes(script);
-  EXPECT_EQ(Run(script), 0);
-  ExpectNoFailures();
-  ASSERT_EQ(rows.size(), 255u);
-  EXPECT_EQ(rows.back(), "F254.PIC");
-  EXPECT_EQ(Shown().messageBoxes.size(), 1u);  // the quit question only
-  EXPECT_STREQ(CurrentFile(), "F254.PIC");
 }
 
 TEST_F(FilesTest, SecondSelectListsTheDirectoryAnew) {
@@ -279,7 +228,7 @@ TEST_F(FilesTest, DriveDirPicksAFileInAnotherDirectory) {
   EXPECT_EQ(Run(script), 0);
   ExpectNoFailures();
 
-  EXPECT_STREQ(App.FileTable[0], "GRAPH1.PIC");
+  EXPECT_EQ(App.FileTable.at(0), "GRAPH1.PIC");
   EXPECT_STREQ(App.CaptionName, "GRAPH1.PIC");
   EXPECT_STREQ(CurrentFile(), "GRAPH1.PIC");
   EXPECT_EQ(App.SelectedCount, 1);
@@ -330,7 +279,7 @@ TEST_F(FilesTest, DriveDirKeepsTheNameOfAPickedLink) {
   script.AlwaysMessageBox("Quit Korvelt ?", IDYES);
   EXPECT_EQ(Run(script), 0);
   ExpectNoFailures();
-  EXPECT_STREQ(App.FileTable[0], "LINK.PIC");
+  EXPECT_EQ(App.FileTable.at(0), "LINK.PIC");
   EXPECT_STREQ(App.CaptionName, "LINK.PIC");
   EXPECT_EQ(cwdOnPanel, "C:\\DATA");
   EXPECT_STREQ(DriveDir.OpenFileBuffer, "C:\\DATA\\LINK.PIC");
@@ -347,7 +296,7 @@ TEST_F(FilesTest, TypedNameWithoutExtensionGetsPic) {
   QuitWithYes(script);
   EXPECT_EQ(Run(script), 0);
   ExpectNoFailures();
-  EXPECT_STREQ(App.FileTable[0], "GRAPH2.PIC");
+  EXPECT_EQ(App.FileTable.at(0), "GRAPH2.PIC");
   EXPECT_STREQ(App.CaptionName, "GRAPH2.PIC");
 }
 
@@ -361,10 +310,10 @@ TEST_F(FilesTest, CancelAfterASelectOfSeveralClearsTheSelectionOnly) {
   EXPECT_EQ(Run(script), 0);
   ExpectNoFailures();
   EXPECT_EQ(App.SelectedCount, 0);
-  EXPECT_EQ(App.Selection[0], 0);
+  EXPECT_TRUE(App.Selection.empty());
   EXPECT_EQ(App.FilesChosen, 1);
   EXPECT_EQ(App.PanelChoice, 606);
-  EXPECT_STREQ(App.FileTable[0], "A.PIC");
+  EXPECT_EQ(App.FileTable.at(0), "A.PIC");
   // A cancel is no failure: no message.
   EXPECT_EQ(Shown().messageBoxes.size(), 1u);
 }
@@ -390,12 +339,14 @@ TEST_F(FilesTest, SecondDriveDirStartsFromThePreviousPath) {
   EXPECT_STREQ(CurrentFile(), "TWO.PIC");
 }
 
+// A: and B: without a medium change nothing, and each says so.
 TEST_F(FilesTest, DriveAWithoutMediumChangesNothing) {
   TouchAll(directory_, {"A.PIC", "B.PIC"});
   fs::create_directory(directory_ / "work");
   fs::current_path(directory_ / "work");
   Script script;
   Panel(script, CMD_DRIVE_A);
+  script.MessageBox("No disk in drive A:", IDOK);
   std::string cwd;
   unsigned drive = 0;
   script.Dialog("KNOPPEN", [&](HWND dlg) {
@@ -404,13 +355,18 @@ TEST_F(FilesTest, DriveAWithoutMediumChangesNothing) {
     _dos_getdrive(&drive);
     automation::Press(dlg, CMD_DRIVE_B);
   });
+  script.MessageBox("No disk in drive B:", IDOK);
   QuitWithYes(script);
   EXPECT_EQ(Run(script), 0);
   ExpectNoFailures();
   EXPECT_EQ(cwd, "C:\\WORK");
   EXPECT_EQ(drive, 3u);
   EXPECT_EQ(App.FilesChosen, 0);
-  EXPECT_TRUE(Shown().messageBoxes.size() == 1u);
+  ASSERT_EQ(Shown().messageBoxes.size(), 3u);
+  for (int i : {0, 1}) {
+    EXPECT_EQ(Shown().messageBoxes[i].caption, "Drive");
+    EXPECT_EQ(Shown().messageBoxes[i].style, static_cast<UINT>(MB_ICONINFORMATION));
+  }
   EXPECT_EQ(fs::current_path(), directory_ / "work");
 }
 
@@ -419,8 +375,11 @@ TEST_F(FilesTest, DriveAGoesToTheMediumRootAndShowsItsLabel) {
   ASSERT_NE(mkdtemp(pattern), nullptr);
   fs::path floppy = fs::canonical(pattern);
   fs::create_directory(floppy / "deep");
-  WriteFile(floppy / DOS_LABEL_FILE, "FLOPPY\n");
+  // The diskette in A: is a FAT medium with its own label.
+  const fs::path image = floppy.string() + ".img";
+  ASSERT_TRUE(fat_image::Make(image, "FLOPPY"));
   DosMapDrive(1, floppy.c_str());
+  DosDeclareFatMedium(1, image.c_str());
   std::string cwd;
   Script script;
   Panel(script, CMD_DRIVE_A);
@@ -446,12 +405,13 @@ TEST_F(FilesTest, DriveAGoesToTheMediumRootAndShowsItsLabel) {
   EXPECT_EQ(fs::current_path(), directory_);
   EXPECT_TRUE(fs::exists(directory_ / "KORVELT.SET"));
   fs::remove_all(floppy);
+  fs::remove(image);
 }
 
 // ---- Volume label ------------------------------------------------------------
 
 TEST_F(FilesTest, CaptionShowsTheLabelWithItsTrailingBlanks) {
-  WriteFile(directory_ / DOS_LABEL_FILE, "DATA\n");
+  ASSERT_EQ(DosSetVolumeLabel(3, "DATA"), 0);
   Script script;
   QuitWithYes(script);
   EXPECT_EQ(Run(script), 0);
@@ -466,20 +426,21 @@ TEST_F(FilesTest, DiskNameRenamesTheLabel) {
   struct Case {
     const char* typed;
     const char* label;
+    const char* message;  // besides the quit question
   } cases[] = {
-      {"ABC", "ABC        "},
-      {"ABCDEFGHIJKLMNOP", "ABCDEFGHIJK"},
+      {"ABC", "ABC        ", nullptr},
+      {"ABCDEFGHIJKLMNOP", "ABCDEFGHIJK", nullptr},
       // Eleven bytes, cut between characters.
-      {"\xc3\x89T\xc3\x89 94", "\xc3\x89T\xc3\x89 94   "},
-      {"AAAAAAAAAA\xc3\x89", "AAAAAAAAAA "},
+      {"\xc3\x89T\xc3\x89 94", "\xc3\x89T\xc3\x89 94   ", nullptr},
+      {"AAAAAAAAAA\xc3\x89", "AAAAAAAAAA ", nullptr},
       // OK on an empty entry changes nothing.
-      {"", "DATA       "},
-      // A name that DOS refuses leaves the label, without a message.
-      {"A.B", "DATA       "},
+      {"", "DATA       ", nullptr},
+      // A name that DOS refuses leaves the label, and the user is told.
+      {"A.B", "DATA       ", "Volumelabel failed: Invalid characters in volume label"},
   };
   for (const Case& c : cases) {
     ResetAppState();
-    WriteFile(directory_ / DOS_LABEL_FILE, "DATA\n");
+    ASSERT_EQ(DosSetVolumeLabel(3, "DATA"), 0);
     std::string shownInEdit;
     Script script;
     Panel(script, CMD_DISKNAME);
@@ -488,17 +449,18 @@ TEST_F(FilesTest, DiskNameRenamesTheLabel) {
       automation::Type(dlg, 101, c.typed);
       automation::Press(dlg, IDOK);
     });
+    if (c.message != nullptr) script.MessageBox(c.message, IDOK);
     QuitWithYes(script);
     EXPECT_EQ(Run(script), 0);
     ExpectNoFailures();
     EXPECT_EQ(shownInEdit, "DATA       ");
     EXPECT_EQ(DosGetVolumeLabel(3), c.label) << c.typed;
-    EXPECT_EQ(Shown().messageBoxes.size(), 1u) << c.typed;
+    EXPECT_EQ(Shown().messageBoxes.size(), c.message != nullptr ? 2u : 1u) << c.typed;
   }
 }
 
 TEST_F(FilesTest, CancelOnDiskNameKeepsTheLabel) {
-  WriteFile(directory_ / DOS_LABEL_FILE, "DATA\n");
+  ASSERT_EQ(DosSetVolumeLabel(3, "DATA"), 0);
   Script script;
   Panel(script, CMD_DISKNAME);
   script.Dialog("INPUTDIALOG", [](HWND dlg) {
@@ -508,7 +470,7 @@ TEST_F(FilesTest, CancelOnDiskNameKeepsTheLabel) {
   QuitWithYes(script);
   EXPECT_EQ(Run(script), 0);
   ExpectNoFailures();
-  EXPECT_EQ(ReadFile(directory_ / DOS_LABEL_FILE), "DATA\n");
+  EXPECT_EQ(ReadFile(DosUserLabelFile(3)), "DATA\n");
 }
 
 // A disk without a label: DiskName starts LABEL. The program is looked for
@@ -588,14 +550,14 @@ TEST_F(LabelProgramTest, LabelThatCannotBeStartedIsReported) {
   EXPECT_EQ(Shown().messageBoxes[1].text, "Volumelabel failed, program LABEL not found?");
   EXPECT_EQ(Shown().messageBoxes[1].caption, "Error");
   EXPECT_EQ(Shown().messageBoxes[1].style, MB_OK | MB_ICONERROR);
-  EXPECT_FALSE(fs::exists(directory_ / DOS_LABEL_FILE));
+  EXPECT_FALSE(fs::exists(DosUserLabelFile(3)));
 }
 
 TEST_F(FilesTest, ReadVolumeLabelLeavesAnEmptiedBufferEmptyWithoutLabel) {
   char buffer[14] = "";
   ReadVolumeLabel(3, buffer);
   EXPECT_STREQ(buffer, "");
-  WriteFile(directory_ / DOS_LABEL_FILE, "DATA\n");
+  ASSERT_EQ(DosSetVolumeLabel(3, "DATA"), 0);
   ReadVolumeLabel(3, buffer);
   EXPECT_STREQ(buffer, "DATA       ");
   EXPECT_EQ(std::string(FindVolumeLabel(3), 11), "DATA       ");

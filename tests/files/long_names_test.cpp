@@ -151,7 +151,7 @@ TEST_F(LongNamesTest, DriveDirTakesALongNameWholeForTheCaptionAndTheViewer) {
   QuitWithYes(script);
   EXPECT_EQ(Run(script), 0);
   ExpectNoFailures();
-  EXPECT_STREQ(App.FileTable[0], kEte);
+  EXPECT_EQ(App.FileTable.at(0), kEte);
   EXPECT_STREQ(App.CaptionName, kEte);
   EXPECT_STREQ(DriveDir.OpenFileBuffer, (std::string("C:\\My Graphs\\") + kEte).c_str());
   EXPECT_EQ(title, kEte);

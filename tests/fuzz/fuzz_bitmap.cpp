@@ -22,10 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzOutcome() = "no input";
   if (!FuzzFile("IN.BMP", data, size)) return 0;
   ResetAppState();
-  std::strcpy(App.FileTable[0], "IN.BMP");
+  SetFileTableEntry(0, "IN.BMP");
   App.FileCount = 1;
   App.SelectedCount = 2;
-  App.Selection[0] = App.Selection[1] = 0;
+  App.Selection = {0, 0};
   App.PanelChoice = 602;
   App.GraphsPerPage = 2;
   App.TargetWidth = 64;

@@ -35,8 +35,8 @@ class HiDpiViewTest : public ProgramTest {
   };
 
   Seen ViewOne(const std::string& name) {
-    std::snprintf(App.FileTable[0], FILE_NAME_SIZE, "%s", name.c_str());
-    App.Selection[0] = 0;
+    SetFileTableEntry(0, name.c_str());
+    App.Selection = {0};
     App.SelectedCount = 1;
     App.FilesChosen = 1;
     App.PanelChoice = 601;  // as Select leaves it for one file

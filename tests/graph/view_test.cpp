@@ -29,8 +29,8 @@ class ViewTest : public ProgramTest {
   // The selection as the Select command leaves it.
   void Select(const std::vector<std::string>& names) {
     for (std::size_t i = 0; i < names.size(); ++i) {
-      std::snprintf(App.FileTable[i], FILE_NAME_SIZE, "%s", names[i].c_str());
-      App.Selection[i] = static_cast<std::int16_t>(i);
+      SetFileTableEntry(i, names[i].c_str());
+      App.Selection.push_back(i);
     }
     App.SelectedCount = static_cast<std::int16_t>(names.size());
     App.FilesChosen = 1;
@@ -194,7 +194,10 @@ TEST_F(ViewTest, TheRealGraphsOfOldDisksAllShowThroughSelectAndView) {
   Run(script);
   EXPECT_EQ(Shown().failures, std::vector<std::string>{});
   std::vector<std::string> sorted = names;
-  std::sort(sorted.begin(), sorted.end());
+  // In the order of the list: REAL2 before REAL10.
+  std::sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) {
+    return CompareNamesNaturally(a.c_str(), b.c_str()) < 0;
+  });
   EXPECT_EQ(titles, sorted);
   ASSERT_EQ(darkPixels.size(), names.size());
   for (std::size_t i = 0; i < darkPixels.size(); ++i) EXPECT_GT(darkPixels[i], 200) << titles[i];
@@ -258,10 +261,11 @@ TEST_F(ViewTest, AFileThatIsNoGraphLeavesItsWindowWhite) {
 }
 
 TEST_F(ViewTest, NothingSelectedShowsNoGraph) {
-  std::snprintf(App.FileTable[0], FILE_NAME_SIZE, "%s", "OLD.PIC");
+  SetFileTableEntry(0, "OLD.PIC");
   App.SelectedCount = 0;
   automation::Script script;
   script.Dialog("KNOPPEN", [](HWND dlg) { automation::Press(dlg, 108); });
+  script.MessageBox("No File(s) Selected", IDOK);
   QuitWithYes(script);
   Run(script);
   EXPECT_EQ(Shown().failures, std::vector<std::string>{});

@@ -176,7 +176,12 @@ TEST_F(CupsPrintTest, SevenGraphsSixAPageReachTheQueueWhereThePdfFileRoutePutsTh
   ASSERT_EQ(fromQueue.size(), 2u);
   ASSERT_EQ(fromFile.size(), 2u);
   for (int page = 0; page < 2; ++page) {
-    const QImage& b = fromFile[page];
+    // The PDF printer's page lies 12 points (50 of its dots) inside its
+    // sheet, as a printer's printable area lies inside its paper.
+    constexpr int kSheetMargin = 12 * kDpi / 72;
+    const QImage b =
+        fromFile[page].copy(kSheetMargin, kSheetMargin, fromFile[page].width() - 2 * kSheetMargin,
+                            fromFile[page].height() - 2 * kSheetMargin);
     // The printable part of the printed page; outside it the paper stays
     // white.
     const int left = static_cast<int>(margins.left()) * kDpi / 72,

@@ -113,8 +113,8 @@ class PrintTest : public ProgramTest {
   // The selection as an earlier Select leaves it.
   static void ChooseFiles(const std::vector<std::string>& names) {
     for (std::size_t i = 0; i < names.size(); ++i) {
-      std::strncpy(App.FileTable[i], names[i].c_str(), FILE_NAME_SIZE - 1);
-      App.Selection[i] = static_cast<std::int16_t>(i);
+      SetFileTableEntry(i, names[i].c_str());
+      App.Selection.push_back(i);
     }
     App.SelectedCount = static_cast<std::int16_t>(names.size());
     ApplySelectionDefaults();

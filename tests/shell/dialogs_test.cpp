@@ -59,8 +59,8 @@ class DialogsTest : public ProgramTest {
     std::vector<unsigned char> bytes =
         PicBuilder().Color(12).Fill({{0, 0}, {3200, 0}, {3200, 2300}}).End().Bytes();
     WriteFile(directory_ / "A.PIC", std::string(bytes.begin(), bytes.end()));
-    std::strcpy(App.FileTable[0], "A.PIC");
-    App.Selection[0] = 0;
+    SetFileTableEntry(0, "A.PIC");
+    App.Selection = {0};
     App.SelectedCount = 1;
     App.FilesChosen = 1;
   }

@@ -48,7 +48,7 @@ class EditorTrustTest : public ProgramTest {
   int Pic2Prn(const Answers& answers, const std::string& typedEditor = "",
               const std::vector<std::string>& arguments = {}) {
     ResetAppState();
-    std::strcpy(App.FileTable[0], "HOSTILE.PIC");
+    SetFileTableEntry(0, "HOSTILE.PIC");
     App.FileCount = 1;
     App.SelectedCount = 1;
     Script script;

@@ -37,8 +37,8 @@ class NamedPipeTest : public ProgramTest {
 
   void Select(const std::vector<std::string>& names) {
     for (std::size_t i = 0; i < names.size(); ++i) {
-      std::snprintf(App.FileTable[i], FILE_NAME_SIZE, "%s", names[i].c_str());
-      App.Selection[i] = static_cast<std::int16_t>(i);
+      SetFileTableEntry(i, names[i].c_str());
+      App.Selection.push_back(i);
     }
     App.FileCount = App.SelectedCount = static_cast<std::int16_t>(names.size());
     App.FilesChosen = 1;
@@ -71,7 +71,10 @@ TEST_F(NamedPipeTest, PipesUnderGraphNamesAreFilesThatCannotBeOpened) {
     int command;
     std::vector<std::string> messages;
   } cases[] = {
-      {"view", {"PIPE.PIC"}, CMD_VIEW, {}},
+      {"view",
+       {"PIPE.PIC"},
+       CMD_VIEW,
+       {"Open error: Unable to open file 'PIPE.PIC': No such device or address"}},
       {"view_bitmaps",
        {"PIPE.BMP"},
        CMD_VIEW,
@@ -106,7 +109,9 @@ TEST_F(NamedPipeTest, PipesUnderGraphNamesAreFilesThatCannotBeOpened) {
       script.AlwaysMessageBox(message.substr(message.find(": ") + 2), IDOK);
     }
     COLORREF middle = 0;
-    if (c.command == CMD_VIEW) {
+    // A graph that cannot be opened gets its message instead of a window.
+    const bool bitmaps = c.selection.front().find(".BMP") != std::string::npos;
+    if (c.command == CMD_VIEW && bitmaps) {
       script.Window("Graph", [&middle](HWND hwnd) {
         RECT client{};
         GetClientRect(hwnd, &client);
@@ -128,7 +133,7 @@ TEST_F(NamedPipeTest, PipesUnderGraphNamesAreFilesThatCannotBeOpened) {
     EXPECT_EQ(Shown().failures, std::vector<std::string>{}) << c.name;
     EXPECT_EQ(MessagesShown(), c.messages) << c.name;
     EXPECT_FALSE(std::filesystem::exists(record_)) << c.name << ": the editor was started";
-    if (c.command == CMD_VIEW) {
+    if (c.command == CMD_VIEW && bitmaps) {
       EXPECT_EQ(middle, RGB(255, 255, 255)) << c.name;
     }
     if (c.command == CMD_PRINT) {

@@ -222,8 +222,8 @@ TEST_F(PanelTest, YesOnTheQuitQuestionEndsTheProgramWhateverIsOpen) {
         PicBuilder().Color(12).Fill({{0, 0}, {3200, 0}, {3200, 2300}}).End().Bytes();
     for (const char* name : {"A.PIC", "B.PIC", "C.PIC"}) {
       WriteFile(directory_ / name, std::string(graph.begin(), graph.end()));
-      std::snprintf(App.FileTable[App.SelectedCount], FILE_NAME_SIZE, "%s", name);
-      App.Selection[App.SelectedCount] = App.SelectedCount;
+      SetFileTableEntry(App.SelectedCount, name);
+      App.Selection.push_back(App.SelectedCount);
       ++App.SelectedCount;
     }
     Script script;

@@ -25,9 +25,9 @@ class PicCommandsTest : public ProgramTest {
   }
 
   void SelectOne(const char* name) {
-    std::strcpy(App.FileTable[0], name);
+    SetFileTableEntry(0, name);
     App.FileCount = 1;
-    App.Selection[0] = 0;
+    App.Selection = {0};
     App.SelectedCount = 1;
   }
 
@@ -213,7 +213,7 @@ TEST_F(PicCommandsTest, Prn2PicWithNothingSelectedPutsPicPicIntoTheFirstEntry) {
   QuitWheneverAsked(script);
   EXPECT_EQ(Run(script), 0);
   EXPECT_TRUE(Shown().failures.empty()) << Shown().failures.front();
-  EXPECT_STREQ(App.FileTable[0], "PIC.PIC");
+  EXPECT_EQ(App.FileTable.at(0), "PIC.PIC");
   EXPECT_EQ(App.SelectedCount, 0);
 }
 
@@ -233,7 +233,8 @@ TEST_F(PicCommandsTest, Prn2PicThatFailsLeavesTheCurrentFile) {
 // A folder with a planted link where the listing goes, spelled in lower
 // case as a FAT folder may hold it, to a file outside the folder: the
 // listing replaces the link under the spelling the folder has, the file
-// outside is untouched, and the editor opens the listing.
+// outside is untouched, and the editor opens the listing under that same
+// spelling.
 TEST_F(PicCommandsTest, Pic2PrnReplacesAPlantedLinkAndLeavesItsTargetAlone) {
   const std::filesystem::path outside = directory_.string() + "-profile";
   WriteFile(outside, "# the user's start-up lines\n");
@@ -250,9 +251,29 @@ TEST_F(PicCommandsTest, Pic2PrnReplacesAPlantedLinkAndLeavesItsTargetAlone) {
   std::filesystem::remove(outside);
   EXPECT_FALSE(std::filesystem::is_symlink(directory_ / "pic.prn"));
   EXPECT_NE(ReadFile(directory_ / "pic.prn").find("\ntouch SHELL_RAN #"), std::string::npos);
-  EXPECT_EQ(EditorStartedWith(), (std::vector<std::string>{directory_.string(), "PIC.PRN"}));
+  EXPECT_EQ(EditorStartedWith(), (std::vector<std::string>{directory_.string(), "pic.prn"}));
   EXPECT_EQ(Names(),
             (std::vector<std::string>{"HOSTILE.PIC", "KORVELT.SET", "editor-record.txt", "pic.prn"}));
+}
+
+// A listing from an earlier run, spelled in lower case: the new listing
+// replaces it, and the editor is handed the file that was written, not a
+// name that the folder does not hold.
+TEST_F(PicCommandsTest, Pic2PrnHandsTheEditorTheListingUnderTheFoldersSpelling) {
+  WriteFile(directory_ / "pic.prn", "an old listing");
+  WriteFile(directory_ / "BARS.PIC", ReadFile(std::string(KORVELT_SAMPLES) + "/BARS.PIC"));
+  SelectOne("BARS.PIC");
+  Script script;
+  PressWithEditor(script, "ARGVRECORDER.EXE", CMD_PIC2PRN);
+  QuitWheneverAsked(script);
+  EXPECT_EQ(Run(script), 0);
+  EXPECT_TRUE(Shown().failures.empty()) << Shown().failures.front();
+  EXPECT_EQ(EditorStartedWith(), (std::vector<std::string>{directory_.string(), "pic.prn"}));
+  const std::string expected = (directory_.string() + "-expected.prn");
+  ASSERT_EQ(DumpPicToText(nullptr, (directory_ / "BARS.PIC").c_str(), expected.c_str()), 1);
+  EXPECT_EQ(ReadFile(directory_ / "pic.prn"), ReadFile(expected));
+  std::filesystem::remove(expected);
+  EXPECT_FALSE(std::filesystem::exists(directory_ / "PIC.PRN"));
 }
 
 TEST_F(PicCommandsTest, Prn2PicReplacesAPlantedLinkAndLeavesItsTargetAlone) {

@@ -43,9 +43,9 @@ TEST_F(ReadOnlyOutputsTest, AnOutputThatMayNotBeWrittenIsRefusedAndKept) {
     const std::string old = std::string("the old ") + c.output;
     WriteFile(directory_ / c.output, old);
     ASSERT_EQ(chmod((directory_ / c.output).c_str(), 0444), 0);
-    std::strcpy(App.FileTable[0], "DEMO.PIC");
+    SetFileTableEntry(0, "DEMO.PIC");
     App.FileCount = 1;
-    App.Selection[0] = 0;
+    App.Selection = {0};
     App.SelectedCount = 1;
 
     Script script;

@@ -78,7 +78,7 @@ const char kHelp[] =
     "  --font-face NAME    face name of the graph font (Times New Roman)\n"
     "  --per-page N        sheet: graphs per page, 1, 2, 6, 8, 9 or 12 (6)\n"
     "  --landscape         sheet: landscape pages\n"
-    "  --page WxH          sheet: printable page in device units (the PDF printer's A4 page)\n"
+    "  --page WxH          sheet: printable page in device units (inside the PDF printer's A4 sheet)\n"
     "  --label TEXT        sheet: the volume label on the disk line (the current drive's)\n"
     "  --                  the end of the options: every word after it is a file\n"
     "  --help              this text\n"

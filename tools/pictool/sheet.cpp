@@ -238,12 +238,10 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-// Starts a new group when the file belongs elsewhere than the last one, or
-// the last one is full (the file table's room).
+// Starts a new group when the file belongs elsewhere than the last one.
 SheetGroup& GroupFor(std::vector<SheetGroup>* groups, const std::string& key, std::string* lastKey,
                      const std::string& label) {
-  if (groups->empty() || key != *lastKey ||
-      groups->back().files.size() >= static_cast<std::size_t>(FILE_TABLE_LIMIT)) {
+  if (groups->empty() || key != *lastKey) {
     groups->push_back(SheetGroup{label, {}, {}, {}, {}, {}});
     *lastKey = key;
   }
@@ -252,7 +250,7 @@ SheetGroup& GroupFor(std::vector<SheetGroup>* groups, const std::string& key, st
 
 // The groups of the command's files: a run of files of no image with the
 // label the command gives; each folder of an image with its label, its
-// graphs as Select lists them (in the byte order of their names). False
+// graphs as Select lists them (platform/kernel/name_order.h). False
 // when an image or a file in one could not be read (what could be read is
 // still in the groups).
 bool SheetGroups(const std::vector<std::string>& args, const std::string& plainLabel,
@@ -301,7 +299,7 @@ bool SheetGroups(const std::vector<std::string>& args, const std::string& plainL
         const auto fa = std::find(folders.begin(), folders.end(), FolderOf(pa));
         const auto fb = std::find(folders.begin(), folders.end(), FolderOf(pb));
         if (fa != fb) return fa < fb;
-        return std::strcmp(BaseName(pa).c_str(), BaseName(pb).c_str()) < 0;
+        return CompareNamesNaturally(AsciiUpper(BaseName(pa)).c_str(), AsciiUpper(BaseName(pb)).c_str()) < 0;
       });
     }
     std::vector<std::string> names;
@@ -363,11 +361,13 @@ bool LoadNextGroup() {
   if (NextGroup >= Groups.size()) return false;
   if (NextGroup > 0) CellsBefore += Groups[NextGroup - 1].names.size();
   const SheetGroup& group = Groups[NextGroup++];
+  App.FileTable.clear();
+  App.Selection.clear();
   for (std::size_t i = 0; i < group.names.size(); ++i) {
-    std::snprintf(App.FileTable[i], FILE_NAME_SIZE, "%s", group.names[i].c_str());
-    App.Selection[i] = static_cast<std::int16_t>(i);
+    SetFileTableEntry(static_cast<int>(i), group.names[i]);
+    App.Selection.push_back(static_cast<int>(i));
   }
-  App.SelectedCount = static_cast<std::int16_t>(group.names.size());
+  App.SelectedCount = static_cast<int>(group.names.size());
   std::snprintf(App.VolumeLabel, sizeof App.VolumeLabel, "%s", group.label.c_str());
   QDir::setCurrent(QString::fromStdString(group.directory));
   return true;
@@ -400,6 +400,12 @@ int PictoolSheet(const std::vector<std::string>& args, const PictoolOptions& opt
         (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)))
       return PictoolUsage("no such file " + file);
   }
+  // The files are printed in the order in which Select lists them, by their
+  // names (platform/kernel/name_order.h); files of one name, in any case, keep the
+  // order given, and so the names the job gives them.
+  std::stable_sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
+    return CompareNamesNaturally(AsciiUpper(BaseName(a)).c_str(), AsciiUpper(BaseName(b)).c_str()) < 0;
+  });
   // The sheet is written into a new file that replaces OUT only when the
   // job has ended and the file is whole.
   AtomicFile output;

@@ -21,7 +21,7 @@ namespace {
 
 class PdfDriver : public PagedDriver {
  public:
-  PdfDriver(const char* path, int width, int height, std::size_t callsPerPiece)
+  PdfDriver(const char* path, int width, int height, int margin, std::size_t callsPerPiece)
       : path_(path != nullptr ? path : ""),
         piece_(callsPerPiece),
         file_(QString::fromLocal8Bit(path)),
@@ -33,10 +33,15 @@ class PdfDriver : public PagedDriver {
     }
     width_ = width;
     height_ = height;
+    if (margin < 0) margin = 0;
+    // The page drawn on is the printable area; the sheet is larger by the
+    // margin on every side.
     writer_.setResolution(kDpi);
-    writer_.setPageSize(QPageSize(QSizeF(width * 72.0 / kDpi, height * 72.0 / kDpi), QPageSize::Point,
-                                  QString(), QPageSize::ExactMatch));
-    writer_.setPageMargins(QMarginsF(0, 0, 0, 0));
+    const double points = 72.0 / kDpi;
+    writer_.setPageSize(QPageSize(QSizeF((width + 2 * margin) * points, (height + 2 * margin) * points),
+                                  QPageSize::Point, QString(), QPageSize::ExactMatch));
+    writer_.setPageMargins(QMarginsF(margin * points, margin * points, margin * points, margin * points),
+                           QPageLayout::Point);
     writer_.setCreator("Korvelt");
     // Only a file can take the update that joins the pieces: a pipe or a
     // device gets each page whole.
@@ -78,12 +83,12 @@ class PdfDriver : public PagedDriver {
 
 }  // namespace
 
-HDC CreatePdfDCInPieces(const char* pdfPath, int width, int height, std::size_t callsPerPiece) {
-  return NewDC(std::make_unique<PdfDriver>(pdfPath, width, height, callsPerPiece));
+HDC CreatePdfDCInPieces(const char* pdfPath, int width, int height, std::size_t callsPerPiece, int margin) {
+  return NewDC(std::make_unique<PdfDriver>(pdfPath, width, height, margin, callsPerPiece));
 }
 
 }  // namespace gdi
 
-HDC CreatePdfDC(LPCSTR pdfPath, int width, int height) {
-  return gdi::CreatePdfDCInPieces(pdfPath, width, height, gdi::kPdfPiece);
+HDC CreatePdfDC(LPCSTR pdfPath, int width, int height, int margin) {
+  return gdi::CreatePdfDCInPieces(pdfPath, width, height, gdi::kPdfPiece, margin);
 }

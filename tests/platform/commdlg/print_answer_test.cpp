@@ -45,8 +45,10 @@ TEST(PrintAnswerTest, RecordingPagesOfEveryShape) {
     bool landscape;
     int horzres, vertres;
   } cases[] = {
-      {0, 0, false, 2480, 3508},  // the PDF printer's A4 page
-      {0, 0, true, 3508, 2480},
+      // The printable area of the PDF printer's A4 sheet, a sixth of an inch
+      // (50 dots) inside its edges.
+      {0, 0, false, 2380, 3408},
+      {0, 0, true, 3408, 2380},
       {2400, 3150, false, 2400, 3150},
       {3150, 2400, true, 3150, 2400},
   };
@@ -77,8 +79,8 @@ TEST(PrintAnswerTest, PdfPageInTheChosenOrientation) {
   answer.landscape = true;
   PrintCall call = Print(answer);
   ASSERT_EQ(call.result, TRUE);
-  EXPECT_EQ(GetDeviceCaps(call.request.hDC, HORZRES), 3508);
-  EXPECT_EQ(GetDeviceCaps(call.request.hDC, VERTRES), 2480);
+  EXPECT_EQ(GetDeviceCaps(call.request.hDC, HORZRES), 3408);
+  EXPECT_EQ(GetDeviceCaps(call.request.hDC, VERTRES), 2380);
   Release(call.request);
   std::filesystem::remove(path);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,11 +22,15 @@ class CDriveTest : public ::testing::Test {
     DosResetDrives();
     DosMapDrive(3, root_.c_str());
     std::filesystem::current_path(root_);
+    // The user's labels are kept in a configuration folder of the test's own.
+    config_ = root_.string() + "-config";
+    setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
   }
   void TearDown() override {
     std::filesystem::current_path(previous_);
     DosResetDrives();
     std::filesystem::remove_all(root_);
+    std::filesystem::remove_all(config_);
   }
 
   void Touch(const std::filesystem::path& path, const std::string& bytes = "x") {
@@ -35,4 +40,5 @@ class CDriveTest : public ::testing::Test {
 
   std::filesystem::path root_;
   std::filesystem::path previous_;
+  std::filesystem::path config_;
 };

@@ -7,6 +7,8 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -24,6 +26,12 @@ namespace {
 
 class DosTest : public CDriveTest {
  protected:
+  // This user's label file of drive C:'s file system, its folder made.
+  static fs::path LabelFile() {
+    const fs::path file = DosUserLabelFile(3);
+    fs::create_directories(file.parent_path());
+    return file;
+  }
   std::string Read(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -235,13 +243,14 @@ TEST_F(DosTest, LongNameSearchListsEveryNameWhole) {
     return names;
   };
   using Names = std::vector<std::string>;
-  const Names pics{"A.PIC",    "B.PIC", "Demo graph.pic", "DISK0571_PAYROLL.PIC",
-                   "LINK.PIC", "Q.PIC", "two.dots.pic",   "\xc3\xa9t\xc3\xa9.PIC"};
+  // Q.PIC and q.pic are two files: the second is listed under its own name.
+  const Names pics{"A.PIC", "B.PIC", "Demo graph.pic", "DISK0571_PAYROLL.PIC", "LINK.PIC",
+                   "Q.PIC", "q.pic", "two.dots.pic",   "\xc3\xa9t\xc3\xa9.PIC"};
   EXPECT_EQ(find("*.PIC"), pics);
   EXPECT_EQ(find("*.pic"), pics);
   EXPECT_EQ(find("C:\\*.PIC"), pics);
   EXPECT_EQ(find("*.BMP"), (Names{"A.BMP"}));
-  EXPECT_EQ(find("?.PIC"), (Names{"A.PIC", "B.PIC", "Q.PIC"}));
+  EXPECT_EQ(find("?.PIC"), (Names{"A.PIC", "B.PIC", "Q.PIC", "q.pic"}));
   EXPECT_EQ(find("*graph*"), (Names{"Demo graph.pic", "graph.pic~"}));
   EXPECT_EQ(find("*.*").size(), pics.size() + 3);  // A.BMP, graph.pic~ and x.pict besides
   EXPECT_TRUE(find("*.RLE").empty());
@@ -415,7 +424,11 @@ TEST_F(DosTest, SplitsPathsAsTheRuntimeDoes) {
 
 // ---- Volume label ----------------------------------------------------------
 
+// A disk that is no FAT medium carries this user's label, kept in his
+// configuration folder per file system: nothing at the drive's root, where
+// another user's label would be everybody's.
 TEST_F(DosTest, LabelComesFromTheLabelFileCutAndPadded) {
+  EXPECT_EQ(DosUserLabelFile(3).rfind(config_.string() + "/korvelt/labels/", 0), 0u) << DosUserLabelFile(3);
   struct Case {
     const char* content;
     const char* label;
@@ -434,16 +447,16 @@ TEST_F(DosTest, LabelComesFromTheLabelFileCutAndPadded) {
       {"", ""},
   };
   for (const Case& c : cases) {
-    std::ofstream(root_ / DOS_LABEL_FILE, std::ios::binary) << c.content;
+    std::ofstream(LabelFile(), std::ios::binary) << c.content;
     EXPECT_EQ(DosGetVolumeLabel(3), c.label) << c.content;
   }
-  fs::remove(root_ / DOS_LABEL_FILE);
+  fs::remove(LabelFile());
   // A directory that is no mount point has no label of its own.
   EXPECT_EQ(DosGetVolumeLabel(3), "");
   EXPECT_EQ(DosGetVolumeLabel(17), "");
 }
 
-// Only a regular file in the root is the label file: a link there is not
+// Only a regular file is the label file: a link there is not
 // followed (it would name the disk after the first line of any file the
 // user can read), and a named pipe is never waited on.
 TEST_F(DosTest, LabelFileThatIsNoRegularFileIsPassedOver) {
@@ -451,7 +464,7 @@ TEST_F(DosTest, LabelFileThatIsNoRegularFileIsPassedOver) {
   std::ofstream(secret) << "PASSWORD123\n";
   const fs::path pipe = root_.parent_path() / (root_.filename().string() + "-pipe");
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-  const fs::path label = root_ / DOS_LABEL_FILE;
+  const fs::path label = LabelFile();
   struct Case {
     const char* kind;
     void (*make)(const fs::path& label, const fs::path& secret, const fs::path& pipe);
@@ -475,10 +488,10 @@ TEST_F(DosTest, LabelFileThatIsNoRegularFileIsPassedOver) {
 
 TEST_F(DosTest, NewLabelIsWrittenToTheLabelFile) {
   EXPECT_EQ(DosSetVolumeLabel(3, "NEW"), 0);
-  EXPECT_EQ(Read(root_ / DOS_LABEL_FILE), "NEW\n");
+  EXPECT_EQ(Read(LabelFile()), "NEW\n");
   EXPECT_EQ(DosGetVolumeLabel(3), "NEW        ");
   EXPECT_EQ(DosSetVolumeLabel(3, "AAAAAAAAAA\xc3\x89"), 0);
-  EXPECT_EQ(Read(root_ / DOS_LABEL_FILE), "AAAAAAAAAA\n");
+  EXPECT_EQ(Read(LabelFile()), "AAAAAAAAAA\n");
   EXPECT_EQ(DosSetVolumeLabel(3, "ABCDEFGHIJKLMN"), 0);
   EXPECT_EQ(DosGetVolumeLabel(3), "ABCDEFGHIJK");
 
@@ -488,28 +501,47 @@ TEST_F(DosTest, NewLabelIsWrittenToTheLabelFile) {
   }
   EXPECT_EQ(DosGetVolumeLabel(3), "ABCDEFGHIJK");
   EXPECT_EQ(DosSetVolumeLabel(17, "NEW"), -1);
-  // Nothing but the label file is made.
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(root_)) names.push_back(entry.path().filename());
-  EXPECT_EQ(names, std::vector<std::string>{DOS_LABEL_FILE});
+  // Nothing is made at the drive's root; the label file is the user's own.
+  EXPECT_TRUE(fs::is_empty(root_));
+  EXPECT_EQ(fs::status(config_ / "korvelt" / "labels").permissions() & fs::perms::others_all,
+            fs::perms::none);
+
+  // Another user's label of the same disk is his own.
+  const fs::path other = root_.string() + "-other-user";
+  setenv("XDG_CONFIG_HOME", other.c_str(), 1);
+  EXPECT_EQ(DosGetVolumeLabel(3), "");
+  EXPECT_EQ(DosSetVolumeLabel(3, "HIS"), 0);
+  EXPECT_EQ(DosGetVolumeLabel(3), "HIS        ");
+  setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
+  EXPECT_EQ(DosGetVolumeLabel(3), "ABCDEFGHIJK");
+  fs::remove_all(other);
 }
 
 TEST_F(DosTest, LabelFileThatIsALinkIsReplacedNotFollowed) {
   fs::path outside = root_.parent_path() / (root_.filename().string() + "-outside");
   std::ofstream(outside) << "KEEP\n";
-  fs::create_symlink(outside, root_ / DOS_LABEL_FILE);
+  fs::create_symlink(outside, LabelFile());
   EXPECT_EQ(DosSetVolumeLabel(3, "MINE"), 0);
   EXPECT_EQ(Read(outside), "KEEP\n");
-  EXPECT_FALSE(fs::is_symlink(root_ / DOS_LABEL_FILE));
+  EXPECT_FALSE(fs::is_symlink(LabelFile()));
   EXPECT_EQ(DosGetVolumeLabel(3), "MINE       ");
   fs::remove(outside);
 }
 
-TEST_F(DosTest, RootThatCannotBeWrittenKeepsItsLabel) {
-  // Nobody, root included, can make a file in /proc.
-  DosMapDrive(5, "/proc/self");
-  EXPECT_EQ(DosSetVolumeLabel(5, "NEW"), -1);
-  EXPECT_EQ(DosGetVolumeLabel(5), "");
+// A label that cannot be kept (the configuration folder is a file) fails
+// with the reason, and the disk keeps its label.
+TEST_F(DosTest, ALabelThatCannotBeKeptFailsWithTheReason) {
+  ASSERT_EQ(DosSetVolumeLabel(3, "OLD"), 0);
+  const fs::path blocked = root_.string() + "-blocked";
+  std::ofstream(blocked) << "a file where the folder would be\n";
+  setenv("XDG_CONFIG_HOME", blocked.c_str(), 1);
+  errno = 0;
+  EXPECT_EQ(DosSetVolumeLabel(3, "NEW"), -1);
+  EXPECT_EQ(errno, ENOTDIR);
+  EXPECT_EQ(DosGetVolumeLabel(3), "");
+  setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
+  EXPECT_EQ(DosGetVolumeLabel(3), "OLD        ");
+  fs::remove(blocked);
 }
 
 // The blocks of the program's label code: search with an extended FCB for
@@ -530,7 +562,7 @@ TEST_F(DosTest, FcbSearchAndRenameOfTheLabel) {
 
   EXPECT_EQ(DosFcbFindFirst(search.bytes), 0xFF);
 
-  std::ofstream(root_ / DOS_LABEL_FILE) << "DATA\n";
+  std::ofstream(LabelFile()) << "DATA\n";
   ASSERT_EQ(DosFcbFindFirst(search.bytes), 0);
   EXPECT_EQ(dta[0], 0xFF);
   EXPECT_EQ(dta[6], 0x08);
@@ -540,7 +572,7 @@ TEST_F(DosTest, FcbSearchAndRenameOfTheLabel) {
 
   std::memcpy(dta + 24, "ABC        ", 11);
   EXPECT_EQ(DosFcbRename(dta), 0);
-  EXPECT_EQ(Read(root_ / DOS_LABEL_FILE), "ABC\n");
+  EXPECT_EQ(Read(LabelFile()), "ABC\n");
 
   // Drive 0 is the current drive.
   LabelFcb current(0);
@@ -560,7 +592,7 @@ TEST_F(DosTest, FcbSearchAndRenameOfTheLabel) {
   EXPECT_EQ(DosFcbFindFirst(plain), 0xFF);
 
   // The search for the label attribute alone names it as DOS does.
-  std::ofstream(root_ / DOS_LABEL_FILE) << "DISK0571ABC\n";
+  std::ofstream(LabelFile()) << "DISK0571ABC\n";
   EXPECT_EQ(Find("C:\\*.*", _A_VOLID), std::vector<std::string>{"DISK0571.ABC"});
 }
 

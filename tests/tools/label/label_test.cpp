@@ -26,12 +26,15 @@ class LabelTest : public ::testing::Test {
     char pattern[] = "/tmp/korvelt-label-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     disk_ = fs::canonical(pattern);
+    config_ = disk_.string() + "-config";
+    setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
     DosResetDrives();
     DosMapDrive(4, disk_.c_str());
   }
   void TearDown() override {
     DosResetDrives();
     fs::remove_all(disk_);
+    fs::remove_all(config_);
   }
 
   // Runs LABEL with the words, returns its exit code; messages land in said_.
@@ -46,11 +49,12 @@ class LabelTest : public ::testing::Test {
     return code;
   }
   std::string LabelFile() {
-    std::ifstream in(disk_ / DOS_LABEL_FILE, std::ios::binary);
+    std::ifstream in(DosUserLabelFile(4), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
   fs::path disk_;
+  fs::path config_;
   std::string said_;
 };
 
@@ -97,7 +101,8 @@ TEST_F(LabelTest, RefusesWhatItCannotDo) {
     EXPECT_EQ(Label(c.words), c.code) << c.message;
     EXPECT_EQ(said_.substr(0, std::string(c.message).size()), c.message);
   }
-  EXPECT_FALSE(fs::exists(disk_ / DOS_LABEL_FILE));
+  EXPECT_FALSE(fs::exists(DosUserLabelFile(4)));
+  EXPECT_TRUE(fs::is_empty(disk_));
 }
 
 int RunBinary(const std::vector<const char*>& words) {

@@ -237,9 +237,9 @@ TEST_F(PictoolImagesTest, DamagedImagesAreMessagesWhileTheOtherGraphsAreDrawn) {
   EXPECT_NE(sheet.out.find("\"Disk:LOOP       \""), std::string::npos);
 }
 
-// More files than the file table holds: 255 at a time, each run from a
-// page of its own, all in one job.
-TEST_F(PictoolImagesTest, SheetOfMoreFilesThanTheFileTableHoldsPrintsThemInRuns) {
+// More files than the old file table held (255): all of them in one run,
+// page after page, in one job.
+TEST_F(PictoolImagesTest, SheetOfMoreThan255FilesPrintsThemAllInOneRun) {
   QStringList args = {"sheet", "--trace", "--per-page", "12", "--label", "MANY"};
   for (int i = 0; i < 256; ++i) {
     const std::string name = "many/G" + std::to_string(i) + ".PIC";
@@ -254,11 +254,10 @@ TEST_F(PictoolImagesTest, SheetOfMoreFilesThanTheFileTableHoldsPrintsThemInRuns)
     for (std::size_t at = run.out.find(line); at != std::string::npos; at = run.out.find(line, at + 1)) ++n;
     return n;
   };
-  // 255 graphs on 21 full pages and one of 3, then the last on a page of
-  // its own.
-  EXPECT_EQ(count("escape NEWFRAME\n"), 23u);
+  // 256 graphs on 21 full pages and one of 4.
+  EXPECT_EQ(count("escape NEWFRAME\n"), 22u);
   EXPECT_EQ(count("escape STARTDOC"), 1u);
-  EXPECT_EQ(count("\"Disk:MANY\""), 23u);
+  EXPECT_EQ(count("\"Disk:MANY\""), 22u);
   EXPECT_EQ(count("\"G255.PIC 01/01/1994  00:00:00\""), 1u);
 }
 
