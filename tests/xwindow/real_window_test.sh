@@ -17,10 +17,7 @@ cd "$work"
 QT_QPA_PLATFORM=xcb "$bin/korvelt" >"$work/korvelt.log" 2>&1 &
 program=$!
 
-panel=$(wait_window '^Korvelt$')
-xdotool windowfocus --sync "$panel" 2>/dev/null || true
-sleep 0.3
-xdotool key alt+s
+press_until '^Korvelt$' alt+s 'Select two or more PIC files'
 
 list=$(wait_window 'Select two or more PIC files')
 xdotool windowfocus --sync "$list" 2>/dev/null || true
@@ -34,10 +31,7 @@ xdotool key shift+Down
 sleep 0.2
 xdotool key Return
 
-panel=$(wait_window '^Korvelt$')
-xdotool windowfocus --sync "$panel" 2>/dev/null || true
-sleep 0.3
-xdotool key alt+v
+press_until '^Korvelt$' alt+v '^DEMO.PIC$'
 
 viewer=$(wait_window '^DEMO.PIC$')
 sleep 1
@@ -57,10 +51,7 @@ wait_window '^LINEAR.PIC$' >/dev/null
 second=$(xdotool search --onlyvisible --name '^LINEAR.PIC$' | tail -n 1)
 xdotool key x
 
-panel=$(wait_window '^Korvelt$')
-xdotool windowfocus --sync "$panel" 2>/dev/null || true
-sleep 0.3
-xdotool key alt+q
+press_until '^Korvelt$' alt+q '^Korvelt ZQH 09/94$'
 question=$(wait_window '^Korvelt ZQH 09/94$')
 sleep 0.3
 xdotool key alt+y
