@@ -143,8 +143,8 @@ void PictoolProgress(const std::string& line) {
   errors.progress = line;
 }
 
-bool OpenPictoolOutput(AtomicFile* file, const std::string& path, AtomicNaming naming) {
-  if (file->Open(path.c_str(), naming)) return true;
+bool OpenPictoolOutput(AtomicFile* file, const std::string& path, AtomicNaming naming, bool inPlace) {
+  if (inPlace ? file->OpenInPlace(path.c_str()) : file->Open(path.c_str(), naming)) return true;
   PictoolMessage("pictool: %s: cannot be written: %s\n", path.c_str(), std::strerror(file->Error()));
   return false;
 }

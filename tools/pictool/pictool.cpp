@@ -22,7 +22,7 @@ namespace {
 const char kUsage[] =
     "usage: pictool dump IN OUT\n"
     "       pictool compile IN OUT\n"
-    "       pictool render IN OUT.png|OUT.svg|OUT.pdf [options]\n"
+    "       pictool render IN OUT.png|OUT.svg|OUT.pdf [--in-place] [options]\n"
     "       pictool render --out-dir DIR FILE... [--format png|svg|pdf] [-j N] [options]\n"
     "       pictool trace IN [options]\n"
     "       pictool sheet OUT.pdf FILE... [options]\n"
@@ -68,6 +68,8 @@ const char kHelp[] =
     "                      world of 3200 x 2300 undistorted (128 gives 128x92), for thumbnails\n"
     "  --format png|svg|pdf\n"
     "                      render: the kind of picture written, whatever OUT ends in\n"
+    "  --in-place          render: write into OUT itself, not a new file renamed over it, as\n"
+    "                      a thumbnailer does for its caller, who reads the file it made\n"
     "  --out-dir DIR       render: draw every FILE into DIR (see above)\n"
     "  -j N                render --out-dir: how many files are drawn at once (one per core;\n"
     "                      never more than the cores and the files)\n"
@@ -113,6 +115,7 @@ bool ParseSize(const char* text, int* width, int* height) {
 // A build with the address sanitizer ends as usual, so that its leak check
 // runs.
 int EndNow(int code) {
+  RemovePictoolRuntimeFolder();
 #if defined(__SANITIZE_ADDRESS__)
   RemoveImageStage();
   return code;
@@ -194,6 +197,8 @@ int main(int argc, char** argv) {
     } else if (arg == "--out-dir" && command == "render") {
       options.outDir = value("--out-dir");
       if (options.outDir.empty()) bad(arg);
+    } else if (arg == "--in-place" && command == "render") {
+      options.inPlace = true;
     } else if (arg == "-j" && command == "render") {
       if (!ParseNumber(value("-j"), &options.jobs) || options.jobs <= 0) bad(arg);
     } else if (arg == "--client") {
@@ -228,6 +233,7 @@ int main(int argc, char** argv) {
   }
 
   if (options.jobs > 0 && options.outDir.empty()) return PictoolUsage("-j goes with render --out-dir");
+  if (options.inPlace && !options.outDir.empty()) return PictoolUsage("--in-place goes with render IN OUT");
 
   if (fit > 0) {
     if (sized) return PictoolUsage("--fit and --size exclude each other");
