@@ -65,6 +65,9 @@ bool IsPictoolInput(const std::string& output, const std::vector<std::string>& i
 // Why path could not be opened for reading, error being the errno of the
 // failed open: the system's reason, or that it is no regular file.
 const char* PictoolReadReason(const std::string& path, int error);
+// Whether path is a regular file that can be opened for reading; false,
+// with "pictool: PATH: cannot be opened: REASON" on standard error, when not.
+bool CheckPictoolInput(const std::string& path);
 
 // pictool's messages on standard error (output.cpp), one whole message a
 // call from any thread. PictoolProgress shows line as the progress line of

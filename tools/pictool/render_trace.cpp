@@ -510,6 +510,9 @@ int PictoolTrace(const std::vector<std::string>& args, const PictoolOptions& opt
   if (args.size() != 1) return PictoolUsage("trace takes IN");
   const std::string& in = args[0];
   if (!OneGraphOfImage(in) || !ReadImageMembers({in})) return PICTOOL_FAILED;
+  // A graph that cannot be drawn gives no log at all, not the set-up of a
+  // paint that then stops.
+  if (!CheckPicFile(in)) return PICTOOL_FAILED;
   if (!StartPictoolGui()) {
     PictoolMessage("pictool: %s: cannot be drawn: %s\n", in.c_str(), std::strerror(errno));
     return PICTOOL_FAILED;
