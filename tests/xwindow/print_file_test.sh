@@ -2,9 +2,11 @@
 # The print dialog in a real window (Xvfb, Qt's xcb platform, under
 # openbox) proposes the PDF file "KORVELT JOB.pdf" in the folder the program
 # was started in, not Qt's own print.pdf in the home folder: a user selects
-# two graphs, presses Print and takes the dialog as it comes with Enter, and
-# the sheet is written there. No print server is reachable, so the dialog
-# offers the PDF file alone and no printer of the machine is used.
+# two graphs, presses Print, picks "Print to File (PDF)" and takes the file
+# as it comes with Enter, and the sheet is written there. The test runs with
+# no print server (the PDF file is all the dialog offers) and once more with
+# a print server of its own whose default queue the dialog shows first
+# (tests/print/with_print_server.sh); no printer of the machine is used.
 #
 # usage: print_file_test.sh BIN_DIR DATA_DIR
 set -euo pipefail
@@ -16,8 +18,6 @@ mkdir -p "$work/home" "$work/start"
 cp "$data/realpic/DISK0588_DEMO.PIC" "$work/start/DEMO.PIC"
 cp "$data/realpic/DISK1988_LINEAR.PIC" "$work/start/LINEAR.PIC"
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
-export CUPS_SERVER=$work/no-print-server.sock CUPS_SERVERROOT=$work/no-print-server
-unset PRINTER LPDEST
 
 openbox >"$work/openbox.log" 2>&1 &
 manager=$!
@@ -43,6 +43,11 @@ xdotool key Return
 press_until '^Korvelt$' alt+p '^Print$'
 dialog=$(wait_window '^Print$')
 xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+sleep 0.5
+# The printer's name field, and its last entry, the PDF file.
+xdotool key alt+n
+sleep 0.3
+xdotool key End
 sleep 0.5
 xdotool key Return
 
