@@ -195,6 +195,61 @@ bool AtomicFile::Open(const char* path, AtomicNaming naming) {
   return true;
 }
 
+bool AtomicFile::OpenInPlace(const char* path) {
+  Abort();
+  error_ = 0;
+  failedStep_ = AtomicStep::None;
+  direct_ = false;
+  replaces_ = false;
+  path_ = path != nullptr ? path : "";
+  std::string folder, name;
+  SplitPath(path_, &folder, &name);
+  if (name.empty() || name == "." || name == "..") return Fail(AtomicStep::Create, EISDIR);
+
+  struct stat standing {};
+  const bool exists = ::lstat(path_.c_str(), &standing) == 0;
+  if (!exists && errno != ENOENT) return Fail(AtomicStep::Create, errno);
+  if (exists) {
+    if (S_ISDIR(standing.st_mode)) return Fail(AtomicStep::Create, EISDIR);
+    // The caller made a file; a link in its place leads elsewhere.
+    if (S_ISLNK(standing.st_mode)) return Fail(AtomicStep::Create, ELOOP);
+    if (!S_ISREG(standing.st_mode)) return OpenDirect(standing, false);
+    if (!MayReplace(path_, standing)) return Fail(AtomicStep::Create, EACCES);
+  }
+  if (int error = Injected(AtomicStep::Create)) return Fail(AtomicStep::Create, error);
+
+  TemporaryCreation creation;
+  if (!creation.MayCreate()) return Fail(AtomicStep::Create, EINTR);
+  // A file that is made here is known to the signal handler, which removes
+  // it as it would a new file; one that the caller made stays.
+  const int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | (exists ? 0 : O_CREAT | O_EXCL);
+  int fd = ::open(path_.c_str(), flags, 0666);
+  if (fd < 0) return Fail(AtomicStep::Create, errno);
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
+      (exists && (opened.st_dev != standing.st_dev || opened.st_ino != standing.st_ino))) {
+    // Something else came under the name between the look and the open.
+    ::close(fd);
+    return Fail(AtomicStep::Create, EAGAIN);
+  }
+  descriptor_ = fd;
+  inPlace_ = true;
+  created_ = !exists;
+  placeDevice_ = opened.st_dev;
+  placeInode_ = opened.st_ino;
+  streamed_ = false;
+  written_ = 0;
+  if (created_) registration_ = RegisterTemporary(path_.c_str(), TemporaryKind::File);
+  // Whatever the file held before is not part of the picture.
+  if (::ftruncate(descriptor_, 0) != 0) {
+    const int error = errno;
+    RemoveTemporary();
+    return Fail(AtomicStep::Create, error);
+  }
+  writerPath_ = WriterPathOf(descriptor_, path_);
+  return true;
+}
+
 bool AtomicFile::OpenDirect(const struct stat& expected, bool throughLink) {
   if (int error = Injected(AtomicStep::Create)) return Fail(AtomicStep::Create, error);
   // Without waiting: a pipe that nobody reads refuses at once (ENXIO). What
@@ -229,6 +284,7 @@ std::FILE* AtomicFile::Stream() {
     functions.write = StreamWrite;
     functions.close = StreamClose;
     stream_ = fopencookie(this, "w", functions);
+    streamed_ = stream_ != nullptr;
   }
   return stream_;
 }
@@ -254,6 +310,7 @@ long AtomicFile::WriteBytes(const char* data, std::size_t size) {
       return -1;
     }
     done += static_cast<std::size_t>(put);
+    written_ += static_cast<off_t>(put);
   }
   return static_cast<long>(size);
 }
@@ -287,6 +344,7 @@ bool AtomicFile::Commit() {
     return false;
   };
   if (failedStep_ != AtomicStep::None) return abandon(AtomicStep::None, 0);
+  if (inPlace_) return CommitInPlace() || abandon(AtomicStep::None, 0);
 
   if (replaces_) {
     if (int error = Injected(AtomicStep::Sync)) return abandon(AtomicStep::Sync, error);
@@ -311,6 +369,53 @@ bool AtomicFile::Commit() {
   return true;
 }
 
+bool AtomicFile::CommitInPlace() {
+  // The file's own writes began at its start; a writer by name cut the file
+  // to its own length as it opened it.
+  if (streamed_) {
+    if (int error = Injected(AtomicStep::Write)) return Fail(AtomicStep::Write, error);
+    if (::ftruncate(descriptor_, written_) != 0) return Fail(AtomicStep::Write, errno);
+  }
+  int closeError = Injected(AtomicStep::Close);
+  if (::close(descriptor_) != 0 && closeError == 0) closeError = errno;
+  descriptor_ = -1;
+  if (closeError != 0) return Fail(AtomicStep::Close, closeError);
+  ForgetTemporary(registration_);
+  registration_ = -1;
+  inPlace_ = false;
+  created_ = false;
+  writerPath_.clear();
+  return true;
+}
+
+// A failed write into the target itself leaves no part of a picture behind
+// for its reader to take: the file that the caller made is emptied, the one
+// made here is removed.
+void AtomicFile::DropInPlace() {
+  // After a failed close the file is opened again to be emptied, if it is
+  // still the one that was written.
+  int fd = descriptor_;
+  descriptor_ = -1;
+  if (fd < 0 && !created_)
+    fd = ::open(path_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  struct stat standing {};
+  const bool same = fd >= 0 && ::fstat(fd, &standing) == 0 && standing.st_dev == placeDevice_ &&
+                    standing.st_ino == placeInode_;
+  if (same && ::ftruncate(fd, 0) != 0) {
+    // Nothing more to do: the failure that led here is reported already.
+  }
+  if (fd >= 0) ::close(fd);
+  // Only the file made here, not one put under the name since.
+  if (created_ && ::lstat(path_.c_str(), &standing) == 0 && standing.st_dev == placeDevice_ &&
+      standing.st_ino == placeInode_) {
+    ::unlink(path_.c_str());
+  }
+  ForgetTemporary(registration_);
+  registration_ = -1;
+  inPlace_ = false;
+  created_ = false;
+}
+
 void AtomicFile::Abort() { RemoveTemporary(); }
 
 bool AtomicFile::Fail(AtomicStep step, int error) {
@@ -327,6 +432,7 @@ void AtomicFile::RemoveTemporary() {
     std::fclose(stream_);
     stream_ = nullptr;
   }
+  if (inPlace_) DropInPlace();
   if (descriptor_ >= 0) {
     ::close(descriptor_);
     descriptor_ = -1;

@@ -42,6 +42,17 @@
 //   std::fprintf(out.Stream(), ...);         every write is checked by the file
 //   if (!out.Commit()) ...                   out.Error() and out.FailedStep() say why
 //
+// A thumbnailer's caller is the one exception to the rule above: it makes
+// the output file itself, holds it open and reads the picture back through
+// that descriptor, or reads the name once the thumbnailer has ended, so a
+// new file renamed over the name would leave it reading an empty, unlinked
+// file. OpenInPlace writes into the file under the name itself (made when
+// there is none), emptied first; the commit checks every write, cuts the
+// file to what was written and closes it, and a failed one leaves the file
+// empty (or removes it where the writer made it). It is for that caller
+// only, through an option of its own; every other output is replaced
+// whole.
+//
 // Writers that open a file by its name (Qt's image, SVG and PDF writers) are
 // given WriterPath() and the caller commits when they are done; one that
 // fails is abandoned with Abort(). An AtomicFile that is destroyed without a
@@ -76,6 +87,11 @@ class AtomicFile {
   // the new file cannot be made in its folder, or a device or pipe under
   // the name cannot be opened (ENXIO: nobody reads the pipe).
   bool Open(const char* path, AtomicNaming naming = AtomicNaming::Program);
+  // Begins writing into path itself (see above). False, with errno set, for
+  // a folder (EISDIR), a file that the user may not write (EACCES), a
+  // symbolic link (ELOOP: never written through), or a file that cannot be
+  // opened or made; a device or a pipe is written into as Open does.
+  bool OpenInPlace(const char* path);
 
   // The buffered stream to write to. Its writes are checked by the file:
   // the first failure is kept and fails the commit, whether or not the
@@ -87,6 +103,9 @@ class AtomicFile {
   // Whether the writes go straight into a device or a pipe (see above):
   // they cannot be read back or taken back.
   bool WritesInPlace() const { return direct_; }
+  // Whether the file is written under its own name (OpenInPlace) rather
+  // than replaced.
+  bool WritesIntoTarget() const { return inPlace_; }
   // A name under which a writer can open the new file by name: the
   // descriptor's entry in /proc/self/fd, which holds no byte of the folder's
   // name (a writer that takes names as text cannot spoil one that is not
@@ -115,6 +134,8 @@ class AtomicFile {
   bool Fail(AtomicStep step, int error);
   bool OpenDirect(const struct stat& expected, bool throughLink);
   void RemoveTemporary();
+  void DropInPlace();
+  bool CommitInPlace();
 
   std::string path_;       // the target, as given
   std::string temporary_;  // the new file beside it
@@ -124,6 +145,12 @@ class AtomicFile {
   std::FILE* stream_ = nullptr;
   bool replaces_ = false;  // a file stands at the target
   bool direct_ = false;    // written into a device or pipe, not replaced
+  bool inPlace_ = false;   // written into the target itself (OpenInPlace)
+  bool created_ = false;   // ... which did not exist before
+  bool streamed_ = false;  // the file's own writes (not a writer by name)
+  off_t written_ = 0;      // what those wrote
+  dev_t placeDevice_ = 0;  // the file written into
+  ino_t placeInode_ = 0;
   int error_ = 0;
   AtomicStep failedStep_ = AtomicStep::None;
 };

@@ -25,10 +25,13 @@ if [ "${1:-}" = "test" ]; then
   # the fonts of a minimal desktop for the font mapper's fallback, the
   # checkers of the package (lintian) and of its software-centre entry, and
   # xmllint, a second XML parser of pictool's SVG files (rsvg-convert, which
-  # the tests draw them with, is among the packages above).
+  # the tests draw them with, is among the packages above), and the file
+  # managers' thumbnail services: tumbler on a session bus of the test's own
+  # (dbus-x11 for dbus-launch, gdbus), GNOME's sandbox (bubblewrap), python3
+  # to read the thumbnails' text chunks.
   packages+=(xvfb xdotool imagemagick desktop-file-utils shared-mime-info libglib2.0-bin man-db bash-completion
              cups printer-driver-cups-pdf poppler-utils openbox x11-utils fonts-urw-base35 lintian appstream
-             libxml2-utils)
+             libxml2-utils tumbler dbus-x11 bubblewrap python3)
   # Diskette images, ZIP archives and ISO 9660 images for the tests, made
   # with the tools that make real ones.
   packages+=(mtools dosfstools zip xorriso)

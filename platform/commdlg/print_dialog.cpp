@@ -215,6 +215,14 @@ class PrintDialog : public QPrintDialog {
     if (auto* printers = findChild<QComboBox*>("printers")) {
       connect(printers, &QComboBox::currentIndexChanged, this, [this] { Dress(); });
     }
+    // A file that the user typed or picked is theirs; any other is Qt's own
+    // proposal (print.pdf in the home folder), which gives way to ours.
+    if (auto* file = findChild<QLineEdit*>("filename")) {
+      connect(file, &QLineEdit::textEdited, this, [this] { fileChosen_ = true; });
+    }
+    if (auto* browse = findChild<QAbstractButton*>("fileBrowser")) {
+      connect(browse, &QAbstractButton::clicked, this, [this] { fileChosen_ = true; });
+    }
   }
 
   void setVisible(bool visible) override {
@@ -244,11 +252,13 @@ class PrintDialog : public QPrintDialog {
     }
     if (auto* properties = findChild<QPushButton*>("properties")) properties->setText("&Setup...");
     if (auto* file = findChild<QLineEdit*>("filename")) {
-      if (file->text().isEmpty() || file->text().endsWith(QLatin1Char('/'))) file->setText(DefaultPdfFile());
+      if (!fileChosen_ || file->text().isEmpty() || file->text().endsWith(QLatin1Char('/')))
+        file->setText(DefaultPdfFile());
     }
   }
 
   DWORD flags_;
+  bool fileChosen_ = false;
 };
 
 }  // namespace

@@ -16,10 +16,13 @@
 namespace {
 
 // The box's text, with the bytes that a terminal would take as commands
-// shown escaped: a listing's line or a file name may hold any byte.
+// shown escaped: a listing's line or a file name may hold any byte. On
+// standard error it is pictool's message and says so, as every other one
+// does; the compiler's success message on standard output stands alone.
 int ConsoleMessageBox(PicOwner, const char* text, const char* caption, unsigned) {
-  const std::string shown = PictoolEscaped(std::string(caption) + ": " + text);
-  std::FILE* stream = std::strcmp(caption, "Translation") == 0 ? stdout : stderr;
+  const bool success = std::strcmp(caption, "Translation") == 0;
+  const std::string shown = PictoolEscaped((success ? "" : "pictool: ") + std::string(caption) + ": " + text);
+  std::FILE* stream = success ? stdout : stderr;
   std::fprintf(stream, "%s\n", shown.c_str());
   std::fflush(stream);
   return IDOK;

@@ -1,6 +1,7 @@
 // The files that pictool writes: each a new file that replaces OUT only when
 // it is complete (base/atomic_file.h), so a failed command leaves OUT as it
 // was, or absent.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -143,8 +144,8 @@ void PictoolProgress(const std::string& line) {
   errors.progress = line;
 }
 
-bool OpenPictoolOutput(AtomicFile* file, const std::string& path, AtomicNaming naming) {
-  if (file->Open(path.c_str(), naming)) return true;
+bool OpenPictoolOutput(AtomicFile* file, const std::string& path, AtomicNaming naming, bool inPlace) {
+  if (inPlace ? file->OpenInPlace(path.c_str()) : file->Open(path.c_str(), naming)) return true;
   PictoolMessage("pictool: %s: cannot be written: %s\n", path.c_str(), std::strerror(file->Error()));
   return false;
 }
@@ -165,6 +166,26 @@ const char* PictoolReadReason(const std::string& path, int error) {
   if (error == ENXIO && ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
     return "not a regular file";
   return std::strerror(error != 0 ? error : EIO);
+}
+
+bool CheckPictoolInput(const std::string& path) {
+  // Opened without waiting, so that a named pipe is refused, not waited on.
+  int error = 0;
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  struct stat info {};
+  if (descriptor < 0) {
+    error = errno;
+  } else if (::fstat(descriptor, &info) != 0) {
+    error = errno;
+  } else if (S_ISDIR(info.st_mode)) {
+    error = EISDIR;
+  } else if (!S_ISREG(info.st_mode)) {
+    error = ENXIO;
+  }
+  if (descriptor >= 0) ::close(descriptor);
+  if (error == 0) return true;
+  PictoolMessage("pictool: %s: cannot be opened: %s\n", path.c_str(), PictoolReadReason(path, error));
+  return false;
 }
 
 bool IsPictoolInput(const std::string& output, const std::vector<std::string>& inputs) {

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "app/app_state.h"
 #include "app/pic_messages.h"
@@ -22,7 +24,7 @@ namespace {
 const char kUsage[] =
     "usage: pictool dump IN OUT\n"
     "       pictool compile IN OUT\n"
-    "       pictool render IN OUT.png|OUT.svg|OUT.pdf [options]\n"
+    "       pictool render IN OUT.png|OUT.svg|OUT.pdf [--in-place] [options]\n"
     "       pictool render --out-dir DIR FILE... [--format png|svg|pdf] [-j N] [options]\n"
     "       pictool trace IN [options]\n"
     "       pictool sheet OUT.pdf FILE... [options]\n"
@@ -68,6 +70,8 @@ const char kHelp[] =
     "                      world of 3200 x 2300 undistorted (128 gives 128x92), for thumbnails\n"
     "  --format png|svg|pdf\n"
     "                      render: the kind of picture written, whatever OUT ends in\n"
+    "  --in-place          render: write into OUT itself, not a new file renamed over it, as\n"
+    "                      a thumbnailer does for its caller, who reads the file it made\n"
     "  --out-dir DIR       render: draw every FILE into DIR (see above)\n"
     "  -j N                render --out-dir: how many files are drawn at once (one per core;\n"
     "                      never more than the cores and the files)\n"
@@ -113,6 +117,7 @@ bool ParseSize(const char* text, int* width, int* height) {
 // A build with the address sanitizer ends as usual, so that its leak check
 // runs.
 int EndNow(int code) {
+  RemovePictoolRuntimeFolder();
 #if defined(__SANITIZE_ADDRESS__)
   RemoveImageStage();
   return code;
@@ -124,11 +129,91 @@ int EndNow(int code) {
 #endif
 }
 
+// The command being run, once it is known to be one: usage errors and the
+// help speak of it alone.
+std::string& Command() {
+  static std::string command;
+  return command;
+}
+
+bool IsCommand(const std::string& word) {
+  return word == "dump" || word == "compile" || word == "render" || word == "trace" || word == "sheet";
+}
+
+// The lines of the usage, each with its line end, "usage: " taken off the
+// first so that every line reads alike.
+std::vector<std::string> UsageLines() {
+  std::vector<std::string> lines;
+  std::string text = kUsage;
+  for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    std::string line = text.substr(start, end - start + 1);
+    if (line.rfind("usage: ", 0) == 0) line = "       " + line.substr(7);
+    if (line.find("       pictool ", 0) == 0) lines.push_back("usage:" + line.substr(6));
+  }
+  return lines;
+}
+
+// The options that each command takes, as the help names them.
+const char* OptionsOf(const std::string& command) {
+  if (command == "render")
+    return "--size --fit --format --in-place --out-dir -j --client --line --font-height --font-weight "
+           "--font-face --";
+  if (command == "trace") return "--size --client --line --font-height --font-weight --font-face --";
+  if (command == "sheet")
+    return "--trace --client --line --font-height --font-weight --font-face --per-page --landscape --page "
+           "--label --";
+  return "--";
+}
+
+// pictool COMMAND --help: the command's lines of the help, and the options
+// it takes with what the help says of them.
+std::string CommandHelp(const std::string& command) {
+  const std::string text = kHelp;
+  std::string usage, options;
+  const std::string taken = std::string(" ") + OptionsOf(command) + " ";
+  bool inOptions = false, keep = false;
+  for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string line = text.substr(start, end - start + 1);
+    if (line == "options:\n") {
+      inOptions = true;
+      continue;
+    }
+    if (line == "\n") {
+      if (inOptions) break;
+      keep = false;
+      continue;
+    }
+    const bool entry = inOptions ? line.rfind("  -", 0) == 0 : line.find("pictool ") != std::string::npos;
+    if (entry) {
+      if (inOptions) {
+        const std::string name = line.substr(2, line.find(' ', 2) - 2);
+        keep = taken.find(" " + name + " ") != std::string::npos;
+      } else {
+        keep = line.find("pictool " + command + " ") != std::string::npos;
+      }
+    }
+    if (keep) (inOptions ? options : usage) += line;
+  }
+  if (!usage.empty() && usage.rfind("usage: ", 0) != 0) usage = "usage: " + usage.substr(7);
+  return usage + "\noptions:\n" + options;
+}
+
 }  // namespace
 
 int PictoolUsage(const std::string& complaint) {
-  if (!complaint.empty()) std::fprintf(stderr, "pictool: %s\n", complaint.c_str());
-  std::fputs(kUsage, stderr);
+  std::fprintf(stderr, "pictool: %s\n", complaint.empty() ? "a command is needed" : complaint.c_str());
+  // The usage of the command at hand, where there is one.
+  const std::string command = Command();
+  if (!command.empty()) {
+    bool first = true;
+    for (const std::string& line : UsageLines()) {
+      if (line.find("pictool " + command + " ") == std::string::npos) continue;
+      std::fputs((first ? line : "      " + line.substr(6)).c_str(), stderr);
+      first = false;
+    }
+  }
+  std::fprintf(stderr, "Try 'pictool %s--help' for more information.\n",
+               command.empty() ? "" : (command + " ").c_str());
   return PICTOOL_USAGE;
 }
 
@@ -155,9 +240,11 @@ int main(int argc, char** argv) {
   }
   // "--" ends the options: every word after it is a file, whatever it
   // begins with.
+  if (IsCommand(command)) Command() = command;
   for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0 || (i == 1 && std::strcmp(argv[i], "-h") == 0)) {
-      std::fputs(kHelp, stdout);
+    if (std::strcmp(argv[i], "--help") == 0 || (i <= 2 && std::strcmp(argv[i], "-h") == 0)) {
+      const std::string help = Command().empty() ? kHelp : CommandHelp(Command());
+      std::fputs(help.c_str(), stdout);
       return PICTOOL_OK;
     }
   }
@@ -194,6 +281,8 @@ int main(int argc, char** argv) {
     } else if (arg == "--out-dir" && command == "render") {
       options.outDir = value("--out-dir");
       if (options.outDir.empty()) bad(arg);
+    } else if (arg == "--in-place" && command == "render") {
+      options.inPlace = true;
     } else if (arg == "-j" && command == "render") {
       if (!ParseNumber(value("-j"), &options.jobs) || options.jobs <= 0) bad(arg);
     } else if (arg == "--client") {
@@ -228,6 +317,7 @@ int main(int argc, char** argv) {
   }
 
   if (options.jobs > 0 && options.outDir.empty()) return PictoolUsage("-j goes with render --out-dir");
+  if (options.inPlace && !options.outDir.empty()) return PictoolUsage("--in-place goes with render IN OUT");
 
   if (fit > 0) {
     if (sized) return PictoolUsage("--fit and --size exclude each other");

@@ -29,6 +29,9 @@ struct PictoolOptions {
   std::string format;
   std::string outDir;  // --out-dir: render draws each FILE into it
   int jobs = 0;        // -j: how many at once (0: one per core)
+  // --in-place: render writes into OUT itself, for a thumbnailer's caller
+  // that reads back through the file it made (pic/atomic_file.h).
+  bool inPlace = false;
 };
 
 // Exit codes.
@@ -54,13 +57,17 @@ constexpr long PICTOOL_MAX_PIXELS = 8192L * 8192L;
 enum class PictoolPicture { Png, Svg, Pdf };
 class AtomicFile;
 enum class AtomicNaming;
-bool OpenPictoolOutput(AtomicFile* file, const std::string& path, AtomicNaming naming);
+// With inPlace, OUT is written into itself (AtomicFile::OpenInPlace).
+bool OpenPictoolOutput(AtomicFile* file, const std::string& path, AtomicNaming naming, bool inPlace = false);
 void ReportCutShort(AtomicFile* file, const std::string& path);
 bool CommitPictoolOutput(AtomicFile* file, const std::string& path, PictoolPicture kind);
 bool IsPictoolInput(const std::string& output, const std::vector<std::string>& inputs);
 // Why path could not be opened for reading, error being the errno of the
 // failed open: the system's reason, or that it is no regular file.
 const char* PictoolReadReason(const std::string& path, int error);
+// Whether path is a regular file that can be opened for reading; false,
+// with "pictool: PATH: cannot be opened: REASON" on standard error, when not.
+bool CheckPictoolInput(const std::string& path);
 
 // pictool's messages on standard error (output.cpp), one whole message a
 // call from any thread. PictoolProgress shows line as the progress line of
@@ -85,6 +92,13 @@ void PictoolProgress(const std::string& line);
 // left under the process's limits (ENOMEM): Qt would end the process for
 // want of them, or draw without fonts.
 bool StartPictoolGui();
+
+// The runtime folder that Qt needs as it starts (runtime_folder.cpp): where
+// XDG_RUNTIME_DIR names no folder of the user's own, a private one made in
+// the temporary folder, which RemovePictoolRuntimeFolder removes again as
+// pictool ends (and the signal handler, if it ends so).
+void ProvidePictoolRuntimeFolder();
+void RemovePictoolRuntimeFolder();
 
 // The memory that Qt's start takes: its plugins and the font configuration.
 constexpr std::size_t PICTOOL_GUI_MEMORY = std::size_t(32) << 20;

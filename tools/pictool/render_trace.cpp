@@ -55,6 +55,7 @@ bool StartPictoolGui() {
   }
   qInstallMessageHandler(QuietQtMessages);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  ProvidePictoolRuntimeFolder();
   static int argc = 1;
   static char name[] = "pictool";
   static char* argv[] = {name, nullptr};
@@ -213,8 +214,9 @@ int DrawPicture(const std::string& in, const std::string& out, PictoolPicture ki
   if (!CheckPicFile(in) || isInput(out)) return PICTOOL_FAILED;
   // The picture is drawn into a new file that replaces OUT only when it is
   // whole: nothing of OUT changes when the drawing or the writing fails.
+  // A thumbnailer's caller has it written into OUT itself.
   AtomicFile output;
-  if (!OpenPictoolOutput(&output, out, naming)) return PICTOOL_FAILED;
+  if (!OpenPictoolOutput(&output, out, naming, options.inPlace)) return PICTOOL_FAILED;
   if (!StartPictoolGui()) {
     PictoolMessage("pictool: %s: cannot be drawn: %s\n", in.c_str(), std::strerror(errno));
     return PICTOOL_FAILED;
@@ -508,6 +510,9 @@ int PictoolTrace(const std::vector<std::string>& args, const PictoolOptions& opt
   if (args.size() != 1) return PictoolUsage("trace takes IN");
   const std::string& in = args[0];
   if (!OneGraphOfImage(in) || !ReadImageMembers({in})) return PICTOOL_FAILED;
+  // A graph that cannot be drawn gives no log at all, not the set-up of a
+  // paint that then stops.
+  if (!CheckPicFile(in)) return PICTOOL_FAILED;
   if (!StartPictoolGui()) {
     PictoolMessage("pictool: %s: cannot be drawn: %s\n", in.c_str(), std::strerror(errno));
     return PICTOOL_FAILED;

@@ -392,14 +392,15 @@ int PictoolSheet(const std::vector<std::string>& args, const PictoolOptions& opt
   }
   // File names are bytes: they are looked at and linked as they stand,
   // whatever their encoding. A file inside an image is looked for when the
-  // image is read.
+  // image is read. A file that cannot be read is the command's failure, as
+  // render's, not a wrong command line; each one is named before anything
+  // is written.
+  bool readable = true;
   for (const std::string& file : files) {
     std::string image, inside;
-    struct stat info {};
-    if (!SplitImageMember(file, &image, &inside) &&
-        (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)))
-      return PictoolUsage("no such file " + file);
+    if (!SplitImageMember(file, &image, &inside)) readable = CheckPictoolInput(file) && readable;
   }
+  if (!readable) return PICTOOL_FAILED;
   // The files are printed in the order in which Select lists them, by their
   // names (platform/kernel/name_order.h); files of one name, in any case, keep the
   // order given, and so the names the job gives them.

@@ -68,18 +68,18 @@ TEST_F(PictoolTest, FailuresAreReportedOnStandardErrorWithExitCodeOne) {
   ToolRun dump = Pictool({"dump", PathOf("BAD.PIC"), PathOf("OUT.PRN")});
   EXPECT_EQ(dump.exitCode, 1);
   EXPECT_EQ(dump.out, "");
-  EXPECT_EQ(dump.err, "Error: " + PathOf("BAD.PIC") + " is geen PIC-file\n\n");
+  EXPECT_EQ(dump.err, "pictool: Error: " + PathOf("BAD.PIC") + " is geen PIC-file\n\n");
 
   pictest::WriteFile(directory_ / "BAD.PRN", "MOVE 1 2;\r\nmove 3 4;\r\n");
   ToolRun compile = Pictool({"compile", PathOf("BAD.PRN"), PathOf("OUT.PIC")});
   EXPECT_EQ(compile.exitCode, 1);
   EXPECT_EQ(compile.out, "");
-  EXPECT_EQ(compile.err, "Error: onbekend keyword \"move\" in regel   52\n\n");
+  EXPECT_EQ(compile.err, "pictool: Error: onbekend keyword \"move\" in regel   52\n\n");
 
   ToolRun missing = Pictool({"compile", PathOf("NONE.PRN"), PathOf("OUT.PIC")});
   EXPECT_EQ(missing.exitCode, 1);
-  EXPECT_EQ(missing.err,
-            "Error: cannot open input file " + PathOf("NONE.PRN") + ": No such file or directory\n\n");
+  EXPECT_EQ(missing.err, "pictool: Error: cannot open input file " + PathOf("NONE.PRN") +
+                             ": No such file or directory\n\n");
 }
 
 TEST_F(PictoolTest, WrongCommandLinesExitWithTwo) {

@@ -89,7 +89,7 @@ TEST_F(PictoolLimitsTest, TooFewDescriptorsFailWithAMessage) {
        "pictool: OUT.PDF: cannot be printed: Too many open files\n"},
       {{"sheet", "--trace", "A.PIC", "--label", "DISK"},
        "pictool: A.PIC: cannot be printed: Too many open files\n"},
-      {{"dump", "A.PIC", "OUT.PRN"}, "Error: cannot open output file OUT.PRN"},
+      {{"dump", "A.PIC", "OUT.PRN"}, "pictool: Error: cannot open output file OUT.PRN"},
   };
   for (rlim_t descriptors : {4, 5, 8, 12}) {
     for (const auto& c : cases) {
@@ -158,7 +158,7 @@ TEST_F(PictoolLimitsTest, MemoryThatRunsShortIsAFailureNeverACrash) {
       {Concat({"sheet", "out/OUT.PDF", "--label", "DISK"}, graphs), 110},
       {{"compile", "BIG.PRN", "out/OUT.PIC"}, 200},
   };
-  const std::regex failure("(pictool: [^\n]*: Cannot allocate memory|Error: BIG.PRN: [^\n]*)\n\n?");
+  const std::regex failure("(pictool: [^\n]*: Cannot allocate memory|pictool: Error: BIG.PRN: [^\n]*)\n\n?");
   for (const auto& c : cases) {
     std::string words;
     for (std::size_t i = 0; i < 5 && i < c.arguments.size(); ++i) words += c.arguments[i] + " ";
@@ -199,7 +199,7 @@ TEST_F(PictoolLimitsTest, AListingWithoutLineEndsIsReadInLittleMemory) {
   limits.memory = 200 * kMegabyte;
   const pictool_child::Run run = Pictool({"compile", "BIG.PRN", "OUT.PIC"}, limits);
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.err, "Error: BIG.PRN: regel 3 is langer dan 65536 tekens\n\n");
+  EXPECT_EQ(run.err, "pictool: Error: BIG.PRN: regel 3 is langer dan 65536 tekens\n\n");
   EXPECT_EQ(Names(work_), (std::vector<std::string>{"A.PIC", "BIG.PRN", "out"}));
 }
 

@@ -62,7 +62,7 @@ TEST_F(PictoolOptionsEndTest, AnOptionAfterTheEndIsAFileName) {
   const pictool_child::Run help = pictool_child::Pictool(work_, {"dump", "--", "--help", "OUT.PRN"});
   EXPECT_EQ(help.exitCode, 1);
   EXPECT_EQ(help.out, "");
-  EXPECT_EQ(help.err.rfind("Error: cannot open input file --help", 0), 0u) << help.err;
+  EXPECT_EQ(help.err.rfind("pictool: Error: cannot open input file --help", 0), 0u) << help.err;
   const pictool_child::Run twice = pictool_child::Pictool(work_, {"trace", "--", "--"});
   EXPECT_EQ(twice.exitCode, 1);
   EXPECT_EQ(twice.err.rfind("pictool: --: cannot be opened", 0), 0u) << twice.err;

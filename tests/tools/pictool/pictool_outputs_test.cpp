@@ -264,8 +264,9 @@ TEST_F(PictoolOutputsTest, AnOutputThatTheUserMayNotWriteIsRefusedAndKept) {
       ASSERT_NE(run.exitCode, 125) << "the child could not become nobody";
       EXPECT_EQ(run.exitCode, 1);
       const bool library = std::string(command.name) == "dump" || std::string(command.name) == "compile";
-      EXPECT_EQ(run.err, library ? "Error: cannot open output file " + out + ": Permission denied\n\n"
-                                 : "pictool: " + out + ": cannot be written: Permission denied\n");
+      EXPECT_EQ(run.err, library
+                             ? "pictool: Error: cannot open output file " + out + ": Permission denied\n\n"
+                             : "pictool: " + out + ": cannot be written: Permission denied\n");
       EXPECT_EQ(Slurp(work_ / out), "the old output");
       EXPECT_EQ(Names(work_), (std::vector<std::string>{"A.PIC", "A.PRN", out}));
       std::filesystem::remove(work_ / out);
@@ -294,13 +295,15 @@ TEST_F(PictoolOutputsTest, FailuresSayTheSystemsReason) {
       {{"render", "NONE.PIC", "OUT.PNG"},
        {},
        "pictool: NONE.PIC: cannot be opened: No such file or directory\n"},
-      {{"dump", "A.PIC", "FOLDER.PNG"}, {}, "Error: cannot open output file FOLDER.PNG: Is a directory\n\n"},
+      {{"dump", "A.PIC", "FOLDER.PNG"},
+       {},
+       "pictool: Error: cannot open output file FOLDER.PNG: Is a directory\n\n"},
       {{"compile", "A.PRN", tooLong},
        {},
-       "Error: cannot open output file " + tooLong + ": File name too long\n\n"},
+       "pictool: Error: cannot open output file " + tooLong + ": File name too long\n\n"},
       {{"dump", "A.PIC", "OUT.PRN"},
        fewDescriptors,
-       "Error: cannot open output file OUT.PRN: Too many open files\n\n"},
+       "pictool: Error: cannot open output file OUT.PRN: Too many open files\n\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1] + " " + c.arguments[2].substr(0, 20));
@@ -341,10 +344,10 @@ TEST_F(PictoolOutputsTest, AFullDiskIsNamedAsSuch) {
   } cases[] = {
       {{"dump", in, "OUT.PRN"},
        "OUT.PRN",
-       "Error: write error -1 at bytecount 1710: No space left on device\n\n"},
+       "pictool: Error: write error -1 at bytecount 1710: No space left on device\n\n"},
       {{"compile", listing, "OUT.PIC"},
        "OUT.PIC",
-       "Error: write error -1 at bytecount 0: No space left on device\n\n"},
+       "pictool: Error: write error -1 at bytecount 0: No space left on device\n\n"},
       {{"render", in, "OUT.SVG"},
        "OUT.SVG",
        "pictool: OUT.SVG: cannot be written: the file was cut short: No space left on device\n"},
@@ -372,7 +375,7 @@ TEST_F(PictoolOutputsTest, BytesThatSteerATerminalAreShownEscaped) {
   Put(work_ / "BAD.PRN", "\x1b[31mXYZ\x07;\r\nEND;\r\n");
   Outcome compile = Pictool({"compile", "BAD.PRN", "OUT.PIC"});
   EXPECT_EQ(compile.exitCode, 1);
-  EXPECT_EQ(compile.err, "Error: onbekend keyword \"\\x1B[31mXYZ\\x07\" in regel   42\n\n");
+  EXPECT_EQ(compile.err, "pictool: Error: onbekend keyword \"\\x1B[31mXYZ\\x07\" in regel   42\n\n");
   const std::string name =
       "a\x1b[2J\xc2\x9b"
       "b\xe9.pic";
@@ -381,8 +384,9 @@ TEST_F(PictoolOutputsTest, BytesThatSteerATerminalAreShownEscaped) {
   EXPECT_EQ(render.err,
             "pictool: a\\x1B[2J\\xC2\\x9Bb\\xE9.pic: cannot be opened: No such file or directory\n");
   Outcome dump = Pictool({"dump", name, "OUT.PRN"});
-  EXPECT_EQ(dump.err,
-            "Error: cannot open input file a\\x1B[2J\\xC2\\x9Bb\\xE9.pic: No such file or directory\n\n");
+  EXPECT_EQ(
+      dump.err,
+      "pictool: Error: cannot open input file a\\x1B[2J\\xC2\\x9Bb\\xE9.pic: No such file or directory\n\n");
   // Printable text of any script passes as it is.
   Outcome letters = Pictool({"render", "caf\xc3\xa9.pic", "OUT.PNG"});
   EXPECT_EQ(letters.err, "pictool: caf\xc3\xa9.pic: cannot be opened: No such file or directory\n");

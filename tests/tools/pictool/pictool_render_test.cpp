@@ -142,11 +142,11 @@ TEST_F(PictoolRenderTest, FailuresSayWhyAndWriteNothing) {
   EXPECT_EQ(wrong.err, "pictool: " + notPic + ": not a PIC file\n");
   EXPECT_FALSE(std::filesystem::exists(out));
 
+  // Checked before anything is logged.
   ToolRun trace = Pictool({"trace", QString::fromStdString(notPic)});
   EXPECT_EQ(trace.exitCode, 1);
-  EXPECT_EQ(trace.out,
-            "setmapmode 8\nsetwindowext 1600 -1150\nsetviewportext 1600 -1150\nsetviewportorg 0 0\n"
-            "setrop2 13\nsettextcolor 000000\n");
+  EXPECT_EQ(trace.out, "");
+  EXPECT_EQ(trace.err, "pictool: " + notPic + ": not a PIC file\n");
 
   ToolRun unwritable = Pictool(
       {"render", QString::fromStdString(RealPic("DISK1988_LINEAR.PIC")), "/nonexistent/korvelt/out.png"});
@@ -231,10 +231,11 @@ TEST_F(PictoolRenderTest, AGraphThatIsANamedPipeCannotBeOpened) {
   EXPECT_EQ(trace.err, "pictool: " + pipe + ": cannot be opened: not a regular file\n");
   ToolRun dump = Pictool({"dump", in, QString::fromStdString(TempPath("pipe.prn"))});
   EXPECT_EQ(dump.exitCode, 1);
-  EXPECT_EQ(dump.err, "Error: cannot open input file " + pipe + ": No such device or address\n\n");
+  EXPECT_EQ(dump.err, "pictool: Error: cannot open input file " + pipe + ": No such device or address\n\n");
   ToolRun compile = Pictool({"compile", in, QString::fromStdString(TempPath("pipe.out"))});
   EXPECT_EQ(compile.exitCode, 1);
-  EXPECT_EQ(compile.err, "Error: cannot open input file " + pipe + ": No such device or address\n\n");
+  EXPECT_EQ(compile.err,
+            "pictool: Error: cannot open input file " + pipe + ": No such device or address\n\n");
   alarm(0);
   std::filesystem::remove(pipe);
 }
@@ -294,7 +295,7 @@ TEST_F(PictoolRenderTest, FitKeepsTheWorldsShapeAndFormatNamesTheKind) {
 // Help and version as users expect them: on standard output, exit 0.
 TEST_F(PictoolRenderTest, HelpAndVersionGoToStandardOutput) {
   for (const QStringList& arguments :
-       {QStringList{"--help"}, QStringList{"-h"}, QStringList{"render", "a.pic", "--help"}}) {
+       {QStringList{"--help"}, QStringList{"-h"}, QStringList{"--line", "201", "--help"}}) {
     ToolRun help = Pictool(arguments);
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_EQ(help.err, "");

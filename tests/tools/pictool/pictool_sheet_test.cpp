@@ -63,7 +63,8 @@ class PictoolSheetTest : public PrintTest {
     std::sort(fixtures.begin(), fixtures.end());
     std::vector<std::string> names;
     for (std::size_t i = 0; i < fixtures.size(); ++i) {
-      std::string name = ownNames ? fixtures[i].filename().string() : "REAL" + std::to_string(10 + i) + ".PIC";
+      std::string name =
+          ownNames ? fixtures[i].filename().string() : "REAL" + std::to_string(10 + i) + ".PIC";
       std::filesystem::copy_file(fixtures[i], directory_ / name);
       SetFileTime(name, 1995, 8, 13, 12, 0, static_cast<int>(2 * i));
       names.push_back(name);
@@ -176,7 +177,6 @@ TEST_F(PictoolSheetTest, AWrongCommandLineIsAUsageError) {
       {"sheet", "out.pdf"},
       {"sheet", "--trace"},
       {"sheet", "out.png", "G1.PIC"},
-      {"sheet", "out.pdf", "MISSING.PIC"},
       {"sheet", "--trace", "--label", "TWELVE_CHARS", "G1.PIC"},
   };
   for (const std::vector<std::string>& arguments : wrong) {

@@ -108,10 +108,10 @@ TEST_F(PictoolWholeFilesTest, AFullDiskLeavesTheOldOutputWhole) {
   } cases[] = {
       {{"dump", "A.PIC", "OUT.PRN"},
        "OUT.PRN",
-       "Error: write error -1 at bytecount 1710: File too large\n\n"},
+       "pictool: Error: write error -1 at bytecount 1710: File too large\n\n"},
       {{"compile", "A.PRN", "OUT.PIC"},
        "OUT.PIC",
-       "Error: write error -1 at bytecount 0: File too large\n\n"},
+       "pictool: Error: write error -1 at bytecount 0: File too large\n\n"},
       {{"render", "A.PIC", "OUT.PNG", "--size", "3000x3000"},
        "OUT.PNG",
        "pictool: OUT.PNG: cannot be written: File too large\n"},
@@ -144,10 +144,10 @@ TEST_F(PictoolWholeFilesTest, AFullDiskLeavesTheOldOutputWhole) {
 TEST_F(PictoolWholeFilesTest, DevFullIsAWriteFailure) {
   ToolRun dump = Pictool({"dump", "A.PIC", "/dev/full"});
   EXPECT_EQ(dump.exitCode, 1);
-  EXPECT_EQ(dump.err, "Error: write error -1 at bytecount 1710: No space left on device\n\n");
+  EXPECT_EQ(dump.err, "pictool: Error: write error -1 at bytecount 1710: No space left on device\n\n");
   ToolRun compile = Pictool({"compile", "A.PRN", "/dev/full"});
   EXPECT_EQ(compile.exitCode, 1);
-  EXPECT_EQ(compile.err, "Error: write error -1 at bytecount 0: No space left on device\n\n");
+  EXPECT_EQ(compile.err, "pictool: Error: write error -1 at bytecount 0: No space left on device\n\n");
   struct stat info {};
   ASSERT_EQ(stat("/dev/full", &info), 0);
   EXPECT_TRUE(S_ISCHR(info.st_mode));
@@ -165,8 +165,8 @@ TEST_F(PictoolWholeFilesTest, AnOutputThatIsAnInputIsRefused) {
     std::vector<std::string> arguments;
     const char* message;
   } cases[] = {
-      {{"dump", "A.PIC", "A.PIC"}, "Error: output file A.PIC is the input file\n\n"},
-      {{"compile", "A.PRN", "SOFT.PIC"}, "Error: output file SOFT.PIC is the input file\n\n"},
+      {{"dump", "A.PIC", "A.PIC"}, "pictool: Error: output file A.PIC is the input file\n\n"},
+      {{"compile", "A.PRN", "SOFT.PIC"}, "pictool: Error: output file SOFT.PIC is the input file\n\n"},
       {{"render", "A.PIC", "HARD.PNG"}, "pictool: HARD.PNG: is an input file\n"},
       {{"render", "HARD.PNG", "HARD.PDF"}, "pictool: HARD.PDF: is an input file\n"},
       {{"sheet", "HARD.PDF", "A.PRN", "A.PIC"}, "pictool: HARD.PDF: is an input file\n"},
