@@ -53,6 +53,12 @@ int SignedIndex(std::uintptr_t value) {
 class PushButton : public QPushButton {
  public:
   using QPushButton::QPushButton;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    QPushButton::paintEvent(e);
+    DrawFocusFrame(this, ControlKind::PushButton);
+  }
 };
 
 class RadioButton : public QRadioButton {
@@ -67,6 +73,10 @@ class RadioButton : public QRadioButton {
   void nextCheckState() override {
     if (c_->autoButton) setChecked(true);
   }
+  void paintEvent(QPaintEvent* e) override {
+    QRadioButton::paintEvent(e);
+    DrawFocusFrame(this, ControlKind::Radio);
+  }
 };
 
 class CheckBox : public QCheckBox {
@@ -77,6 +87,10 @@ class CheckBox : public QCheckBox {
  protected:
   void nextCheckState() override {
     if (c_->autoButton) setChecked(!isChecked());
+  }
+  void paintEvent(QPaintEvent* e) override {
+    QCheckBox::paintEvent(e);
+    DrawFocusFrame(this, ControlKind::Check);
   }
 };
 

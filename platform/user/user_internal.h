@@ -248,5 +248,10 @@ std::string ControlText(HWND c);
 // The window procedure of every control class.
 LRESULT ControlProc(HWND c, UINT message, WPARAM wParam, LPARAM lParam);
 
+// focus.cpp. Whether the widget is its dialog's focused control, and
+// the dotted focus frame that a button of that kind shows then.
+bool HasDialogFocus(const QWidget* widget);
+void DrawFocusFrame(QAbstractButton* button, ControlKind kind);
+
 // resource.cpp. The cursor shown goes back to the arrow.
 void ResetCursor();
