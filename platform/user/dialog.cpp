@@ -73,6 +73,10 @@ QChar MnemonicOf(const std::string& text) {
 }
 
 bool IsPushButton(HWND c) { return c && c->control == ControlKind::PushButton; }
+bool IsButton(HWND c) {
+  return c && (c->control == ControlKind::PushButton || c->control == ControlKind::Radio ||
+               c->control == ControlKind::Check);
+}
 
 HWND FocusedItem(HWND dlg) {
   QWidget* top = dlg->widget;
@@ -108,24 +112,32 @@ void MoveFocus(HWND dlg, bool forward) {
   }
 }
 
-// The arrow keys move through the group of the focused control: from the
-// control with WS_GROUP at or before it up to the next one, round at its
-// ends. An automatic radio button that the focus comes to is clicked, so the
-// arrows choose within a radio set.
+// A group begins at a control with WS_GROUP, and at a frame drawn round
+// controls (a group box or a captioned shade), which the user sees as the
+// edge of a group whether the template marks it or not.
+bool StartsGroup(HWND c) {
+  return (c->style & WS_GROUP) || c->control == ControlKind::GroupBox || c->control == ControlKind::Shade;
+}
+
+// The arrow keys move through the group of the focused control, round at
+// its ends. From a radio button they go only to the radio buttons of its
+// group, and an automatic one that the focus comes to is clicked, so the
+// arrows choose within a radio set and never leave it.
 void MoveInGroup(HWND dlg, HWND current, bool forward) {
   auto& items = dlg->items;
   int n = static_cast<int>(items.size());
   int at = static_cast<int>(std::find(items.begin(), items.end(), current) - items.begin());
   if (at >= n) return;
   int first = at;
-  while (first > 0 && !(items[first]->style & WS_GROUP)) --first;
+  while (first > 0 && !StartsGroup(items[first])) --first;
   int last = at + 1;
-  while (last < n && !(items[last]->style & WS_GROUP)) ++last;
+  while (last < n && !StartsGroup(items[last])) ++last;
   int size = last - first;
+  bool radio = current->control == ControlKind::Radio;
   for (int step = 1; step < size; ++step) {
     int i = first + ((at - first + (forward ? step : -step)) % size + size) % size;
     HWND c = items[i];
-    if (!CanTakeFocus(c)) continue;
+    if (!CanTakeFocus(c) || (radio && c->control != ControlKind::Radio)) continue;
     SetFocus(c);
     if (c->control == ControlKind::Radio && c->autoButton)
       if (auto* b = ButtonOf(c); b && !b->isChecked()) b->click();
@@ -396,11 +408,13 @@ bool DialogKey(HWND dlg, QKeyEvent* e, bool override) {
   bool alt = (mods & Qt::AltModifier) && !(mods & Qt::ControlModifier);
   HWND focused = FocusedItem(dlg);
   bool arrow = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
-  // A letter alone is a mnemonic too where the focused control takes no
-  // letters of its own (a button), as Windows' dialogs have it.
+  // A letter alone is a mnemonic too where a button has the focus, as
+  // Windows' dialogs have it; never while the focus is in a field that
+  // takes text, nor while no control of the dialog has it, so that text
+  // typed into the wrong place presses nothing.
   QChar letter = key > 0x20 && key < 0x7F ? QChar(key).toUpper() : QChar();
   bool bareLetter = !letter.isNull() && !(mods & (Qt::ControlModifier | Qt::AltModifier)) &&
-                    !WantsKeys(focused) && HasMnemonic(dlg, letter);
+                    IsButton(focused) && HasMnemonic(dlg, letter);
   bool ours = key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Escape ||
               key == Qt::Key_Return || key == Qt::Key_Enter ||
               (alt && (!letter.isNull() || key == Qt::Key_F4)) || bareLetter ||

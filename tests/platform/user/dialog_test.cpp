@@ -149,8 +149,9 @@ TEST_F(UserTest, ArrowsLettersShiftTabAndAltF4WorkAsInWindowsDialogs) {
        {202, 204, 202},
        IDOK},
       // The group runs from the first control to the one before the static
-      // with WS_GROUP: Up from its first control comes round to the edit.
-      {"Up from the first comes round", 201, [](HWND d) { Key(d, VK_UP); }, 122, {}, IDOK},
+      // with WS_GROUP; from a radio button the arrows go only to the radio
+      // buttons in it: Up from the first comes round to the last radio.
+      {"Up from the first comes round", 201, [](HWND d) { Key(d, VK_UP); }, 104, {104}, IDOK},
       {"arrows in an edit are the edit's", 122, [](HWND d) { Key(d, VK_LEFT); }, 122, {}, IDOK},
       {"a letter on a push button", 100, [](HWND d) { Key(d, 'L'); }, 104, {104}, IDOK},
       {"a letter in an edit is typed", 122, [](HWND d) { Key(d, 'S'); }, 122, {122}, IDOK},
