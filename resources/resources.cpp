@@ -62,11 +62,15 @@ const DialogItemTemplate kAboutItems[] = {
     {"STATIC", -1, "Plexo", 12, 11, 13, 13, SS_ICON},
 };
 
+// The list is a tab stop and takes the focus first, and OK is the default
+// button: Enter ends the dialog from the start, with rows marked or none,
+// also when the folder holds nothing to list.
 const DialogItemTemplate kListSelectItems[] = {
     {"LISTBOX", 101, "Select", 5, 5, 348, 201,
-     WS_BORDER | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY | LBS_MULTIPLESEL | LBS_MULTICOLUMN | LBS_EXTENDEDSEL},
+     WS_BORDER | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY | LBS_MULTIPLESEL | LBS_MULTICOLUMN | LBS_EXTENDEDSEL |
+         T},
     {"BUTTON", 102, "&Copy to 1st position", 168, 210, 105, 14, BS_PUSHBUTTON | T},
-    {"BorBtn", 1, "OK", 63, 210, 26, 16, BS_PUSHBUTTON | G | T},
+    {"BorBtn", 1, "OK", 63, 210, 26, 16, BS_DEFPUSHBUTTON | G | T},
 };
 
 // The OK and Cancel buttons reach 113 across and 90 down, so the dialog is
@@ -102,8 +106,7 @@ const DialogTemplate kDialogs[] = {
 const ResourceTable& ProgramResources() {
   static const BinaryResource bitmaps[] = {{"PLEXOBMP", PlexoBitmap, PlexoBitmap_size}};
   static const BinaryResource icons[] = {{"Plexo", PlexoIcon, PlexoIcon_size}};
-  static const ResourceTable table{kDialogs, static_cast<int>(sizeof kDialogs / sizeof kDialogs[0]),
-                                   bitmaps,  1,
-                                   icons,    1};
+  static const ResourceTable table{
+      kDialogs, static_cast<int>(sizeof kDialogs / sizeof kDialogs[0]), bitmaps, 1, icons, 1};
   return table;
 }
