@@ -15,6 +15,9 @@
 
 namespace {
 
+// Beside a caption: the window manager's buttons and the frame's ends.
+constexpr int kTitleRoom = 96;
+
 struct BoxButton {
   int id;
   const char* text;
@@ -122,7 +125,14 @@ HWND CreateMessageBoxWindow(HWND owner, const std::string& text, const std::stri
   }
   buttons->addStretch(1);
   w->adjustSize();
-  w->setFixedSize(w->sizeHint());
+  // The window manager cuts a title wider than the box; the box is made
+  // wide enough for its caption in the dialog's own bold face, which is no
+  // narrower than a title bar's, with room for the frame's buttons.
+  QSize size = w->sizeHint();
+  size.setWidth(
+      std::max(size.width(), QFontMetrics(d->font).horizontalAdvance(w->windowTitle()) + kTitleRoom));
+  size.setWidth(std::min(size.width(), AvailableScreen().width()));
+  w->setFixedSize(size);
   QRect area = AvailableScreen();
   if (HWND top = TopLevelOf(owner); top && top->widget && top->visible) area = top->widget->frameGeometry();
   QRect place(QPoint(0, 0), w->size());
