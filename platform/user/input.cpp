@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QStyleHints>
 #include <QWindow>
 
 #include "platform/user/user_internal.h"
@@ -118,6 +119,36 @@ class ClientWidget : public QWidget {
   bool focusNextPrevChild(bool) override { return false; }  // Tab is a key of the program's
 };
 
+// The last press of a mouse button that the window system stamped, the
+// window it went to, and how many windows had been shown by then.
+struct LastPress {
+  ulong timestamp = 0;
+  Qt::MouseButton button = Qt::NoButton;
+  QPointer<QWindow> window;
+  unsigned shown = 0;
+};
+LastPress g_lastPress;
+unsigned g_windowsShown = 0;
+
+// The second press of a double click whose first press opened a window (a
+// double click on View opens a viewer under the pointer) belongs to the
+// first: it is not a click on the new window, which would close it at once.
+// Presses that the window system did not stamp (a program's own) are all
+// clicks.
+bool SecondClickFromElsewhere(QObject* object, QMouseEvent* e) {
+  auto* window = qobject_cast<QWindow*>(object);
+  if (!window || e->timestamp() == 0) return false;
+  const LastPress previous = g_lastPress;
+  g_lastPress = {e->timestamp(), e->button(), window, g_windowsShown};
+  const ulong interval = static_cast<ulong>(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+  bool second = previous.timestamp != 0 && previous.button == e->button() && previous.window != window &&
+                previous.shown != g_windowsShown && e->timestamp() >= previous.timestamp &&
+                e->timestamp() - previous.timestamp < interval;
+  if (!second) return false;
+  g_lastPress.timestamp = 0;  // a third press is a click again
+  return true;
+}
+
 HWND NormalWindowOfQWindow(QObject* object) {
   for (Window* w : LiveWindowList())
     if (w->kind == WindowKind::Normal && w->widget && w->widget->windowHandle() == object) return w;
@@ -138,6 +169,11 @@ class EventFilter : public QObject {
         if (!top || top->kind != WindowKind::Dialog || !top->alive) return false;
         return DialogKey(top, static_cast<QKeyEvent*>(event), event->type() == QEvent::ShortcutOverride);
       }
+      case QEvent::Show:
+        if (qobject_cast<QWindow*>(object)) ++g_windowsShown;
+        return false;
+      case QEvent::MouseButtonPress:
+        return SecondClickFromElsewhere(object, static_cast<QMouseEvent*>(event));
       case QEvent::FocusIn: {
         auto* widget = qobject_cast<QWidget*>(object);
         if (HWND h = widget ? WindowOfWidget(widget) : nullptr; h && h->alive) g_focus = h;
