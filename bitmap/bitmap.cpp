@@ -8,7 +8,9 @@
 //   6       4     bfReserved1, bfReserved2
 //   10      4     bfOffBits    where the pixel bits start in the file; 0: right
 //                              after the colour table
-//   14      40    BITMAPINFOHEADER: biSize (40), biWidth, biHeight, biPlanes,
+//   14      40    BITMAPINFOHEADER: biSize (40; 108 and 124 for the V4 and V5
+//                 headers that begin with these fields), biWidth, biHeight
+//                 (negative: rows stored top down), biPlanes,
 //                 biBitCount, biCompression, biSizeImage (0: computed),
 //                 biXPelsPerMeter, biYPelsPerMeter, biClrUsed (0: as many as
 //                 the bit count allows), biClrImportant
@@ -24,6 +26,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "app/app_state.h"
 #include "app/panel_choices.h"
@@ -60,9 +64,28 @@ void Put32(BYTE* data, DWORD offset, DWORD value) {
   for (int i = 0; i < 4; ++i) data[offset + i] = static_cast<BYTE>(value >> (8 * i));
 }
 
+// The file being read, and the files whose failure has been told. A tile is
+// painted again at every repaint, and the message box itself uncovers the
+// viewer; each file's message is shown once, and its tile stays empty after.
+std::string g_fileBeingRead;
+std::set<std::string> g_reportedFiles;
+HWND g_reportingWindow = nullptr;  // whose paints the files were told of in
+
+void Report(HWND owner, const char* text, const char* caption) {
+  if (!g_fileBeingRead.empty() && !g_reportedFiles.insert(g_fileBeingRead).second) return;
+  MessageBox(owner, text, caption, MB_ICONERROR);
+}
+
 int ReportUnreadable(HWND owner) {
-  MessageBox(owner, kInfoHeaderUnreadable, kReadError, MB_ICONERROR);
+  Report(owner, kInfoHeaderUnreadable, kReadError);
   return 0;
+}
+
+// The plain header (40 bytes) and the longer ones that begin with it: the
+// two with colour masks (52, 56), V4 (108) and V5 (124). What they add to
+// the plain header (masks aside) does not change how the bits are drawn.
+bool IsKnownInfoHeaderSize(DWORD size) {
+  return size == kInfoHeaderSize || size == 52 || size == 56 || size == 108 || size == 124;
 }
 
 // What is left of the file from its current position, or -1 when the file
@@ -76,6 +99,8 @@ long BytesLeft(HFILE file) {
 }
 
 }  // namespace
+
+void ForgetBitmapReports() { g_reportedFiles.clear(); }
 
 void ReleaseBitmap() {
   if (LoadedBitmap.Block != nullptr) {
@@ -103,17 +128,25 @@ int ParseBitmapInfo(HWND owner) {
   const DWORD blockSize = LoadedBitmap.BlockSize;
 
   if (blockSize < 4) return ReportUnreadable(owner);
-  if (Get32(block, 0) != kInfoHeaderSize) {
-    MessageBox(nullptr, "Error: Illegal structure size found in info header", "File error", MB_ICONERROR);
+  const DWORD infoSize = Get32(block, 0);
+  if (!IsKnownInfoHeaderSize(infoSize)) {
+    Report(nullptr, "Error: Illegal structure size found in info header", "File error");
     return 0;
   }
-  if (blockSize < kInfoHeaderSize) return ReportUnreadable(owner);
+  if (blockSize < infoSize) return ReportUnreadable(owner);
 
   const DWORD width = Get32(block, kOffWidth);
-  const DWORD height = Get32(block, kOffHeight);
+  // A negative height is a picture stored top down, as today's tools may
+  // write it; its rows are as many.
+  const auto signedHeight = static_cast<std::int32_t>(Get32(block, kOffHeight));
+  const DWORD height =
+      signedHeight < 0 ? 0u - static_cast<DWORD>(signedHeight) : static_cast<DWORD>(signedHeight);
   const WORD bitCount = Get16(block, kOffBitCount);
   const DWORD compression = Get32(block, kOffCompression);
   const DWORD clrUsed = Get32(block, kOffClrUsed);
+  // The colour masks of BI_BITFIELDS follow a plain header; a V4 or V5
+  // header holds them itself.
+  const DWORD tableStart = infoSize + (compression == BI_BITFIELDS && infoSize == kInfoHeaderSize ? 12 : 0);
 
   // Depths other than 1, 4 and 8 have no colour table of their own.
   DWORD colorCount = clrUsed;
@@ -130,20 +163,21 @@ int ParseBitmapInfo(HWND owner) {
     Put32(block, kOffSizeImage, static_cast<DWORD>(imageBytes));
   }
 
-  const std::uint64_t tableEnd = kInfoHeaderSize + 4 * static_cast<std::uint64_t>(colorCount);
+  const std::uint64_t tableEnd = tableStart + 4 * static_cast<std::uint64_t>(colorCount);
   if (tableEnd > blockSize) return ReportUnreadable(owner);
   const DWORD offBits = LoadedBitmap.FileHeader.bfOffBits;
   std::uint64_t bitsOffset = tableEnd;
   if (offBits != 0) {
-    if (offBits < kFileHeaderSize + kInfoHeaderSize) return ReportUnreadable(owner);
+    if (offBits < kFileHeaderSize + infoSize) return ReportUnreadable(owner);
     bitsOffset = offBits - kFileHeaderSize;
   }
   // Plain rows must all be there; compressed bits are biSizeImage bytes.
-  const std::uint64_t bitsSize = compression == BI_RGB ? imageBytes : Get32(block, kOffSizeImage);
+  const bool plain = compression == BI_RGB || compression == BI_BITFIELDS;
+  const std::uint64_t bitsSize = plain ? imageBytes : Get32(block, kOffSizeImage);
   if (bitsOffset > blockSize || bitsSize > blockSize - bitsOffset) return ReportUnreadable(owner);
 
   LoadedBitmap.ColorCount = colorCount;
-  LoadedBitmap.ColorTable = reinterpret_cast<RGBQUAD*>(block + kInfoHeaderSize);
+  LoadedBitmap.ColorTable = reinterpret_cast<RGBQUAD*>(block + tableStart);
   LoadedBitmap.Bits = block + bitsOffset;
   return 1;
 }
@@ -154,7 +188,7 @@ int ReadBitmapFile(HWND window, HFILE file) {
 
   BYTE header[kFileHeaderSize];
   if (_hread(file, header, kFileHeaderSize) != static_cast<long>(kFileHeaderSize)) {
-    MessageBox(window, "Error: Unable to read bitmap file header", kReadError, MB_ICONERROR);
+    Report(window, "Error: Unable to read bitmap file header", kReadError);
     return 0;
   }
   BITMAPFILEHEADER& fileHeader = LoadedBitmap.FileHeader;
@@ -167,7 +201,7 @@ int ReadBitmapFile(HWND window, HFILE file) {
   if (fileHeader.bfType != kBitmapMagic) {
     char text[64];
     wsprintf(text, "Bad magic number (0x%04x) in bitmap", fileHeader.bfType);
-    MessageBox(window, text, kReadError, MB_ICONERROR);
+    Report(window, text, kReadError);
     return 0;
   }
 
@@ -180,14 +214,14 @@ int ReadBitmapFile(HWND window, HFILE file) {
 
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, blockSize);
   if (block == nullptr) {
-    MessageBox(window, "Error: Unable to allocate space for bitmap", kReadError, MB_ICONERROR);
+    Report(window, "Error: Unable to allocate space for bitmap", kReadError);
     return 0;
   }
   LoadedBitmap.Block = block;
   LoadedBitmap.BlockSize = blockSize;
   LoadedBitmap.Info = static_cast<BITMAPINFO*>(GlobalLock(block));
   if (LoadedBitmap.Info == nullptr) {
-    MessageBox(window, "Error: Unable to allocate space for bitmap", kReadError, MB_ICONERROR);
+    Report(window, "Error: Unable to allocate space for bitmap", kReadError);
     return 0;
   }
   if (_hread(file, LoadedBitmap.Info, static_cast<long>(blockSize)) != static_cast<long>(blockSize)) {
@@ -202,6 +236,11 @@ int ReadBitmapFile(HWND window, HFILE file) {
 
 int DrawBitmapFile(HWND window, HDC hdc, const char* fileName, int x, int y, int width, int height) {
   ReleaseBitmap();
+  // Another window's tiles are told of afresh.
+  if (window != g_reportingWindow) {
+    g_reportedFiles.clear();
+    g_reportingWindow = window;
+  }
   errno = 0;
   HFILE file = _lopen(fileName, OF_READ);
   if (file == HFILE_ERROR) {
@@ -209,19 +248,24 @@ int DrawBitmapFile(HWND window, HDC hdc, const char* fileName, int x, int y, int
     const int error = errno != 0 ? errno : ENOENT;
     char text[FILE_NAME_SIZE + 128];
     std::snprintf(text, sizeof text, "Unable to open file '%s': %s", fileName, std::strerror(error));
-    MessageBox(window, text, "Open error", MB_ICONERROR);
+    g_fileBeingRead = fileName;
+    Report(window, text, "Open error");
+    g_fileBeingRead.clear();
     return 0;
   }
+  g_fileBeingRead = fileName;
   if (!ReadBitmapFile(window, file)) ReleaseBitmap();
+  g_fileBeingRead.clear();
   _lclose(file);
 
   if (LoadedBitmap.Info != nullptr) {
     const BITMAPINFOHEADER& info = LoadedBitmap.Info->bmiHeader;
     SetStretchBltMode(hdc, COLORONCOLOR);
     // The picture's size goes to the GDI as 16-bit values.
+    const LONG rows = info.biHeight < 0 ? -info.biHeight : info.biHeight;
     StretchDIBits(hdc, x, y, width, height, 0, 0, static_cast<std::int16_t>(info.biWidth),
-                  static_cast<std::int16_t>(info.biHeight), LoadedBitmap.Bits, LoadedBitmap.Info,
-                  DIB_RGB_COLORS, SRCCOPY);
+                  static_cast<std::int16_t>(rows), LoadedBitmap.Bits, LoadedBitmap.Info, DIB_RGB_COLORS,
+                  SRCCOPY);
     UnlockBitmap();
   }
   return 1;

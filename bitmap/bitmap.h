@@ -44,6 +44,10 @@ int ReadBitmapFile(HWND window, HFILE file);
 // too small for what its headers describe.
 int ParseBitmapInfo(HWND owner = nullptr);
 
+// A file whose reading or opening failed is told of once (DrawBitmapFile);
+// a new View or print job starts afresh.
+void ForgetBitmapReports();
+
 // Frees the block if one is held and clears the pointers and the file header.
 void ReleaseBitmap();
 

@@ -49,6 +49,7 @@ void ViewCommand(HWND mainWindow) {
     return;
   }
   if (IsBitmapName(CurrentFile())) {
+    ForgetBitmapReports();
     ShowGraphWindow(App.AppInstance, mainWindow);
     return;
   }

@@ -234,6 +234,7 @@ void PrintSelectedPages(HWND mainWindow, HDC hdc) {
   layout.GridRows = grid.rows;
   layout.PageFirst = 0;
   StartPrintPage();
+  ForgetBitmapReports();
 
   for (int i = 0; i < App.SelectedCount; ++i) {
     ComputeCellSize();

@@ -3,9 +3,13 @@
 // A DIB in memory is a BITMAPINFOHEADER, its colour table of RGBQUAD entries
 // (blue, green, red, unused) right after the header's biSize bytes, and the
 // pixel bits, which the caller passes apart. Rows run from the bottom of the
-// picture up. Uncompressed rows are padded to whole 32-bit words; pixels of 1
-// and 4 bits fill each byte from its high bits down; 24-bit pixels are blue,
-// green, red.
+// picture up, or from the top down when biHeight is negative. Uncompressed
+// rows are padded to whole 32-bit words; pixels of 1 and 4 bits fill each
+// byte from its high bits down; 24-bit pixels are blue, green, red; 16- and
+// 32-bit pixels are little-endian words cut into red, green and blue by the
+// masks of BI_BITFIELDS, or 5-5-5 and 8-8-8 without them. The V4 and V5
+// headers of today's tools begin with the plain header's 40 bytes and hold
+// the masks right after them.
 #include "platform/gdi/dib.h"
 
 #include <algorithm>
@@ -222,11 +226,48 @@ Palette ReadPalette(const BITMAPINFOHEADER& header) {
   return palette;
 }
 
+// The colour masks of 16- and 32-bit pixels: with BI_BITFIELDS the three
+// DWORDs after the first 40 bytes of the header (inside a V4 or V5 header,
+// right after a plain one), otherwise 5-5-5 and 8-8-8.
+struct ChannelMasks {
+  DWORD mask[3];  // red, green, blue
+};
+
+ChannelMasks MasksOf(const BITMAPINFOHEADER& header) {
+  if (header.biCompression == BI_BITFIELDS) {
+    const BYTE* m = reinterpret_cast<const BYTE*>(&header) + sizeof(BITMAPINFOHEADER);
+    ChannelMasks masks{};
+    for (int i = 0; i < 3; ++i)
+      masks.mask[i] = static_cast<DWORD>(m[4 * i]) | (static_cast<DWORD>(m[4 * i + 1]) << 8) |
+                      (static_cast<DWORD>(m[4 * i + 2]) << 16) | (static_cast<DWORD>(m[4 * i + 3]) << 24);
+    return masks;
+  }
+  if (header.biBitCount == 16) return {{0x7C00, 0x03E0, 0x001F}};
+  return {{0xFF0000, 0x00FF00, 0x0000FF}};
+}
+
+// A channel of a pixel, scaled from its mask's width to 0..255.
+int Channel(DWORD pixel, DWORD mask) {
+  if (mask == 0) return 0;
+  int shift = 0;
+  while (!(mask & (1u << shift))) ++shift;
+  const std::uint64_t top = mask >> shift;
+  return static_cast<int>(((pixel & mask) >> shift) * 255 / top);
+}
+
+QRgb MaskedPixel(DWORD pixel, const ChannelMasks& masks) {
+  return qRgb(Channel(pixel, masks.mask[0]), Channel(pixel, masks.mask[1]), Channel(pixel, masks.mask[2]));
+}
+
+// Rows are stored bottom up, or top down when biHeight is negative; they go
+// to the image bottom up either way.
 void DecodeUncompressed(const BITMAPINFOHEADER& header, const BYTE* bits, const Palette& palette,
                         ReducedImage* image) {
   const int width = header.biWidth;
-  const int height = header.biHeight;
+  const bool topDown = header.biHeight < 0;
+  const int height = topDown ? -header.biHeight : header.biHeight;
   const int bitCount = header.biBitCount;
+  const ChannelMasks masks = MasksOf(header);
   const std::uint64_t stride = ((static_cast<std::uint64_t>(width) * bitCount + 31) / 32) * 4;
   std::uint64_t available = stride * static_cast<std::uint64_t>(height);
   if (header.biSizeImage != 0) available = std::min<std::uint64_t>(available, header.biSizeImage);
@@ -234,13 +275,24 @@ void DecodeUncompressed(const BITMAPINFOHEADER& header, const BYTE* bits, const 
   const int rows = static_cast<int>(available / stride);
   std::vector<QRgb> pixels(width);
   for (int y = 0; y < height; ++y) {
-    if (y >= rows || !image->Wants(y)) {
+    const int stored = topDown ? height - 1 - y : y;
+    if (stored >= rows || !image->Wants(y)) {
       image->Row(y, nullptr, 0, 0);
       continue;
     }
-    const BYTE* row = bits + static_cast<std::size_t>(y) * stride;
+    const BYTE* row = bits + static_cast<std::size_t>(stored) * stride;
     for (int x = 0; x < width; ++x) {
       switch (bitCount) {
+        case 32:
+          pixels[x] = MaskedPixel(static_cast<DWORD>(row[4 * x]) | (static_cast<DWORD>(row[4 * x + 1]) << 8) |
+                                      (static_cast<DWORD>(row[4 * x + 2]) << 16) |
+                                      (static_cast<DWORD>(row[4 * x + 3]) << 24),
+                                  masks);
+          break;
+        case 16:
+          pixels[x] =
+              MaskedPixel(static_cast<DWORD>(row[2 * x]) | (static_cast<DWORD>(row[2 * x + 1]) << 8), masks);
+          break;
         case 24:
           pixels[x] = qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
           break;
@@ -365,7 +417,8 @@ void DecodeRunLength(const BYTE* bits, DWORD size, bool fourBit, int width, int 
 
 QImage DecodeDib(const BITMAPINFO* info, const void* bits) {
   if (info == nullptr) return QImage();
-  return DecodeDib(info, bits, QSize(info->bmiHeader.biWidth, info->bmiHeader.biHeight), COLORONCOLOR);
+  const QSize picture(info->bmiHeader.biWidth, std::abs(static_cast<long long>(info->bmiHeader.biHeight)));
+  return DecodeDib(info, bits, picture, COLORONCOLOR);
 }
 
 QImage DecodeDib(const BITMAPINFO* info, const void* bits, QSize drawnSize, int stretchMode) {
@@ -373,7 +426,10 @@ QImage DecodeDib(const BITMAPINFO* info, const void* bits, QSize drawnSize, int 
   const BITMAPINFOHEADER& header = info->bmiHeader;
   if (header.biSize < sizeof(BITMAPINFOHEADER)) return QImage();
   const LONG width = header.biWidth;
-  const LONG height = header.biHeight;
+  // A negative height is a picture stored top down; only plain rows can be.
+  const bool topDown = header.biHeight < 0;
+  if (topDown && header.biCompression != BI_RGB && header.biCompression != BI_BITFIELDS) return QImage();
+  const LONG height = topDown ? -static_cast<long long>(header.biHeight) : header.biHeight;
   if (width <= 0 || height <= 0 || width > 32767 || height > 32767) return QImage();
   const QSize drawn(std::clamp<int>(drawnSize.width(), 1, 32767),
                     std::clamp<int>(drawnSize.height(), 1, 32767));
@@ -387,8 +443,9 @@ QImage DecodeDib(const BITMAPINFO* info, const void* bits, QSize drawnSize, int 
 
   const int bitCount = header.biBitCount;
   const DWORD compression = header.biCompression;
-  const bool uncompressed =
-      compression == BI_RGB && (bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 24);
+  const bool uncompressed = (compression == BI_RGB && (bitCount == 1 || bitCount == 4 || bitCount == 8 ||
+                                                       bitCount == 16 || bitCount == 24 || bitCount == 32)) ||
+                            (compression == BI_BITFIELDS && (bitCount == 16 || bitCount == 32));
   const bool rle8 = compression == BI_RLE8 && bitCount == 8;
   const bool rle4 = compression == BI_RLE4 && bitCount == 4;
   if (!uncompressed && !rle8 && !rle4) return QImage();
@@ -413,7 +470,7 @@ int StretchDIBits(HDC hdc, int x, int y, int width, int height, int sx, int sy, 
                   const void* bits, const BITMAPINFO* info, UINT usage, DWORD /*rop*/) {
   DeviceContext* dc = gdi::FindDC(hdc);
   if (dc == nullptr || info == nullptr || usage != DIB_RGB_COLORS) return 0;
-  const QSize picture(info->bmiHeader.biWidth, info->bmiHeader.biHeight);
+  const QSize picture(info->bmiHeader.biWidth, std::abs(static_cast<long long>(info->bmiHeader.biHeight)));
   // A whole picture is decoded no larger than the device rectangle that it
   // fills: a few bytes of run-length code may describe a picture of 32767 x
   // 32767 pixels, and a tile or a cell holds a small part of that.

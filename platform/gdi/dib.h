@@ -11,16 +11,18 @@
 constexpr long long DIB_PIXEL_LIMIT = 1LL << 24;
 
 // Decodes a device-independent bitmap into a top-down image (Format_RGB32),
-// as StretchDIBits draws it: 1, 4, 8 or 24 bits per pixel, rows bottom-up,
-// uncompressed (BI_RGB) or run-length compressed (BI_RLE8 with 8, BI_RLE4 with
-// 4 bits per pixel). The colour table follows the biSize bytes of the header
-// and holds biClrUsed entries (2 to the bit count when 0); a pixel whose index
-// lies past the table is black. Uncompressed rows are read as far as
-// biSizeImage reaches when it is not 0; compressed bits are exactly
-// biSizeImage bytes. Pixels that the run-length code skips or never reaches
-// keep colour 0 of the table; runs and deltas that leave the picture are
-// clipped. Returns a null image for any other format, for a picture that is
-// not at least 1 x 1, or for one larger than DIB_PIXEL_LIMIT.
+// as StretchDIBits draws it: 1, 4, 8, 16, 24 or 32 bits per pixel, rows
+// bottom-up (top-down for a negative biHeight, uncompressed only),
+// uncompressed (BI_RGB, or BI_BITFIELDS with 16 and 32 bits: three colour
+// masks after the header's first 40 bytes) or run-length compressed (BI_RLE8
+// with 8, BI_RLE4 with 4 bits per pixel). The colour table follows the biSize
+// bytes of the header and holds biClrUsed entries (2 to the bit count when 0);
+// a pixel whose index lies past the table is black. Uncompressed rows are
+// read as far as biSizeImage reaches when it is not 0; compressed bits are
+// exactly biSizeImage bytes. Pixels that the run-length code skips or never
+// reaches keep colour 0 of the table; runs and deltas that leave the picture
+// are clipped. Returns a null image for any other format, for a picture that
+// is not at least 1 x 1, or for one larger than DIB_PIXEL_LIMIT.
 QImage DecodeDib(const BITMAPINFO* info, const void* bits);
 // The picture as StretchDIBits draws it at drawnSize (device pixels), when
 // that is smaller than the picture on either side: COLORONCOLOR and

@@ -62,6 +62,7 @@ class BitmapTest : public ProgramTest {
       App.TargetHeight = static_cast<std::int16_t>(height);
       HDC hdc = CreateRecordingDC(width, height);
       App.PaintRecord.hdc = hdc;
+      ForgetBitmapReports();  // a window of an earlier run may have had this handle
       DrawBitmapTiles(dlg);
       std::istringstream in(RecordingLog(hdc));
       for (std::string line; std::getline(in, line);) log.push_back(line);
@@ -238,7 +239,9 @@ const MalformedCase kMalformed[] = {
     {"bfsize_ffffffff.bmp", kInfoHeader, "Read error"},
     {"bfsize_cuts_info_header_at_30.bmp", kInfoHeader, "Read error"},
     {"info_header_size_12_core.bmp", kStructure, "File error"},
-    {"info_header_size_108_v4.bmp", kStructure, "File error"},
+    // A V4 header is read, but this one's 108 bytes run into the colour
+    // table and the bits, which then do not fit.
+    {"info_header_size_108_v4.bmp", kInfoHeader, "Read error"},
     {"colour_table_past_block_clrused_1000.bmp", kInfoHeader, "Read error"},
     {"pixel_rows_past_block.bmp", kInfoHeader, "Read error"},
     {"offbits_past_end_of_block.bmp", kInfoHeader, "Read error"},

@@ -32,13 +32,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   App.TargetHeight = 48;
   HDC hdc = CreateImageDC(64, 48);
   App.PaintRecord.hdc = hdc;
+  ForgetBitmapReports();  // each input's messages are its own
   DrawBitmapTiles(nullptr);
   ReleaseBitmap();
   DeleteDC(hdc);
   // The tiles that reached the device, as the recording device context
-  // sees them (its messages come a second time).
+  // sees them (its messages come a second time, as in a new viewer).
   HDC recording = CreateRecordingDC(64, 48);
   App.PaintRecord.hdc = recording;
+  ForgetBitmapReports();
   DrawBitmapTiles(nullptr);
   ReleaseBitmap();
   const std::string& log = RecordingLog(recording);

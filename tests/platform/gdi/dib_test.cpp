@@ -148,12 +148,13 @@ TEST(DecodeDib, RefusesWhatItCannotDraw) {
     MemoryDib dib;
   };
   const std::vector<Case> cases = {
-      {"16 bits", MemoryDib(2, 2, 16, BI_RGB, {}, std::vector<std::uint8_t>(8))},
+      {"16 bits run-length compressed", MemoryDib(2, 2, 16, BI_RLE8, {}, {0, 1}, 2)},
+      {"colour masks with 8 bits", MemoryDib(2, 2, 8, BI_BITFIELDS, {0, 0, 0}, std::vector<std::uint8_t>(8))},
       {"RLE8 with 4 bits", MemoryDib(2, 2, 4, BI_RLE8, {0}, {0, 1}, 2)},
       {"RLE4 with 8 bits", MemoryDib(2, 2, 8, BI_RLE4, {0}, {0, 1}, 2)},
-      {"unknown compression", MemoryDib(2, 2, 8, 3, {0}, std::vector<std::uint8_t>(8))},
+      {"unknown compression", MemoryDib(2, 2, 8, 4, {0}, std::vector<std::uint8_t>(8))},
       {"no width", MemoryDib(0, 2, 8, BI_RGB, {0}, std::vector<std::uint8_t>(8))},
-      {"negative height", MemoryDib(2, -2, 8, BI_RGB, {0}, std::vector<std::uint8_t>(8))},
+      {"top down and run-length compressed", MemoryDib(2, -2, 8, BI_RLE8, {0}, {0, 1}, 2)},
       {"wider than 16 bits", MemoryDib(40000, 1, 8, BI_RLE8, {0}, {0, 1}, 2)},
       // A few bytes of code for a picture of a thousand million pixels.
       {"too many pixels", MemoryDib(32767, 32767, 8, BI_RLE8, {0}, {0, 1}, 2)},
