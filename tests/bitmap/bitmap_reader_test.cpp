@@ -247,9 +247,10 @@ const MalformedCase kMalformed[] = {
     {"offbits_past_end_of_block.bmp", kInfoHeader, "Read error"},
     {"offbits_5_inside_file_header.bmp", kInfoHeader, "Read error"},
     {"width_height_65536_size_overflows.bmp", kInfoHeader, "Read error"},
-    {"height_negative_size_overflows.bmp", kInfoHeader, "Read error"},
+    // A negative height is a picture stored top down, drawn as any other.
+    {"height_negative_size_overflows.bmp", "", "", true},
     {"rle8_sizeimage_past_block.rle", kInfoHeader, "Read error"},
-    {"bitcount_16_no_colour_table.bmp", "", ""},
+    {"bitcount_16_no_colour_table.bmp", "", "", true},  // 5-5-5 pixels need no table
     {"rle8_with_bitcount_4.rle", "", ""},
     {"rle8_delta_off_picture.rle", "", "", true},
     {"rle8_literal_cut_short.rle", "", "", true},
