@@ -129,6 +129,7 @@ struct LastPress {
 };
 LastPress g_lastPress;
 unsigned g_windowsShown = 0;
+QPointer<QWindow> g_swallowedPress;
 
 // The second press of a double click whose first press opened a window (a
 // double click on View opens a viewer under the pointer) belongs to the
@@ -144,8 +145,21 @@ bool SecondClickFromElsewhere(QObject* object, QMouseEvent* e) {
   bool second = previous.timestamp != 0 && previous.button == e->button() && previous.window != window &&
                 previous.shown != g_windowsShown && e->timestamp() >= previous.timestamp &&
                 e->timestamp() - previous.timestamp < interval;
-  if (!second) return false;
+  if (!second) {
+    g_swallowedPress = nullptr;
+    return false;
+  }
   g_lastPress.timestamp = 0;  // a third press is a click again
+  g_swallowedPress = window;
+  return true;
+}
+
+// Qt follows the second press of a double click with a double-click event,
+// which a widget takes as one more press: it goes where its press went.
+bool DoubleClickOfSwallowedPress(QObject* object) {
+  auto* window = qobject_cast<QWindow*>(object);
+  if (!window || window != g_swallowedPress) return false;
+  g_swallowedPress = nullptr;
   return true;
 }
 
@@ -174,6 +188,8 @@ class EventFilter : public QObject {
         return false;
       case QEvent::MouseButtonPress:
         return SecondClickFromElsewhere(object, static_cast<QMouseEvent*>(event));
+      case QEvent::MouseButtonDblClick:
+        return DoubleClickOfSwallowedPress(object);
       case QEvent::FocusIn: {
         auto* widget = qobject_cast<QWidget*>(object);
         if (HWND h = widget ? WindowOfWidget(widget) : nullptr; h && h->alive) g_focus = h;
