@@ -13,13 +13,16 @@
 #include "platform/commdlg/commdlg.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
 
 #include "platform/commdlg/commdlg_internal.h"
+#include "platform/commdlg/font_dialog.h"
 #include "platform/gdi/font_mapper.h"
 #include "platform/gdi/gdi_internal.h"
 #include "platform/kernel/kernel.h"
@@ -83,6 +86,37 @@ void WriteChoice(const FontChoice& chosen, const FontChoice& shown, CHOOSEFONT* 
   CopyFaceName(lf->lfFaceName, face);
 }
 
+// Words of a style name that make a face narrower or wider than the
+// family's own.
+bool IsWidthVariant(const QString& style) {
+  for (const char* word : {"Condensed", "Expanded", "Narrow", "Wide", "Compressed", "Extended"})
+    if (style.contains(QLatin1String(word), Qt::CaseInsensitive)) return true;
+  return false;
+}
+
+// The family's style that a weight and slant name, as the dialog lists it:
+// of the styles of that slant, the one of the nearest weight, and of those
+// the family's own width before a condensed or expanded one. The dialog
+// finds its style by that name; without it, it takes a style of its own
+// choosing (a family whose condensed faces share its name opens on
+// "Condensed Italic"), and OK with only the size changed would take that
+// style too.
+QString StyleOfChoice(const FontChoice& choice) {
+  const QString family = QString::fromStdString(choice.family);
+  QString best;
+  int bestScore = INT_MAX;
+  for (const QString& style : QFontDatabase::styles(family)) {
+    if (QFontDatabase::italic(family, style) != choice.italic) continue;
+    int score = std::abs(QFontDatabase::weight(family, style) - choice.weight) * 4 +
+                (IsWidthVariant(style) ? 2 : 0) + (style.contains(QLatin1String("Oblique")) ? 1 : 0);
+    if (score < bestScore) {
+      bestScore = score;
+      best = style;
+    }
+  }
+  return best;
+}
+
 QFont FontOfChoice(const FontChoice& choice) {
   QFont font(QString::fromStdString(choice.family));
   font.setPointSize(choice.pointSize);
@@ -90,6 +124,7 @@ QFont FontOfChoice(const FontChoice& choice) {
   font.setItalic(choice.italic);
   font.setUnderline(choice.underline);
   font.setStrikeOut(choice.strikeOut);
+  if (QString style = StyleOfChoice(choice); !style.isEmpty()) font.setStyleName(style);
   return font;
 }
 
@@ -108,6 +143,8 @@ FontChoice ChoiceOfFont(const QFont& font) {
 }
 
 }  // namespace
+
+QFont FontDialogStartFont(const CHOOSEFONT& request) { return FontOfChoice(InitialChoice(request)); }
 
 BOOL ChooseFont(CHOOSEFONT* request) {
   if (request == nullptr || request->lpLogFont == nullptr) return Failed(CDERR_INITIALIZATION);
@@ -134,7 +171,7 @@ BOOL ChooseFont(CHOOSEFONT* request) {
   }
   if (automation::Console() || qApp == nullptr) return Cancelled();
 
-  QFontDialog dialog(FontOfChoice(InitialChoice(*request)), OwnerWidget(request->hwndOwner));
+  QFontDialog dialog(FontDialogStartFont(*request), OwnerWidget(request->hwndOwner));
   dialog.setWindowTitle("Font");
   // What the dialog made of the font it was given is what the user sees;
   // OK with that unchanged is no change.
