@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyleHints>
+#include <QTimer>
 #include <QWindow>
 
 #include "platform/user/user_internal.h"
@@ -163,6 +164,44 @@ bool DoubleClickOfSwallowedPress(QObject* object) {
   return true;
 }
 
+// The window that the keyboard belongs to when the user activates a
+// window of the program: the innermost modal dialog or message box while
+// one runs (its owners are disabled), else the last popup that the window
+// owns and shows (the viewer over the main window). None for the window
+// itself.
+HWND KeyboardWindowFor(HWND activated) {
+  const std::vector<HWND>& modals = OpenModals();
+  for (auto m = modals.rbegin(); m != modals.rend(); ++m)
+    if (Live(*m) && (*m)->widget && (*m)->widget->isVisible()) return *m != activated ? *m : nullptr;
+  if (!activated->enabled) return nullptr;
+  HWND owned = nullptr;
+  for (HWND w : LiveWindowList())
+    if (w != activated && w->kind == WindowKind::Normal && TopLevelOf(w->parent) == activated &&
+        (w->style & WS_POPUP) && w->widget && w->widget->isVisible())
+      owned = w;
+  return owned;
+}
+
+// A window of the program that the user activates (a click on it or its
+// frame, Alt+Tab, a restore) hands the activation to the window that holds
+// the keyboard, which also stays above it, as Windows keeps an owned window
+// above its owner.
+void PassActivation(QObject* object) {
+  auto* widget = qobject_cast<QWidget*>(object);
+  if (!widget || !widget->isWindow()) return;
+  HWND activated = WindowOfWidget(widget);
+  if (!activated || !activated->alive || activated->kind == WindowKind::Control) return;
+  HWND target = KeyboardWindowFor(activated);
+  if (!target) return;
+  QPointer<QWidget> to = target->widget.data();
+  QTimer::singleShot(0, to, [to] {
+    if (!to || !to->isVisible()) return;
+    if (to->isMinimized()) to->showNormal();
+    if (QGuiApplication::platformName() != "offscreen") to->raise();
+    to->activateWindow();
+  });
+}
+
 HWND NormalWindowOfQWindow(QObject* object) {
   for (Window* w : LiveWindowList())
     if (w->kind == WindowKind::Normal && w->widget && w->widget->windowHandle() == object) return w;
@@ -183,6 +222,9 @@ class EventFilter : public QObject {
         if (!top || top->kind != WindowKind::Dialog || !top->alive) return false;
         return DialogKey(top, static_cast<QKeyEvent*>(event), event->type() == QEvent::ShortcutOverride);
       }
+      case QEvent::WindowActivate:
+        PassActivation(object);
+        return false;
       case QEvent::Show:
         if (qobject_cast<QWindow*>(object)) ++g_windowsShown;
         return false;
