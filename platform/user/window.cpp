@@ -20,6 +20,8 @@
 
 namespace {
 
+bool g_programIconSet = false;  // the application shows the program's icon
+
 struct ClassRecord {
   std::string name;
   WNDCLASS wc;
@@ -140,6 +142,7 @@ QRect AvailableScreen() {
 }
 
 void ResetWindows(bool keepRecords) {
+  g_programIconSet = false;
   std::vector<Window*> live = g_live;
   for (Window* w : live) {
     Retire(w);
@@ -234,8 +237,17 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y
   w->widget = widget;
   widget->setWindowTitle(FromProgram(w->text.c_str()));
   if (w->cursor) widget->setCursor(QCursor(w->cursor->shape));
-  if (HICON icon = cls->wc.hIcon; icon && !icon->image.isNull())
+  if (HICON icon = cls->wc.hIcon; icon && !icon->image.isNull()) {
     widget->setWindowIcon(QIcon(QPixmap::fromImage(icon->image)));
+    // The first window with an icon of its own is the program's main one:
+    // its icon is the program's, which the dialogs and the windows without
+    // an icon show too (Windows shows the program's icon for them; the
+    // window manager's would be a stranger's).
+    if (!g_programIconSet) {
+      QApplication::setWindowIcon(widget->windowIcon());
+      g_programIconSet = true;
+    }
+  }
   widget->setGeometry(x, y, std::max(1, width), std::max(1, height));
   if (!(style & WS_CHILD)) {
     SetFrameSize(widget, style, widget->size());

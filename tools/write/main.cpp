@@ -2,6 +2,7 @@
 // opens the file named on its command line (the program's listing PIC.PRN).
 #include <QApplication>
 #include <QFileInfo>
+#include <QIcon>
 #include <cstdlib>
 
 #include "tools/write/write_window.h"
@@ -11,6 +12,11 @@ int main(int argc, char** argv) {
   QString program = QFileInfo(QString::fromLocal8Bit(argv[0])).baseName().toLower();
   QString title = program == QStringLiteral("notepad") ? QStringLiteral("Notepad") : QStringLiteral("Write");
   application.setApplicationName(title);
+  // It comes with the program and is its editor: the program's icon.
+  QIcon icon;
+  icon.addFile(QStringLiteral(":/korvelt/korvelt-32.png"));
+  icon.addFile(QStringLiteral(":/korvelt/korvelt-64.png"));
+  application.setWindowIcon(icon);
 
   WriteWindow window(title);
   QStringList arguments = application.arguments();
