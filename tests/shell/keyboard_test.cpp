@@ -144,3 +144,31 @@ TEST_F(KeyboardTest, AMessageBoxIsWideEnoughForItsCaption) {
 }
 
 }  // namespace
+
+namespace {
+
+// The image of a window's icon at 32 x 32.
+QImage IconImage(QWidget* widget) { return widget->windowIcon().pixmap(32, 32).toImage(); }
+
+TEST_F(KeyboardTest, TheDialogsShowTheProgramsIcon) {
+  QImage mainIcon, panelIcon, selectIcon;
+  Script script;
+  script.Dialog("KNOPPEN", [&](HWND dlg) {
+    for (HWND w : LiveWindows())
+      if (w->className == kMainClass) mainIcon = IconImage(w->widget);
+    panelIcon = IconImage(dlg->widget);
+    automation::Press(dlg, 100);
+  });
+  script.Dialog("LISTSELECT", [&](HWND dlg) {
+    selectIcon = IconImage(dlg->widget);
+    automation::Press(dlg, IDOK);
+  });
+  QuitWithYes(script);
+  EXPECT_EQ(Run(script), 0);
+  ExpectNoFailures();
+  ASSERT_FALSE(mainIcon.isNull());
+  EXPECT_EQ(panelIcon, mainIcon);
+  EXPECT_EQ(selectIcon, mainIcon);
+}
+
+}  // namespace
