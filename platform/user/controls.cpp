@@ -50,14 +50,36 @@ int SignedIndex(std::uintptr_t value) {
   return static_cast<int>(v);
 }
 
+// Room that a push button's label keeps from each side of the button, clear
+// of the bevel and the focus frame.
+constexpr int kButtonLabelMargin = 6;
+
 class PushButton : public QPushButton {
  public:
   using QPushButton::QPushButton;
 
  protected:
   void paintEvent(QPaintEvent* e) override {
+    FitLabel();
     QPushButton::paintEvent(e);
     DrawFocusFrame(this, ControlKind::PushButton);
+  }
+
+ private:
+  // The dialog's font is wider than Windows' system font was, and a label
+  // that fitted its button there may not here: such a label is drawn in a
+  // smaller size of the same face, so that it keeps clear of the edges.
+  void FitLabel() {
+    QFont base = parentWidget() ? parentWidget()->font() : font();
+    QString label = text();
+    label.remove(QLatin1Char('&'));
+    int room = width() - 2 * kButtonLabelMargin;
+    QFont fitted = base;
+    if (base.pixelSize() > 0) {
+      while (fitted.pixelSize() > 8 && QFontMetrics(fitted).horizontalAdvance(label) > room)
+        fitted.setPixelSize(fitted.pixelSize() - 1);
+    }
+    if (fitted != font()) setFont(fitted);
   }
 };
 
