@@ -172,3 +172,27 @@ TEST_F(KeyboardTest, TheDialogsShowTheProgramsIcon) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KeyboardTest, EveryButtonLabelKeepsClearOfItsEdges) {
+  std::vector<std::string> tight;
+  Script script;
+  script.Dialog("KNOPPEN", [&](HWND dlg) {
+    for (HWND c : dlg->items) {
+      auto* button = qobject_cast<QAbstractButton*>(c->widget.data());
+      if (!button || c->control != ControlKind::PushButton) continue;
+      button->grab();  // painted once, as on the screen
+      QString label = button->text().remove('&');
+      if (QFontMetrics(button->font()).horizontalAdvance(label) > button->width() - 8)
+        tight.push_back(label.toStdString());
+    }
+    automation::Press(dlg, 114);
+  });
+  script.MessageBox("Quit Korvelt ?", IDYES);
+  EXPECT_EQ(Run(script), 0);
+  ExpectNoFailures();
+  EXPECT_TRUE(tight.empty()) << tight.front();
+}
+
+}  // namespace
