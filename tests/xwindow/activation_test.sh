@@ -41,6 +41,12 @@ expect_active '^Korvelt$' "after activating the main window"
 # A click on the main window beside the panel does the same.
 xdotool mousemove 5 600 click 1
 expect_active '^Korvelt$' "after a click on the main window"
+# Minimised, the panel takes the program with it; brought back (as Alt+Tab
+# does), the panel has the keyboard again.
+xdotool windowminimize "$panel" 2>/dev/null || true
+sleep 0.5
+xdotool windowactivate "$main" 2>/dev/null || true
+expect_active '^Korvelt$' "after minimising the panel and activating the program"
 # And the keys go to the panel: Alt+S opens Select.
 xdotool key alt+s
 list=$(wait_window 'Select two or more PIC files')
