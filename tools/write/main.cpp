@@ -13,10 +13,7 @@ int main(int argc, char** argv) {
   QString title = program == QStringLiteral("notepad") ? QStringLiteral("Notepad") : QStringLiteral("Write");
   application.setApplicationName(title);
   // It comes with the program and is its editor: the program's icon.
-  QIcon icon;
-  icon.addFile(QStringLiteral(":/korvelt/korvelt-32.png"));
-  icon.addFile(QStringLiteral(":/korvelt/korvelt-64.png"));
-  application.setWindowIcon(icon);
+  application.setWindowIcon(QIcon(QStringLiteral(":/korvelt/PLEXO.ICO")));
 
   WriteWindow window(title);
   QStringList arguments = application.arguments();
