@@ -62,6 +62,9 @@ sleep 0.3
 xdotool key alt+v
 viewer=$(wait_window '^GRAPH\.PIC$')
 sleep 0.5
+xdotool key alt+Tab
+sleep 0.5
+expect_active '^GRAPH\.PIC$' "after Alt+Tab during View"
 xdotool windowactivate "$main" 2>/dev/null || true
 expect_active '^GRAPH\.PIC$' "after activating the main window during View"
 # The viewer stands above the main window.
