@@ -11,17 +11,23 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 #include "app/app_state.h"
 #include "app/messages.h"
 #include "base/terminal_text.h"
+#include "files/files.h"
+#include "shell/image_drives.h"
 
 const char KORVELT_USAGE[] =
-    "usage: korvelt [--desktop] [--] [FILE...]\n"
+    "usage: korvelt [--desktop] [--] [FILE...] [IMAGE [IMAGE]]\n"
     "       korvelt --help | --version\n"
     "  FILE...    start with these PIC, BMP or RLE files selected and show them at once\n"
+    "  IMAGE      a diskette image (.img .ima .dsk .vfd), ZIP archive or ISO 9660 image,\n"
+    "             read-only as drive A: (a second one as B:); without FILEs its graphs\n"
+    "             are selected and shown at once\n"
     "  --desktop  keep the settings file in $XDG_CONFIG_HOME/korvelt (~/.config/korvelt)\n"
     "             rather than in the start directory; the desktop entry starts it so\n";
 
@@ -95,12 +101,87 @@ bool StartedFromDesktop() { return Given.desktop; }
 
 bool HaveCommandLineFiles() { return !Given.files.empty(); }
 
+namespace {
+
+// The graphs and bitmaps of the current folder, as Select lists them; the
+// number listed.
+int ListShownFiles() {
+  static const char* const kPatterns[] = {"*.PIC", "*.BMP", "*.RLE"};
+  int count = 0;
+  for (const char* pattern : kPatterns) {
+    DosLongFind found{};
+    unsigned rc = DosLongFindFirst(pattern, _A_NORMAL, &found);
+    while (rc == 0 && count < FILE_TABLE_LIMIT) {
+      lstrcpyn(App.FileTable[count], found.name, FILE_NAME_SIZE);
+      App.Selection[count] = static_cast<std::int16_t>(count);
+      ++count;
+      rc = DosLongFindNext(&found);
+    }
+    DosLongFindClose(&found);
+  }
+  return count;
+}
+
+// The folder of drive A: that shows first: its root, or else the first of
+// its folders, in the image's order, that holds a graph or bitmap.
+int SelectImageFiles(const std::vector<std::string>& folders) {
+  for (const std::string& folder : folders) {
+    std::string dos = "A:\\" + folder;
+    for (char& c : dos) c = c == '/' ? '\\' : c;
+    if (_chdrive(1) != 0 || _chdir(dos.c_str()) != 0) continue;
+    const int count = ListShownFiles();
+    if (count == 0) continue;
+    std::qsort(App.FileTable, static_cast<size_t>(count), FILE_NAME_SIZE, CompareFileNames);
+    return count;
+  }
+  return 0;
+}
+
+// Every image of the command line becomes a drive, A: first; what is left
+// are the files. The folders of A:'s image, root first, go to folders.
+std::vector<std::string> OpenCommandLineImages(HWND mainWindow, std::vector<std::string>* folders) {
+  std::vector<std::string> files;
+  int drive = 1;
+  for (const std::string& file : Given.files) {
+    if (!IsDiskImageFile(file)) {
+      files.push_back(file);
+      continue;
+    }
+    if (drive > 2) {
+      std::fprintf(stderr, "korvelt: %s: drives A: and B: are taken; left out\n", TerminalText(file).c_str());
+      continue;
+    }
+    std::string error;
+    if (!OpenImageAsDrive(drive, file, &error)) {
+      std::string text = "Unable to open disk image '" + file + "': " + error;
+      MessageBox(mainWindow, text.c_str(), "Open error", MB_ICONERROR);
+      continue;
+    }
+    if (drive == 1) *folders = ImageDriveFolders(1);
+    ++drive;
+  }
+  return files;
+}
+
+}  // namespace
+
 int SelectCommandLineFiles(HWND mainWindow) {
   namespace fs = std::filesystem;
   ClearSelection();
+  std::vector<std::string> folders;
+  const std::vector<std::string> files = OpenCommandLineImages(mainWindow, &folders);
   fs::path folder;
   int count = 0;
-  for (const std::string& file : Given.files) {
+  if (files.empty() && !folders.empty()) {
+    count = SelectImageFiles(folders);
+    if (count == 0) return 0;
+    App.SelectedCount = static_cast<std::int16_t>(count);
+    ApplySelectionDefaults();
+    lstrcpy(App.CaptionName, App.FileTable[0]);
+    SendMessage(mainWindow, WM_UPDATECAPTION, 0, reinterpret_cast<LPARAM>(App.CaptionName));
+    return 1;
+  }
+  for (const std::string& file : files) {
     std::error_code error;
     fs::path path = fs::absolute(file, error).lexically_normal();
     // An 8.3 name in upper case, as Select lists it; a long one as it stands.

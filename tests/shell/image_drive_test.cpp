@@ -1,0 +1,133 @@
+// A diskette image as drive A:, as a user opens one: on the command line,
+// then viewing, selecting and printing its graphs; the image is only read.
+#include <QCryptographicHash>
+#include <QFile>
+#include <algorithm>
+
+#include "app/messages.h"
+#include "platform/gdi/gdi.h"
+#include "platform/kernel/dos.h"
+#include "print/print_job.h"
+#include "shell/image_drives.h"
+#include "tests/app/program_test.h"
+#include "tests/base/disk_fixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using automation::Script;
+
+constexpr int kList = 101;  // Select's list of files
+std::string JobLog;
+
+void KeepJobLog(HDC printer) { JobLog = RecordingLog(printer); }
+
+QByteArray Checksum(const fs::path& path) {
+  QFile file(QString::fromStdString(path.string()));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+class ImageDriveTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    DosResetDrives();
+    if (!fixtures::HaveTools({"mkfs.fat", "mcopy", "mmd"})) GTEST_SKIP() << "no mtools or dosfstools";
+    image_ = directory_ / "disks" / "share.img";
+    fs::create_directories(image_.parent_path());
+    ASSERT_TRUE(fixtures::MakeFatImage(image_.string(), 360, "SHAREDISK02", fixtures::ShareDiskRoot(),
+                                       fixtures::ShareDiskSub(), (directory_ / "work").string()));
+    before_ = Checksum(image_);
+    ASSERT_FALSE(before_.isEmpty());
+    JobLog.clear();
+    PrintJobEnded = KeepJobLog;
+  }
+  void TearDown() override {
+    PrintJobEnded = nullptr;
+    CloseImageDrives();
+    DosResetDrives();
+    ProgramTest::TearDown();
+  }
+  int Run(const Script& script, const std::vector<std::string>& arguments) {
+    return automation::RunProgram(ProgramResources(), script, arguments);
+  }
+
+  fs::path image_;
+  QByteArray before_;
+};
+
+// "korvelt share.img": the root's graphs are selected in Select's order and
+// shown one after another, the first first; the caption names the disk by its label, and no copy
+// of the image's files is left when the program has ended.
+TEST_F(ImageDriveTest, TheImageOnTheCommandLineShowsItsFirstGraph) {
+  std::vector<std::string> titles;
+  std::string root;
+  Script script;
+  for (int shown = 0; shown < 3; ++shown) {
+    script.Window("Graph", [&](HWND hwnd) {
+      titles.push_back(automation::WindowText(hwnd));
+      root = DosDriveRoot(1);
+      automation::LeftClick(hwnd);
+    });
+  }
+  QuitWithYes(script);
+  EXPECT_EQ(Run(script, {image_.string()}), 0);
+  ExpectNoFailures();
+
+  EXPECT_EQ(titles, (std::vector<std::string>{"EXPONENT.PIC", "LINEAR.PIC", "LOG1.PIC"}));
+  EXPECT_EQ(App.SelectedCount, 3);
+  EXPECT_STREQ(App.FileTable[App.Selection[2]], "LOG1.PIC");
+  std::vector<std::string> captions = MainCaptions();
+  EXPECT_TRUE(std::any_of(captions.begin(), captions.end(), [](const std::string& text) {
+    return text.find("SHAREDISK02") != std::string::npos && text.rfind("EXPONENT.PIC", 0) == 0;
+  })) << (captions.empty() ? "" : captions.back());
+  ASSERT_FALSE(root.empty());
+  struct stat folder {};
+  ASSERT_EQ(stat(root.c_str(), &folder), 0);
+  EXPECT_EQ(folder.st_mode & 0777, 0700u);
+  CloseImageDrives();
+  EXPECT_FALSE(fs::exists(root));
+  EXPECT_EQ(Checksum(image_), before_);
+}
+
+// Select lists the graphs of the folder as on a disk: the root's, and after
+// a change of folder those of SUB; a graph printed from SUB carries the
+// image's label on its "Disk:" line and its own date from the image.
+TEST_F(ImageDriveTest, SelectListsEachFolderAndThePrintedPageCarriesTheLabelAndDate) {
+  std::vector<std::string> rootRows, subRows;
+  Script script;
+  for (int shown = 0; shown < 3; ++shown)
+    script.Window("Graph", [](HWND hwnd) { automation::LeftClick(hwnd); });
+  script.Dialog("KNOPPEN", [](HWND dlg) { automation::Press(dlg, CMD_SELECT); });
+  script.Dialog("LISTSELECT", [&](HWND dlg) {
+    rootRows = automation::ListRows(dlg, kList);
+    automation::Press(dlg, IDOK);  // nothing marked: the panel again
+  });
+  script.Dialog("KNOPPEN", [](HWND dlg) {
+    EXPECT_EQ(_chdir("A:\\SUB"), 0);
+    automation::Press(dlg, CMD_SELECT);
+  });
+  script.Dialog("LISTSELECT", [&](HWND dlg) {
+    subRows = automation::ListRows(dlg, kList);
+    automation::MarkRows(dlg, kList, {1});
+    automation::Press(dlg, IDOK);
+  });
+  script.Dialog("KNOPPEN", [](HWND dlg) { automation::Press(dlg, CMD_PRINT); });
+  automation::PrintAnswer page;
+  page.device = automation::PrintAnswer::Device::Recording;
+  page.pageWidth = 2400;
+  page.pageHeight = 3150;
+  script.Print(page);
+  QuitWithYes(script);
+  EXPECT_EQ(Run(script, {image_.string()}), 0);
+  ExpectNoFailures();
+
+  EXPECT_EQ(rootRows, (std::vector<std::string>{"EXPONENT.PIC", "LINEAR.PIC", "LOG1.PIC"}));
+  EXPECT_EQ(subRows, (std::vector<std::string>{"DEMO.PIC", "PAYROLL.PIC"}));
+  EXPECT_NE(JobLog.find("Disk:SHAREDISK02"), std::string::npos) << JobLog;
+  EXPECT_NE(JobLog.find("PAYROLL.PIC 03/06/1991  10:00:00"), std::string::npos) << JobLog;
+  EXPECT_EQ(Checksum(image_), before_);
+}
+
+}  // namespace
