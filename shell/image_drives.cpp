@@ -33,6 +33,7 @@ struct ImageDrive {
 };
 
 ImageDrive Drives[3];  // [1] A:, [2] B:
+std::string StartFolder;
 bool ExitHookSet = false;
 
 bool EndsWithNoCase(const std::string& text, const char* ending) {
@@ -200,6 +201,21 @@ std::string DriveImage(int drive) {
 std::vector<std::string> ImageDriveFolders(int drive) {
   if (DriveImage(drive).empty()) return {};
   return Drives[drive].shown;
+}
+
+void RememberStartFolder() {
+  std::error_code error;
+  StartFolder = std::filesystem::current_path(error).string();
+}
+
+std::string ListingFolder() {
+  unsigned drive = 0;
+  _dos_getdrive(&drive);
+  const std::string image = DriveImage(static_cast<int>(drive));
+  if (image.empty()) return "";
+  const std::string folder = std::filesystem::path(image).parent_path().string();
+  if (::access(folder.c_str(), W_OK | X_OK) == 0) return folder;
+  return StartFolder.empty() ? std::string(".") : StartFolder;
 }
 
 void CloseImageDrives() {

@@ -24,5 +24,17 @@ std::string DriveImage(int drive);
 // the root ("") first; each path's parts are separated by '/'.
 std::vector<std::string> ImageDriveFolders(int drive);
 
+// What DiskName says on a drive that stands for an image.
+constexpr char kImageReadOnly[] = "This disk is an image, which is read-only:\nits label cannot be changed";
+
+// Takes the current folder as the one the program was started in.
+void RememberStartFolder();
+
+// Where Pic2Prn writes its listing and Prn2Pic compiles it while the
+// current drive stands for an image, which is never written: the folder
+// that holds the image, or the start folder when that one may not be
+// written. "" while the current drive is no image.
+std::string ListingFolder();
+
 // Removes every copy made (at the program's end; also done at exit).
 void CloseImageDrives();

@@ -28,9 +28,21 @@
 #include "pic/pic_format.h"
 #include "print/print_job.h"
 #include "shell/command_line.h"
+#include "shell/image_drives.h"
 #include "shell/shell.h"
 
 namespace {
+
+// A disk image is never written: its label stays as the image has it.
+void DiskNameOrImageCommand(HWND hwnd) {
+  unsigned drive = 0;
+  _dos_getdrive(&drive);
+  if (!DriveImage(static_cast<int>(drive)).empty()) {
+    MessageBox(hwnd, kImageReadOnly, "DiskName", MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  DiskNameCommand(hwnd);
+}
 
 const char kMainClassName[] = "Korvelt ZQH 09/94";
 const char kQuitCaption[] = "Korvelt ZQH 09/94";
@@ -145,7 +157,7 @@ void OnCommand(HWND hwnd, WPARAM wParam) {
       DriveDirCommand(hwnd);
       break;
     case CMD_DISKNAME:
-      DiskNameCommand(hwnd);
+      DiskNameOrImageCommand(hwnd);
       break;
     case CMD_FONT:
       // The dialog opens on the graph font and, on OK, writes the choice
@@ -236,6 +248,7 @@ int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR, int) {
     MessageBox(nullptr, problem.c_str(), "Error", MB_ICONERROR);
     return 1;
   }
+  RememberStartFolder();
   // Every bare name of the program is a DOS name in the current directory,
   // and the format library's messages are message boxes.
   PicOpenFile = DosFileOpen;

@@ -7,6 +7,7 @@
 #include "app/messages.h"
 #include "pic/compiler.h"
 #include "pic/dump.h"
+#include "shell/image_drives.h"
 #include "shell/shell.h"
 
 namespace {
@@ -22,15 +23,44 @@ std::string WrittenName(const char* dosName) {
   return name.empty() ? dosName : name;
 }
 
+// The listing and the graph compiled from it: in the current folder, or,
+// while the current drive is a disk image, which is never written, in the
+// folder that ListingFolder names.
+struct Listing {
+  std::string folder;  // "" for the current folder
+  std::string prn = "PIC.PRN";
+  std::string pic = "PIC.PIC";
+};
+
+Listing ListingPlace() {
+  Listing place;
+  place.folder = ListingFolder();
+  if (!place.folder.empty()) {
+    place.prn = HostToDosPath(place.folder + "/PIC.PRN");
+    place.pic = HostToDosPath(place.folder + "/PIC.PIC");
+  }
+  return place;
+}
+
 }  // namespace
 
 void Pic2PrnCommand(HWND mainWindow) {
   HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
   // No editor is started on a listing that was not written whole, nor one
   // that the user has not trusted.
-  if (DumpPicToText(mainWindow, CurrentFile(), "PIC.PRN") == 1 && EditorMayStart(mainWindow) == 1) {
-    // The started editor's window comes up on top of ours by itself.
-    const std::string listing = WrittenName("PIC.PRN");
+  const Listing place = ListingPlace();
+  if (DumpPicToText(mainWindow, CurrentFile(), place.prn.c_str()) != 1) {
+    SetCursor(previous);
+    return;
+  }
+  if (!place.folder.empty()) {
+    const std::string text = "A disk image is read-only:\nPIC.PRN is written in\n\n" + place.folder;
+    MessageBox(mainWindow, text.c_str(), "Pic2Prn", MB_OK | MB_ICONINFORMATION);
+  }
+  if (EditorMayStart(mainWindow) == 1) {
+    // The started editor's window comes up on top of ours by itself; a
+    // listing beside an image is handed to it by its whole path.
+    const std::string listing = place.folder.empty() ? WrittenName("PIC.PRN") : DosToHostPath(place.prn.c_str());
     UINT result =
         ShellExecute(mainWindow, "open", App.EditorName, listing.c_str(), nullptr, SW_SHOWMAXIMIZED);
     if (result < 32) {
@@ -49,7 +79,18 @@ void Pic2PrnCommand(HWND mainWindow) {
 
 void Prn2PicCommand(HWND mainWindow) {
   HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
-  if (CompileTextToPic(mainWindow, "PIC.PRN", "PIC.PIC") == 1) {
+  const Listing place = ListingPlace();
+  if (CompileTextToPic(mainWindow, place.prn.c_str(), place.pic.c_str()) == 1) {
+    // The graph compiled from an image's listing lies beside the listing:
+    // that folder becomes the current one, and the graph the selection.
+    if (!place.folder.empty() && _chdir(HostToDosPath(place.folder).c_str()) == 0) {
+      ClearSelection();
+      App.Selection.push_back(0);
+      App.SelectedCount = 1;
+      ApplySelectionDefaults();
+      lstrcpy(App.CaptionName, "PIC.PIC");
+      SendMessage(mainWindow, WM_UPDATECAPTION, 0, reinterpret_cast<LPARAM>(App.CaptionName));
+    }
     SetFileTableEntry(App.Selection.empty() ? 0 : App.Selection[0], "PIC.PIC");
   }
   SetCursor(previous);

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/messages.h"
+#include "pic/dump.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/dos.h"
 #include "print/print_job.h"
@@ -127,6 +128,49 @@ TEST_F(ImageDriveTest, SelectListsEachFolderAndThePrintedPageCarriesTheLabelAndD
   EXPECT_EQ(subRows, (std::vector<std::string>{"DEMO.PIC", "PAYROLL.PIC"}));
   EXPECT_NE(JobLog.find("Disk:SHAREDISK02"), std::string::npos) << JobLog;
   EXPECT_NE(JobLog.find("PAYROLL.PIC 03/06/1991  10:00:00"), std::string::npos) << JobLog;
+  EXPECT_EQ(Checksum(image_), before_);
+}
+
+// The image is never written: Pic2Prn writes the listing into the folder
+// that holds the image and says so, Prn2Pic compiles it there and shows the
+// graph from there, and DiskName says that the disk's label stays.
+TEST_F(ImageDriveTest, Pic2PrnWritesBesideTheImageAndDiskNameSaysItIsReadOnly) {
+  const fs::path record = directory_ / "editor-record.txt";
+  setenv("KORVELT_ARGV_RECORD", record.c_str(), 1);
+  const std::string folder = image_.parent_path().string();
+  std::vector<std::string> titles;
+  Script script;
+  for (int shown = 0; shown < 3; ++shown)
+    script.Window("Graph", [](HWND hwnd) { automation::LeftClick(hwnd); });
+  script.Dialog("KNOPPEN", [](HWND dlg) { automation::Press(dlg, CMD_DISKNAME); });
+  script.MessageBox(kImageReadOnly, IDOK);
+  script.Dialog("KNOPPEN", [](HWND dlg) {
+    automation::Type(dlg, 122, "ARGVRECORDER.EXE");
+    automation::Press(dlg, CMD_PIC2PRN);
+  });
+  script.MessageBox("A disk image is read-only:\nPIC.PRN is written in\n\n" + folder, IDOK);
+  script.Dialog("KNOPPEN", [](HWND dlg) { automation::Press(dlg, CMD_PRN2PIC); });
+  // The message names the folder too.
+  const std::string compiled = HostToDosPath(folder + "/PIC.PIC");
+  script.MessageBox("Conversie klaar\n gesaved als " + compiled + " file\n", IDOK);
+  script.Dialog("KNOPPEN", [](HWND dlg) { automation::Press(dlg, CMD_VIEW); });
+  script.Window("Graph", [&](HWND hwnd) {
+    titles.push_back(automation::WindowText(hwnd));
+    automation::LeftClick(hwnd);
+  });
+  script.AlwaysDialog("KNOPPEN", [](HWND dlg) { automation::Press(dlg, CMD_QUIT); });
+  script.AlwaysMessageBox("Quit Korvelt ?", IDYES);
+  EXPECT_EQ(Run(script, {image_.string()}), 0);
+  unsetenv("KORVELT_ARGV_RECORD");
+  ExpectNoFailures();
+
+  const std::string expected = (directory_ / "EXPECTED.PRN").string();
+  const std::string linear = (directory_ / "work" / "root" / "EXPONENT.PIC").string();
+  ASSERT_EQ(DumpPicToText(nullptr, linear.c_str(), expected.c_str()), 1);
+  EXPECT_EQ(ReadFile(image_.parent_path() / "PIC.PRN"), ReadFile(expected));
+  EXPECT_TRUE(fs::exists(image_.parent_path() / "PIC.PIC"));
+  EXPECT_EQ(titles, (std::vector<std::string>{"PIC.PIC"}));
+  EXPECT_EQ(fs::current_path(), directory_);
   EXPECT_EQ(Checksum(image_), before_);
 }
 
