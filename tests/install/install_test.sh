@@ -145,7 +145,12 @@ desktop-file-validate "$entry" >"$work/validate.log" 2>&1 || {
 }
 [ -s "$work/validate.log" ] && { cat "$work/validate.log" >&2; fail "desktop-file-validate has remarks"; }
 grep -qx 'Exec=korvelt --desktop %F' "$entry" || fail "the entry does not start korvelt --desktop %F"
-grep -qx 'MimeType=application/x-korvelt-pic;' "$entry" || fail "the entry does not name the PIC type"
+grep -qx 'MimeType=application/x-korvelt-pic;application/x-raw-disk-image;application/zip;' "$entry" ||
+  fail "the entry does not name the PIC type, diskette images and ZIP archives"
+# Korvelt is offered for diskette images and archives beside the programs
+# that own them, never made their default: nothing installed lists defaults.
+find "$prefix" -name '*mimeapps.list' -o -name '*defaults.list' | grep -q . &&
+  fail "the package installs a list of default applications"
 grep -qx 'Icon=korvelt' "$entry" || fail "the entry's icon is not the installed one"
 
 # ---- MIME type by content -------------------------------------------------------
