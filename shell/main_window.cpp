@@ -171,13 +171,13 @@ void OnCommand(HWND hwnd, WPARAM wParam) {
       ViewCommand(hwnd);
       break;
     case CMD_DRIVE_A:
-      DriveACommand(hwnd);
+      DriveOrImageCommand(hwnd, 1);
       break;
     case CMD_PIC2PRN:
       Pic2PrnCommand(hwnd);
       break;
     case CMD_DRIVE_B:
-      DriveBCommand(hwnd);
+      DriveOrImageCommand(hwnd, 2);
       break;
     case CMD_PRN2PIC:
       Prn2PicCommand(hwnd);

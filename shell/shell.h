@@ -49,6 +49,11 @@ int EditorMayStart(HWND mainWindow);
 // not be read).
 std::string StartFolderProblem();
 
+// shell/image_open.cpp
+// A: (drive 1) and B: (2): the root of the drive; a drive with no medium
+// first offers to open a diskette image or archive as that drive.
+void DriveOrImageCommand(HWND mainWindow, int drive);
+
 // shell/pic_commands.cpp
 void Pic2PrnCommand(HWND mainWindow);
 void Prn2PicCommand(HWND mainWindow);

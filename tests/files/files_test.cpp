@@ -347,6 +347,8 @@ TEST_F(FilesTest, DriveAWithoutMediumChangesNothing) {
   Script script;
   Panel(script, CMD_DRIVE_A);
   script.MessageBox("No disk in drive A:", IDOK);
+  // Offered a disk image for the empty drive, the user cancels.
+  script.OpenFile("");
   std::string cwd;
   unsigned drive = 0;
   script.Dialog("KNOPPEN", [&](HWND dlg) {
@@ -356,6 +358,7 @@ TEST_F(FilesTest, DriveAWithoutMediumChangesNothing) {
     automation::Press(dlg, CMD_DRIVE_B);
   });
   script.MessageBox("No disk in drive B:", IDOK);
+  script.OpenFile("");
   QuitWithYes(script);
   EXPECT_EQ(Run(script), 0);
   ExpectNoFailures();

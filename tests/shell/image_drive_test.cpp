@@ -174,4 +174,48 @@ TEST_F(ImageDriveTest, Pic2PrnWritesBesideTheImageAndDiskNameSaysItIsReadOnly) {
   EXPECT_EQ(Checksum(image_), before_);
 }
 
+// A: with no medium offers a disk image; the one opened is drive A: from
+// then on: its root is current, Select lists its graphs and the caption
+// names its label. A file that is no image is refused with a message.
+TEST_F(ImageDriveTest, DriveAWithoutAMediumOpensAnImage) {
+  DosMapDrive(1, nullptr);
+  const fs::path notes = directory_ / "notes.img";
+  WriteFile(notes, "no disk at all");
+  std::string cwd;
+  std::vector<std::string> rows;
+  Script script;
+  script.Dialog("KNOPPEN", [](HWND dlg) { automation::Press(dlg, CMD_DRIVE_A); });
+  script.MessageBox("No disk in drive A:", IDOK);
+  script.OpenFile(notes.string());
+  script.MessageBox("Unable to open disk image '" + notes.string() +
+                        "': not a diskette image, a ZIP archive or an ISO 9660 image",
+                    IDOK);
+  script.Dialog("KNOPPEN", [](HWND dlg) { automation::Press(dlg, CMD_DRIVE_A); });
+  script.MessageBox("No disk in drive A:", IDOK);
+  script.OpenFile(image_.string());
+  script.Dialog("KNOPPEN", [&](HWND dlg) {
+    char buffer[80];
+    cwd = _getcwd(buffer, sizeof buffer) != nullptr ? buffer : "";
+    InvalidateRect(GetParent(dlg), nullptr, TRUE);
+    automation::Press(dlg, CMD_SELECT);
+  });
+  script.Dialog("LISTSELECT", [&](HWND dlg) {
+    rows = automation::ListRows(dlg, kList);
+    automation::Press(dlg, IDOK);
+  });
+  // Once opened, A: is the image: no dialog comes again.
+  script.Dialog("KNOPPEN", [](HWND dlg) { automation::Press(dlg, CMD_DRIVE_A); });
+  QuitWithYes(script);
+  EXPECT_EQ(Run(script, {}), 0);
+  ExpectNoFailures();
+
+  EXPECT_EQ(cwd, "A:\\");
+  EXPECT_EQ(rows, (std::vector<std::string>{"EXPONENT.PIC", "LINEAR.PIC", "LOG1.PIC"}));
+  bool labelled = false;
+  for (const std::string& caption : MainCaptions())
+    labelled = labelled || caption.find("SHAREDISK02") != std::string::npos;
+  EXPECT_TRUE(labelled);
+  EXPECT_EQ(Checksum(image_), before_);
+}
+
 }  // namespace
