@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -111,9 +112,8 @@ int ListShownFiles() {
   for (const char* pattern : kPatterns) {
     DosLongFind found{};
     unsigned rc = DosLongFindFirst(pattern, _A_NORMAL, &found);
-    while (rc == 0 && count < FILE_TABLE_LIMIT) {
-      lstrcpyn(App.FileTable[count], found.name, FILE_NAME_SIZE);
-      App.Selection[count] = static_cast<std::int16_t>(count);
+    while (rc == 0) {
+      SetFileTableEntry(count, found.name);
       ++count;
       rc = DosLongFindNext(&found);
     }
@@ -131,7 +131,11 @@ int SelectImageFiles(const std::vector<std::string>& folders) {
     if (_chdrive(1) != 0 || _chdir(dos.c_str()) != 0) continue;
     const int count = ListShownFiles();
     if (count == 0) continue;
-    std::qsort(App.FileTable, static_cast<size_t>(count), FILE_NAME_SIZE, CompareFileNames);
+    std::sort(App.FileTable.begin(), App.FileTable.begin() + count,
+              [](const std::string& a, const std::string& b) {
+                return CompareFileNames(a.c_str(), b.c_str()) < 0;
+              });
+    for (int k = 0; k < count; ++k) App.Selection.push_back(k);
     return count;
   }
   return 0;
@@ -177,7 +181,7 @@ int SelectCommandLineFiles(HWND mainWindow) {
     if (count == 0) return 0;
     App.SelectedCount = static_cast<std::int16_t>(count);
     ApplySelectionDefaults();
-    lstrcpy(App.CaptionName, App.FileTable[0]);
+    lstrcpyn(App.CaptionName, App.FileTable[0].c_str(), sizeof App.CaptionName);
     SendMessage(mainWindow, WM_UPDATECAPTION, 0, reinterpret_cast<LPARAM>(App.CaptionName));
     return 1;
   }

@@ -108,12 +108,6 @@ bool WriteCopy(ImageDrive* drive, const std::string& path, const std::string& da
   return true;
 }
 
-// The label goes where the DOS layer reads a drive's label (a blank line
-// says that the disk has none).
-bool WriteLabel(ImageDrive* drive, const std::string& label) {
-  return WriteCopy(drive, drive->root + "/" + DOS_LABEL_FILE, label + "\n", -1);
-}
-
 bool Stage(ImageDrive* drive, DiskImage* image, std::string* error) {
   std::vector<std::size_t> wanted;
   for (std::size_t i = 0; i < image->Entries().size(); ++i) {
@@ -125,8 +119,8 @@ bool Stage(ImageDrive* drive, DiskImage* image, std::string* error) {
       wanted.push_back(i);
     }
   }
-  bool written = WriteLabel(drive, image->Label());
-  const bool read = written && image->ReadEach(wanted, [&](std::size_t index, const std::string& data) {
+  bool written = true;
+  const bool read = image->ReadEach(wanted, [&](std::size_t index, const std::string& data) {
     const DiskEntry& entry = image->Entries()[index];
     const std::string path = drive->root + "/" + entry.path;
     written = MakeParents(drive, entry.path) &&
@@ -188,6 +182,7 @@ bool OpenImageAsDrive(int drive, const std::string& path, std::string* error) {
   Remove(&Drives[drive]);
   Drives[drive] = made;
   DosMapDrive(drive, Drives[drive].root.c_str());
+  DosDeclareImageLabel(drive, image.Label().c_str());
   return true;
 }
 
@@ -222,6 +217,7 @@ void CloseImageDrives() {
   for (int drive = 1; drive <= 2; ++drive) {
     if (Drives[drive].root.empty()) continue;
     if (DosDriveRoot(drive) == Drives[drive].root) DosUnmapDrive(drive);
+    DosDeclareImageLabel(drive, nullptr);
     Remove(&Drives[drive]);
   }
 }

@@ -60,7 +60,8 @@ void Pic2PrnCommand(HWND mainWindow) {
   if (EditorMayStart(mainWindow) == 1) {
     // The started editor's window comes up on top of ours by itself; a
     // listing beside an image is handed to it by its whole path.
-    const std::string listing = place.folder.empty() ? WrittenName("PIC.PRN") : DosToHostPath(place.prn.c_str());
+    const std::string listing =
+        place.folder.empty() ? WrittenName("PIC.PRN") : DosToHostPath(place.prn.c_str());
     UINT result =
         ShellExecute(mainWindow, "open", App.EditorName, listing.c_str(), nullptr, SW_SHOWMAXIMIZED);
     if (result < 32) {
@@ -83,7 +84,9 @@ void Prn2PicCommand(HWND mainWindow) {
   if (CompileTextToPic(mainWindow, place.prn.c_str(), place.pic.c_str()) == 1) {
     // The graph compiled from an image's listing lies beside the listing:
     // that folder becomes the current one, and the graph the selection.
-    if (!place.folder.empty() && _chdir(HostToDosPath(place.folder).c_str()) == 0) {
+    const std::string folder = HostToDosPath(place.folder);
+    if (!place.folder.empty() && folder.size() > 1 && folder[1] == ':' && _chdir(folder.c_str()) == 0 &&
+        _chdrive(AsciiUpper(folder[0]) - 'A' + 1) == 0) {
       ClearSelection();
       App.Selection.push_back(0);
       App.SelectedCount = 1;

@@ -153,6 +153,11 @@ int DosFcbRename(const void* extendedFcb);
 // given (nullptr: no longer), as a diskette in drive A: is: its label is
 // the medium's own. For the tests, which cannot mount one.
 void DosDeclareFatMedium(int drive, const char* image);
+// Declares a drive's root the copy of a disk image's files, which is never
+// written: while the drive stands for that folder, its label is the one
+// given and cannot be changed (DosSetVolumeLabel fails with EROFS).
+// nullptr: no longer.
+void DosDeclareImageLabel(int drive, const char* label);
 // The file that holds this user's label of the drive's file system, or ""
 // for a FAT medium, a drive that does not exist, or a user without a
 // configuration folder (see dos_volume.cpp for the rules).

@@ -175,9 +175,32 @@ std::string DosUserLabelFile(int drive) {
   return UserLabelFile(root, MountTable());
 }
 
+namespace {
+
+// The labels of drives that stand for a disk image's files, each kept with
+// the folder it was given for.
+struct ImageLabel {
+  std::string root;
+  std::string label;
+};
+ImageLabel ImageLabels[27];
+
+const ImageLabel* ImageLabelOf(int drive, const std::string& root) {
+  if (drive < 1 || drive > 26 || ImageLabels[drive].root.empty()) return nullptr;
+  return ImageLabels[drive].root == root ? &ImageLabels[drive] : nullptr;
+}
+
+}  // namespace
+
+void DosDeclareImageLabel(int drive, const char* label) {
+  if (drive < 1 || drive > 26) return;
+  ImageLabels[drive] = label == nullptr ? ImageLabel{} : ImageLabel{DriveRoot(drive), label};
+}
+
 std::string DosGetVolumeLabel(int drive) {
   std::string root = DriveRoot(drive);
   if (root.empty() || !IsDirectory(root)) return "";
+  if (const ImageLabel* image = ImageLabelOf(drive, root)) return PadLabel(image->label);
   const std::string table = MountTable();
   const std::string medium = FatMediumOf(drive, root, table);
   if (!medium.empty()) return PadLabel(ReadFatMediumLabel(medium));
@@ -195,6 +218,10 @@ int DosSetVolumeLabel(int drive, const char* label) {
   std::string root = DriveRoot(drive);
   if (root.empty() || !IsDirectory(root) || label == nullptr) {
     errno = ENODEV;
+    return -1;
+  }
+  if (ImageLabelOf(drive, root) != nullptr) {
+    errno = EROFS;
     return -1;
   }
   std::string text = label;

@@ -78,7 +78,7 @@ TEST_F(ImageDriveTest, TheImageOnTheCommandLineShowsItsFirstGraph) {
 
   EXPECT_EQ(titles, (std::vector<std::string>{"EXPONENT.PIC", "LINEAR.PIC", "LOG1.PIC"}));
   EXPECT_EQ(App.SelectedCount, 3);
-  EXPECT_STREQ(App.FileTable[App.Selection[2]], "LOG1.PIC");
+  EXPECT_STREQ(SelectedFile(2), "LOG1.PIC");
   std::vector<std::string> captions = MainCaptions();
   EXPECT_TRUE(std::any_of(captions.begin(), captions.end(), [](const std::string& text) {
     return text.find("SHAREDISK02") != std::string::npos && text.rfind("EXPONENT.PIC", 0) == 0;
