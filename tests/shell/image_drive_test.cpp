@@ -1,5 +1,9 @@
 // A diskette image as drive A:, as a user opens one: on the command line,
 // then viewing, selecting and printing its graphs; the image is only read.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <algorithm>
@@ -215,6 +219,38 @@ TEST_F(ImageDriveTest, DriveAWithoutAMediumOpensAnImage) {
   for (const std::string& caption : MainCaptions())
     labelled = labelled || caption.find("SHAREDISK02") != std::string::npos;
   EXPECT_TRUE(labelled);
+  EXPECT_EQ(Checksum(image_), before_);
+}
+
+// A program ended by a signal while an image is a drive leaves no copy of
+// the image's files behind.
+TEST_F(ImageDriveTest, ASignalTakesTheCopiesAway) {
+  const fs::path temporary = directory_ / "tmp";
+  fs::create_directories(temporary);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setenv("TMPDIR", temporary.c_str(), 1);
+    std::string error;
+    const char answer = OpenImageAsDrive(1, image_.string(), &error) ? 'y' : 'n';
+    if (write(ready[1], &answer, 1) != 1) _exit(3);
+    for (;;) pause();
+  }
+  close(ready[1]);
+  char answer = 0;
+  ASSERT_EQ(read(ready[0], &answer, 1), 1);
+  close(ready[0]);
+  EXPECT_EQ(answer, 'y');
+  std::size_t copies = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(temporary)) copies += entry.is_regular_file();
+  EXPECT_EQ(copies, 5u);  // the graphs of the root and of SUB
+  ASSERT_EQ(kill(child, SIGTERM), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  EXPECT_TRUE(fs::is_empty(temporary));
   EXPECT_EQ(Checksum(image_), before_);
 }
 
