@@ -31,7 +31,7 @@ if [ "${1:-}" = "test" ]; then
   # to read the thumbnails' text chunks.
   packages+=(xvfb xdotool imagemagick desktop-file-utils shared-mime-info libglib2.0-bin man-db bash-completion
              cups printer-driver-cups-pdf poppler-utils openbox x11-utils fonts-urw-base35 lintian appstream
-             libxml2-utils tumbler dbus-x11 bubblewrap python3)
+             libxml2-utils tumbler dbus-x11 bubblewrap python3 at-spi2-core python3-pyatspi)
   # Diskette images, ZIP archives and ISO 9660 images for the tests, made
   # with the tools that make real ones.
   packages+=(mtools dosfstools zip xorriso)

@@ -370,6 +370,7 @@ HWND MakeControl(HWND dlg, QWidget* parent, const DialogItemTemplate& item) {
   w->setFocusPolicy(policy);
   w->show();
   c->visible = true;
+  TieToLabel(dlg, c);
   dlg->items.push_back(c);
   return c;
 }

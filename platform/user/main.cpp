@@ -33,7 +33,10 @@ HINSTANCE MakeInstance(const ResourceTable& resources) {
   StartBuiltInLibraries();
   g_instances.push_back(std::make_unique<Instance>());
   g_instances.back()->resources = &resources;
-  if (HasWidgets()) InstallEventFilter();
+  if (HasWidgets()) {
+    InstallEventFilter();
+    InstallAccessibility();
+  }
   return g_instances.back().get();
 }
 

@@ -214,6 +214,10 @@ QWidget* CreateClientWidget(Window* w, QWidget* parent, Qt::WindowFlags flags);
 // The one filter on the whole application (the dialogs' keyboard, the focus
 // and the exposure of our windows); installed once.
 void InstallEventFilter();
+// accessibility.cpp. What screen readers are told of our windows; installed once.
+void InstallAccessibility();
+// Names an edit field or list box by the static text made just before it.
+void TieToLabel(HWND dlg, HWND control);
 // The window can have the focus no more (it is gone or disabled).
 void ForgetFocus(HWND hwnd);
 void ResetFocus();
