@@ -10,6 +10,7 @@
 #
 # usage: cups_print_test.sh TEST_PROGRAM
 set -euo pipefail
+. "$(dirname "$0")/private_cupsd.sh"
 
 program=$(realpath "$1")
 
@@ -55,35 +56,7 @@ trap cleanup EXIT
 mkdir -p "$work"/{root,spool,cache,state,log,output,cups-pdf-spool}
 chmod 1777 "$work/spool" "$work/cups-pdf-spool"
 mkdir -m 1777 "$work/tmp"
-cat >"$work/root/cupsd.conf" <<EOF
-Listen $work/cups.sock
-LogLevel info
-WebInterface No
-Browsing No
-BrowseLocalProtocols none
-DefaultAuthType None
-<Location />
-  Order allow,deny
-  Allow all
-</Location>
-<Location /admin>
-  Order allow,deny
-  Allow all
-</Location>
-EOF
-cat >"$work/root/cups-files.conf" <<EOF
-ServerRoot $work/root
-RequestRoot $work/spool
-CacheDir $work/cache
-StateDir $work/state
-TempDir $work/tmp
-ErrorLog $work/log/error_log
-AccessLog $work/log/access_log
-PageLog $work/log/page_log
-ServerBin /usr/lib/cups
-DataDir /usr/share/cups
-SystemGroup root
-EOF
+private_cupsd_config "$work" "root"
 cat >"$instance_conf" <<EOF
 Out $work/output
 AnonDirName $work/output

@@ -9,6 +9,7 @@
 #
 # usage: with_print_server.sh PROGRAM [ARGUMENT...]
 set -euo pipefail
+. "$(dirname "$0")/private_cupsd.sh"
 
 name=$(basename "$1")
 # Outside CI a machine without a print server skips the run; in CI that is
@@ -43,36 +44,7 @@ trap 'exit 130' INT TERM
 mkdir -p "$work"/{root,spool,cache,state,log,tmp,client}
 chmod 0755 "$work"
 chmod 1777 "$work/spool" "$work/tmp"
-cat >"$work/root/cupsd.conf" <<EOF
-Listen $work/cups.sock
-LogLevel info
-WebInterface No
-Browsing No
-BrowseLocalProtocols none
-DefaultAuthType None
-<Location />
-  Order allow,deny
-  Allow all
-</Location>
-<Location /admin>
-  Order allow,deny
-  Allow all
-</Location>
-EOF
-cat >"$work/root/cups-files.conf" <<EOF
-ServerRoot $work/root
-RequestRoot $work/spool
-CacheDir $work/cache
-StateDir $work/state
-TempDir $work/tmp
-ErrorLog $work/log/error_log
-AccessLog $work/log/access_log
-PageLog $work/log/page_log
-ServerBin /usr/lib/cups
-DataDir /usr/share/cups
-SystemGroup $(id -gn)
-FileDevice Yes
-EOF
+private_cupsd_config "$work" "$(id -gn)" "FileDevice Yes"
 chmod 0644 "$work/root"/*.conf
 
 fail_with_logs() {
