@@ -36,6 +36,11 @@ export DISPLAY=$xvfb_display
 
 fail() {
   echo "$(basename "$0" .sh): $*" >&2
+  # What the programs under test wrote, which tells why one of them ended.
+  local log
+  for log in "$work"/*.log; do
+    [ -s "$log" ] && { echo "== $(basename "$log")"; tail -n 40 "$log"; } >&2
+  done
   import -window root "$work/failure.png" 2>/dev/null && cp "$work/failure.png" "/tmp/$(basename "$0" .sh)-failure.png"
   exit 1
 }
