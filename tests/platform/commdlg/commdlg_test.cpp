@@ -37,6 +37,7 @@
 #include "platform/kernel/dos.h"
 #include "platform/kernel/kernel.h"
 #include "platform/user/user_internal.h"
+#include "tests/platform/commdlg/open_file_request.h"
 #include "tests/platform/kernel/c_drive_test.h"
 
 namespace fs = std::filesystem;
@@ -44,7 +45,6 @@ namespace fs = std::filesystem;
 namespace {
 
 // The program's own filter, as Drive/Dir gives it.
-const char kFilter[] = "PIC Files (*.PIC)\0*.PIC;*.BMP;*.BMP\0All Files (*.*)\0*.*\0";
 
 class CommDlgTest : public CDriveTest {
  protected:
@@ -102,19 +102,6 @@ class CommDlgTest : public CDriveTest {
     edit->setText(name);
   }
 
-  static OPENFILENAME Request(char* buffer, size_t size) {
-    OPENFILENAME request;
-    std::memset(&request, 0, sizeof request);
-    request.lStructSize = 72;
-    request.lpstrFilter = kFilter;
-    request.nFilterIndex = 1;
-    request.lpstrFile = buffer;
-    request.nMaxFile = static_cast<DWORD>(size);
-    request.lpstrTitle = "Use SELECT in main menu for multiple selection";
-    request.Flags = OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
-    request.lpstrDefExt = "PIC";
-    return request;
-  }
 
 };
 
@@ -125,7 +112,7 @@ TEST_F(CommDlgTest, OpenDialogShowsTheFilesOfTheChosenFilter) {
   }
   fs::create_directory(root_ / "Sub");
   char buffer[256] = "";
-  OPENFILENAME request = Request(buffer, sizeof buffer);
+  OPENFILENAME request = DriveDirRequest(buffer, sizeof buffer);
   std::set<std::string> first, all;
   std::string title;
   WhenOpen([&](QWidget* modal) {
@@ -158,7 +145,7 @@ TEST_F(CommDlgTest, OpenDialogStartsFromTheLastPathAndLeavesItsDirectoryCurrent)
   Touch(root_ / "Sub" / "x.pic");
   Touch(root_ / "Sub" / "y.pic");
   char buffer[256] = "C:\\SUB\\X.PIC";
-  OPENFILENAME request = Request(buffer, sizeof buffer);
+  OPENFILENAME request = DriveDirRequest(buffer, sizeof buffer);
   std::string nameField, directory;
   WhenOpen([&](QWidget* modal) {
     auto* dialog = qobject_cast<QFileDialog*>(modal);
@@ -189,7 +176,7 @@ TEST_F(CommDlgTest, OpenDialogStartsFromTheLastPathAndLeavesItsDirectoryCurrent)
 TEST_F(CommDlgTest, OpenDialogRefusesANameThatADosPathCannotCarry) {
   Touch(root_ / "back\\slash.pic");
   char buffer[256] = "";
-  OPENFILENAME request = Request(buffer, sizeof buffer);
+  OPENFILENAME request = DriveDirRequest(buffer, sizeof buffer);
   std::string warning;
   bool stillOpen = false;
   WhenOpen([&](QWidget* modal) {
@@ -230,7 +217,7 @@ TEST_F(CommDlgTest, OpenDialogGivesLongNamesWhole) {
   for (const Case& c : cases) {
     Touch(root_ / "Long Folder" / c.file);
     char buffer[256] = "";
-    OPENFILENAME request = Request(buffer, sizeof buffer);
+    OPENFILENAME request = DriveDirRequest(buffer, sizeof buffer);
     WhenOpen([&](QWidget* modal) {
       auto* dialog = qobject_cast<QFileDialog*>(modal);
       ASSERT_NE(dialog, nullptr);
@@ -249,7 +236,7 @@ TEST_F(CommDlgTest, OpenDialogGivesLongNamesWhole) {
 
 TEST_F(CommDlgTest, OpenDialogCancelIsNoFailure) {
   char buffer[256] = "";
-  OPENFILENAME request = Request(buffer, sizeof buffer);
+  OPENFILENAME request = DriveDirRequest(buffer, sizeof buffer);
   WhenOpen([](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
   EXPECT_EQ(GetOpenFileName(&request), FALSE);
   EXPECT_EQ(CommDlgExtendedError(), 0u);
@@ -261,7 +248,7 @@ TEST_F(CommDlgTest, OpenDialogShowsSizesTypesAndDatesWhole) {
   // From Qt's own first widths, not those that an earlier dialog left.
   QSettings(QSettings::UserScope, "QtProject").remove("FileDialog");
   char buffer[256] = "";
-  OPENFILENAME request = Request(buffer, sizeof buffer);
+  OPENFILENAME request = DriveDirRequest(buffer, sizeof buffer);
   std::vector<std::string> cut;
   int rows = 0;
   WhenOpen([&](QWidget* modal) {

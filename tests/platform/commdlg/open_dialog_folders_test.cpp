@@ -17,11 +17,11 @@
 
 #include "platform/commdlg/commdlg.h"
 #include "platform/user/user_internal.h"
+#include "tests/platform/commdlg/open_file_request.h"
 #include "tests/platform/kernel/c_drive_test.h"
 
 namespace {
 
-const char kFilter[] = "PIC Files (*.PIC)\0*.PIC;*.BMP;*.BMP\0All Files (*.*)\0*.*\0";
 
 class OpenDialogFoldersTest : public CDriveTest {
  protected:
@@ -79,19 +79,6 @@ class OpenDialogFoldersTest : public CDriveTest {
     QCoreApplication::sendEvent(edit, &press);
   }
 
-  static OPENFILENAME Request(char* buffer, std::size_t size) {
-    OPENFILENAME request;
-    std::memset(&request, 0, sizeof request);
-    request.lStructSize = 72;
-    request.lpstrFilter = kFilter;
-    request.nFilterIndex = 1;
-    request.lpstrFile = buffer;
-    request.nMaxFile = static_cast<DWORD>(size);
-    request.lpstrTitle = "Use SELECT in main menu for multiple selection";
-    request.Flags = OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
-    request.lpstrDefExt = "PIC";
-    return request;
-  }
 };
 
 // "tiefer", Enter, then "retn": the file retn in the folder tiefer, not
@@ -99,7 +86,7 @@ class OpenDialogFoldersTest : public CDriveTest {
 TEST_F(OpenDialogFoldersTest, AFolderEnteredByItsTypedNameLeavesTheNameFieldEmpty) {
   Touch(root_ / "tiefer" / "retn.PIC");
   char buffer[256] = "";
-  OPENFILENAME request = Request(buffer, sizeof buffer);
+  OPENFILENAME request = DriveDirRequest(buffer, sizeof buffer);
   std::string fieldInFolder, folder;
   WhenOpen([&](QFileDialog* dialog) {
     Rows(dialog, 1);
@@ -125,7 +112,7 @@ TEST_F(OpenDialogFoldersTest, FoldersComeFirstAndNamesInTheOrderOfTheSelectList)
   }
   for (const char* name : {"zebra", "Archive", "m"}) std::filesystem::create_directory(root_ / name);
   char buffer[256] = "";
-  OPENFILENAME request = Request(buffer, sizeof buffer);
+  OPENFILENAME request = DriveDirRequest(buffer, sizeof buffer);
   std::vector<std::string> rows;
   WhenOpen([&](QFileDialog* dialog) {
     rows = Rows(dialog, 9);
