@@ -99,11 +99,6 @@ unsigned long long HostFreeMemory() {
   return kb * 1024ull;
 }
 
-DWORD GetFreeSpace(UINT) {
-  const unsigned long long bytes = HostFreeMemory();
-  return bytes > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(bytes);
-}
-
 HGLOBAL GlobalAlloc(UINT, DWORD size) {
   if (size > GLOBAL_BLOCK_LIMIT) return nullptr;
   auto* block = new (std::nothrow) GlobalBlock;

@@ -17,11 +17,9 @@ void FreeLibrary(HINSTANCE module);
 DLGPROC MakeProcInstance(DLGPROC proc, HINSTANCE instance);
 void FreeProcInstance(DLGPROC proc);
 
-// The machine's available memory in bytes (MemAvailable), capped at what a
-// DWORD holds.
-DWORD GetFreeSpace(UINT flags);
-// The same figure whole, for the caption: today's machines have far more
-// than the 4 GB a DWORD counts. 0 when it cannot be read.
+// The machine's available memory in bytes (MemAvailable), whole, for the
+// caption: today's machines have far more than the 4 GB that GetFreeSpace's
+// DWORD counted. 0 when it cannot be read.
 unsigned long long HostFreeMemory();
 // Where the figure is read (the kernel's meminfo unless set): tests give
 // the program a machine of the memory they need. nullptr for the kernel's.

@@ -41,7 +41,7 @@ TEST(KernelTest, GlobalBlocksAreZeroedSizedAndHugeOnesRefused) {
   EXPECT_EQ(GlobalSize(nullptr), 0u);
 }
 
-TEST(KernelTest, FreeSpaceIsTheMachinesAvailableMemory) { EXPECT_GT(GetFreeSpace(0), 1024u * 1024u); }
+TEST(KernelTest, FreeSpaceIsTheMachinesAvailableMemory) { EXPECT_GT(HostFreeMemory(), 1024u * 1024u); }
 
 TEST(KernelTest, FilesReadAndSought) {
   char dir[] = "/tmp/korvelt-kernel-XXXXXX";
