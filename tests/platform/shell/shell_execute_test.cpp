@@ -264,8 +264,11 @@ TEST_F(ShellExecuteTest, InstalledAccessoriesComeBeforeTheProgramsOwnFolder) {
   fs::path prefix = directory_ / "some" / "prefix";
   fs::create_directories(prefix / "bin");
   fs::copy_file(fs::path(KORVELT_BIN_DIR) / "ShellProbe", prefix / "bin" / "korvelt");
-  // The system's "write" beside the program: it only says it ran.
-  std::ofstream(prefix / "bin" / "write") << "#!/bin/sh\necho other-write > \"$KORVELT_ARGV_RECORD\"\n";
+  // The system's "write" beside the program: it only says it ran, and the
+  // record appears whole, as the recorder's does.
+  std::ofstream(prefix / "bin" / "write")
+      << "#!/bin/sh\necho other-write > \"$KORVELT_ARGV_RECORD.partial\"\n"
+         "/bin/mv \"$KORVELT_ARGV_RECORD.partial\" \"$KORVELT_ARGV_RECORD\"\n";
   fs::permissions(prefix / "bin" / "write", fs::perms::owner_all);
   InstallOnPath("MyEdit");
 
