@@ -12,6 +12,8 @@
 #include <ctime>
 #include <string>
 
+#include "base/private_folder.h"
+
 namespace {
 
 // As many temporaries as can exist at once: one per thread of a batch and
@@ -22,6 +24,8 @@ constexpr int kSlots = 1024;
 // name of its own.
 std::atomic<char*> FileSlots[kSlots];
 std::atomic<char*> FolderSlots[kSlots];
+// Private folders of many files, each removed whole.
+std::atomic<char*> TreeSlots[kSlots];
 std::atomic<int> Creating{0};
 std::atomic<bool> Ending{false};
 
@@ -37,6 +41,18 @@ void RemoveAll(std::atomic<char*> (&slots)[kSlots], int (*remove)(const char*)) 
   }
 }
 
+std::atomic<char*>* SlotsOf(TemporaryKind kind) {
+  switch (kind) {
+    case TemporaryKind::File:
+      return FileSlots;
+    case TemporaryKind::Folder:
+      return FolderSlots;
+    case TemporaryKind::Tree:
+      break;
+  }
+  return TreeSlots;
+}
+
 void EndBySignal(int number) {
   const int kept = errno;
   Ending.store(true);
@@ -47,6 +63,7 @@ void EndBySignal(int number) {
     ::nanosleep(&pause, nullptr);
   }
   RemoveAll(FileSlots, ::unlink);
+  RemoveAll(TreeSlots, RemoveFolderTree);
   RemoveAll(FolderSlots, ::rmdir);
   // Ended by the signal itself, as if nothing had caught it: the signal is
   // blocked in its handler and arrives again as it returns.
@@ -90,19 +107,19 @@ int RegisterTemporary(const char* path, TemporaryKind kind) {
   char* name = static_cast<char*>(std::malloc(whole.size() + 1));
   if (name == nullptr) return -1;
   std::memcpy(name, whole.c_str(), whole.size() + 1);
-  std::atomic<char*>* slots = kind == TemporaryKind::File ? FileSlots : FolderSlots;
+  std::atomic<char*>* slots = SlotsOf(kind);
   for (int i = 0; i < kSlots; ++i) {
     char* empty = nullptr;
-    // Folders are numbered after the files.
-    if (slots[i].compare_exchange_strong(empty, name)) return kind == TemporaryKind::File ? i : kSlots + i;
+    // Folders are numbered after the files, trees after the folders.
+    if (slots[i].compare_exchange_strong(empty, name)) return static_cast<int>(kind) * kSlots + i;
   }
   std::free(name);
   return -1;
 }
 
 void ForgetTemporary(int slot) {
-  if (slot < 0 || slot >= 2 * kSlots) return;
-  std::atomic<char*>& taken = slot < kSlots ? FileSlots[slot] : FolderSlots[slot - kSlots];
+  if (slot < 0 || slot >= 3 * kSlots) return;
+  std::atomic<char*>& taken = SlotsOf(static_cast<TemporaryKind>(slot / kSlots))[slot % kSlots];
   // Null when the handler has taken the name: it may still be using it, and
   // the process is ending anyway.
   std::free(taken.exchange(nullptr));

@@ -1,12 +1,14 @@
 // Temporary files and folders that a signal must not leave behind.
 //
 // A new file that is still being written (base/atomic_file.h) and the folder
-// of a print job are known here by name while they exist. When the process
-// is asked to end by SIGINT, SIGTERM or SIGHUP, the handler that
-// RemoveTemporariesOnSignals installs removes every one of them (the files
-// first, then the folders, which are then empty) and ends the process by
-// the same signal, so that a shell sees the usual status 128 + N. Files that
-// were completed before stay as they are: a rename is whole or not at all.
+// of a print job are known here by name while they exist, and so is a
+// private folder of many files (base/private_folder.h), once, as a tree.
+// When the process is asked to end by SIGINT, SIGTERM or SIGHUP, the
+// handler that RemoveTemporariesOnSignals installs removes every one of
+// them (the files first, then the trees with all they hold, then the
+// folders, which are then empty) and ends the process by the same signal,
+// so that a shell sees the usual status 128 + N. Files that were completed
+// before stay as they are: a rename is whole or not at all.
 //
 // The handler is safe to run on any thread at any moment: the names are
 // kept in slots of atomic pointers that it takes over one by one, and what
@@ -17,7 +19,10 @@
 
 #include <signal.h>
 
-enum class TemporaryKind { File, Folder };
+// A file, an empty folder, or a folder removed with everything in it (a
+// file made in a tree needs no name of its own here; it is made while a
+// TemporaryCreation lives, as any other temporary is).
+enum class TemporaryKind { File, Folder, Tree };
 
 // While one of these lives the handler waits before it removes anything,
 // so that a temporary file is either not yet made or already registered;

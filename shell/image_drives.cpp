@@ -1,9 +1,6 @@
 #include "shell/image_drives.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
-#include <utime.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -12,23 +9,18 @@
 #include <vector>
 
 #include "base/disk_image.h"
+#include "base/disk_image_staging.h"
+#include "base/private_folder.h"
 #include "base/temporary_files.h"
 #include "platform/kernel/dos.h"
 
 namespace {
 
-// What one drive's copy of an image is made of, each path with its slot in
-// the signal handler's list.
-struct Made {
-  std::string path;
-  int slot;
-};
-
 struct ImageDrive {
   std::string image;  // the image's own path, whole from the root
-  std::string root;   // the private folder the drive stands for
-  std::vector<Made> files;
-  std::vector<Made> folders;       // in the order made, parents first
+  // The private folder the drive stands for, known to the signal handler
+  // as a whole however many files the image holds.
+  PrivateFolder root;
   std::vector<std::string> shown;  // the image's folders, root first
 };
 
@@ -36,114 +28,32 @@ ImageDrive Drives[3];  // [1] A:, [2] B:
 std::string StartFolder;
 bool ExitHookSet = false;
 
-bool EndsWithNoCase(const std::string& text, const char* ending) {
-  const std::size_t length = std::strlen(ending);
-  return text.size() >= length && strcasecmp(text.c_str() + text.size() - length, ending) == 0;
-}
-
-// Only what Select lists is copied: an image may hold far more than the
-// program ever shows.
-bool IsShown(const std::string& path) {
-  return EndsWithNoCase(path, ".PIC") || EndsWithNoCase(path, ".BMP") || EndsWithNoCase(path, ".RLE");
-}
-
-void Remove(ImageDrive* drive) {
-  for (auto file = drive->files.rbegin(); file != drive->files.rend(); ++file) {
-    ::unlink(file->path.c_str());
-    ForgetTemporary(file->slot);
-  }
-  for (auto folder = drive->folders.rbegin(); folder != drive->folders.rend(); ++folder) {
-    ::rmdir(folder->path.c_str());
-    ForgetTemporary(folder->slot);
-  }
-  *drive = ImageDrive{};
-}
-
-// The handler removes folders in the order of its slots: a folder's own
-// folders are registered before it, so that each is empty when its turn
-// comes. Files are registered as they are made.
-void RegisterFolders(ImageDrive* drive) {
-  for (auto folder = drive->folders.rbegin(); folder != drive->folders.rend(); ++folder) {
-    folder->slot = RegisterTemporary(folder->path.c_str(), TemporaryKind::Folder);
-  }
-}
-
-bool MakeFolder(ImageDrive* drive, const std::string& path) {
-  if (::mkdir(path.c_str(), 0700) != 0) return errno == EEXIST;
-  drive->folders.push_back({path, -1});
-  return true;
-}
-
-bool MakeParents(ImageDrive* drive, const std::string& relative) {
-  for (std::size_t slash = relative.find('/'); slash != std::string::npos;
-       slash = relative.find('/', slash + 1)) {
-    if (!MakeFolder(drive, drive->root + "/" + relative.substr(0, slash))) return false;
-  }
-  return true;
-}
-
-// Writes a copy that no one else may change, with the date given; false
-// when it could not be written whole.
-bool WriteCopy(ImageDrive* drive, const std::string& path, const std::string& data, std::time_t when) {
-  TemporaryCreation creation;
-  if (!creation.MayCreate()) return false;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  drive->files.push_back({path, RegisterTemporary(path.c_str(), TemporaryKind::File)});
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t wrote = ::write(fd, data.data() + done, data.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) break;
-    done += static_cast<std::size_t>(wrote);
-  }
-  const bool whole = done == data.size() && ::fchmod(fd, 0400) == 0;
-  if (::close(fd) != 0 || !whole) return false;
-  if (when >= 0) {
-    struct utimbuf times {
-      when, when
-    };
-    ::utime(path.c_str(), &times);
-  }
-  return true;
-}
-
+// Only what Select lists is copied, with every folder: an image may hold
+// far more than the program ever shows.
 bool Stage(ImageDrive* drive, DiskImage* image, std::string* error) {
   std::vector<std::size_t> wanted;
   for (std::size_t i = 0; i < image->Entries().size(); ++i) {
     const DiskEntry& entry = image->Entries()[i];
     if (entry.folder) {
-      if (!MakeParents(drive, entry.path + "/")) break;
       drive->shown.push_back(entry.path);
-    } else if (IsShown(entry.path)) {
+      wanted.push_back(i);
+    } else if (IsGraphName(entry.path) || IsBitmapFileName(entry.path)) {
       wanted.push_back(i);
     }
   }
-  bool written = true;
-  const bool read = image->ReadEach(wanted, [&](std::size_t index, const std::string& data) {
-    const DiskEntry& entry = image->Entries()[index];
-    const std::string path = drive->root + "/" + entry.path;
-    written = MakeParents(drive, entry.path) &&
-              WriteCopy(drive, path, data, DosDateToHost(entry.dosDate, entry.dosTime));
-    return written;
-  });
-  if (!read && written) {
-    *error = image->Error();
-  } else if (!written) {
-    *error = std::string("its files could not be copied: ") + std::strerror(errno ? errno : EIO);
+  std::string unwritten;
+  switch (StageDiskImageFiles(
+      *image, wanted, drive->root, "", [](std::size_t, const std::string&) {}, &unwritten)) {
+    case StagingEnd::Done:
+      return true;
+    case StagingEnd::Unreadable:
+      *error = image->Error();
+      return false;
+    case StagingEnd::Unwritable:
+      break;
   }
-  return read && written;
-}
-
-std::string PrivateFolder() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = (base != nullptr && base[0] == '/') ? base : "/tmp";
-  pattern += "/korvelt-disk-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  TemporaryCreation creation;
-  if (!creation.MayCreate() || ::mkdtemp(name.data()) == nullptr) return "";
-  return name.data();
+  *error = "its files could not be copied: " + unwritten;
+  return false;
 }
 
 }  // namespace
@@ -159,29 +69,24 @@ bool OpenImageAsDrive(int drive, const std::string& path, std::string* error) {
     *error = image.Error();
     return false;
   }
-  ImageDrive made;
-  made.image = whole;
-  made.root = PrivateFolder();
-  if (made.root.empty()) {
-    *error = std::string("no private folder for its files: ") + std::strerror(errno);
-    return false;
-  }
-  made.folders.push_back({made.root, -1});
-  made.shown.push_back("");
-  const bool staged = Stage(&made, &image, error);
-  RegisterFolders(&made);
-  if (!staged) {
-    Remove(&made);
-    return false;
-  }
+  // The copies go at the end, and with a signal from the moment the first
+  // is made.
   if (!ExitHookSet) {
     RemoveTemporariesOnSignals();
     std::atexit(CloseImageDrives);
     ExitHookSet = true;
   }
-  Remove(&Drives[drive]);
-  Drives[drive] = made;
-  DosMapDrive(drive, Drives[drive].root.c_str());
+  ImageDrive made;
+  made.image = whole;
+  if (!made.root.Make("korvelt-disk")) {
+    *error = std::string("no private folder for its files: ") + std::strerror(errno);
+    return false;
+  }
+  made.shown.push_back("");
+  // A drive that could not be made whole leaves no copy behind.
+  if (!Stage(&made, &image, error)) return false;
+  Drives[drive] = std::move(made);
+  DosMapDrive(drive, Drives[drive].root.Path().c_str());
   DosDeclareImageLabel(drive, image.Label().c_str());
   return true;
 }
@@ -189,7 +94,7 @@ bool OpenImageAsDrive(int drive, const std::string& path, std::string* error) {
 std::string DriveImage(int drive) {
   if (drive < 1 || drive > 2) return "";
   // A test or the machine may have given the drive another folder since.
-  if (Drives[drive].root.empty() || DosDriveRoot(drive) != Drives[drive].root) return "";
+  if (!Drives[drive].root.IsMade() || DosDriveRoot(drive) != Drives[drive].root.Path()) return "";
   return Drives[drive].image;
 }
 
@@ -215,9 +120,9 @@ std::string ListingFolder() {
 
 void CloseImageDrives() {
   for (int drive = 1; drive <= 2; ++drive) {
-    if (Drives[drive].root.empty()) continue;
-    if (DosDriveRoot(drive) == Drives[drive].root) DosUnmapDrive(drive);
+    if (!Drives[drive].root.IsMade()) continue;
+    if (DosDriveRoot(drive) == Drives[drive].root.Path()) DosUnmapDrive(drive);
     DosDeclareImageLabel(drive, nullptr);
-    Remove(&Drives[drive]);
+    Drives[drive] = ImageDrive{};
   }
 }

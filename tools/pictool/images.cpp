@@ -1,31 +1,27 @@
 // Diskette images and archives on pictool's command line, and pictool list.
 #include "tools/pictool/images.h"
 
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <unistd.h>
-#include <utime.h>
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <map>
-#include <memory>
 #include <vector>
 
+#include "base/disk_image_staging.h"
+#include "base/private_folder.h"
 #include "pic/pic_format.h"
 #include "platform/kernel/kernel.h"
 #include "tools/pictool/pictool.h"
 
 namespace {
 
+// The private folder that the files read out of images are put in, a
+// folder in it for each image read; a signal that ends pictool takes it
+// away whole (base/private_folder.h).
 struct Stage {
-  std::unique_ptr<QTemporaryDir> folder;
+  PrivateFolder folder;
   int images = 0;                             // folders made in it, one an image read
   std::map<std::string, std::string> copies;  // IMAGE::PATH, its copy
 };
@@ -35,88 +31,9 @@ Stage& TheStage() {
   return stage;
 }
 
-// What a signal that ends pictool takes away: every file and folder made in
-// the private folder, in the order made, as plain paths, for unlink and
-// rmdir are what a signal handler may call. The list grows only before the
-// graphs are drawn.
-std::vector<std::string> Made;
-const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction Before[3];
-
-void RemoveMade() {
-  for (auto made = Made.rbegin(); made != Made.rend(); ++made) {
-    if (::unlink(made->c_str()) != 0) ::rmdir(made->c_str());
-  }
-}
-
-// The private folder goes; then the signal is handled as it was before,
-// by whatever else pictool does on it, or by ending the process.
-void OnEndingSignal(int signal) {
-  RemoveMade();
-  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
-    if (kEndingSignals[i] == signal) sigaction(signal, &Before[i], nullptr);
-  }
-  ::raise(signal);
-}
-
-void RemoveOnEndingSignals() {
-  struct sigaction action {};
-  action.sa_handler = OnEndingSignal;
-  sigemptyset(&action.sa_mask);
-  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
-    sigaction(kEndingSignals[i], nullptr, &Before[i]);
-    // A signal that the user's shell made pictool ignore stays ignored.
-    if (Before[i].sa_handler != SIG_IGN) sigaction(kEndingSignals[i], &action, nullptr);
-  }
-}
-
 bool IsRegularFile(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-bool EndsWithNoCase(const std::string& text, const char* ending) {
-  const std::size_t length = std::strlen(ending);
-  return text.size() >= length && strcasecmp(text.c_str() + text.size() - length, ending) == 0;
-}
-
-// Makes the folders of path below the stage's folder (path is relative to
-// it and came from the reader, which never gives a ".." part).
-bool MakeParents(const std::string& root, const std::string& path) {
-  for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
-    const std::string folder = root + "/" + path.substr(0, slash);
-    if (::mkdir(folder.c_str(), 0700) == 0) {
-      Made.push_back(folder);
-    } else if (errno != EEXIST) {
-      return false;
-    }
-  }
-  return true;
-}
-
-bool WriteCopy(const std::string& path, const std::string& data, const DiskEntry& entry) {
-  const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (descriptor < 0) return false;
-  Made.push_back(path);
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t wrote = ::write(descriptor, data.data() + done, data.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) break;
-    done += static_cast<std::size_t>(wrote);
-  }
-  const bool closed = ::close(descriptor) == 0;
-  if (done != data.size() || !closed) return false;
-  // The copy carries the file's own date, which the print job's header line
-  // reads as the program reads a file's date on a disk.
-  const std::time_t when = DosDateToHost(entry.dosDate, entry.dosTime);
-  if (when >= 0) {
-    struct utimbuf times {
-      when, when
-    };
-    ::utime(path.c_str(), &times);
-  }
-  return true;
 }
 
 }  // namespace
@@ -161,53 +78,35 @@ std::string HostFileOfInput(const std::string& input) {
 bool ReadImageFiles(const std::string& imagePath, DiskImage& image, const std::vector<std::size_t>& indices,
                     std::vector<std::string>* names) {
   Stage& stage = TheStage();
-  if (stage.folder == nullptr) {
-    stage.folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/pictool-XXXXXX");
-    if (!stage.folder->isValid()) {
-      PictoolMessage("pictool: cannot make a folder for the files of %s: %s\n", imagePath.c_str(),
-                     stage.folder->errorString().toLocal8Bit().constData());
-      stage.folder.reset();
-      return false;
-    }
-    Made.push_back(QFile::encodeName(stage.folder->path()).toStdString());
-    RemoveOnEndingSignals();
-  }
-  const std::string root =
-      QFile::encodeName(stage.folder->path()).toStdString() + "/" + std::to_string(stage.images++);
-  if (::mkdir(root.c_str(), 0700) != 0) {
-    PictoolMessage("pictool: %s: cannot be read: %s\n", imagePath.c_str(), std::strerror(errno));
+  if (!stage.folder.IsMade() && !stage.folder.Make("pictool")) {
+    PictoolMessage("pictool: cannot make a folder for the files of %s: %s\n", imagePath.c_str(),
+                   std::strerror(errno));
     return false;
   }
-  Made.push_back(root);
+  const std::string below = std::to_string(stage.images++);
   std::vector<bool> given(image.Entries().size(), false);
-  std::string unwritten;
-  auto put = [&](std::size_t index, const std::string& data) {
-    const DiskEntry& entry = image.Entries()[index];
-    const std::string copy = root + "/" + entry.path;
-    if (!MakeParents(root, entry.path) || !WriteCopy(copy, data, entry)) {
-      unwritten = std::strerror(errno);
-      return false;
-    }
-    stage.copies[imagePath + "::" + entry.path] = copy;
+  auto copied = [&](std::size_t index, const std::string& copy) {
+    stage.copies[imagePath + "::" + image.Entries()[index].path] = copy;
     given[index] = true;
-    return true;
   };
-  bool all = image.ReadEach(indices, put);
-  if (!unwritten.empty()) {
-    PictoolMessage("pictool: %s: its files cannot be put in %s: %s\n", imagePath.c_str(), root.c_str(),
-                   unwritten.c_str());
+  std::string unwritten;
+  auto cannotPut = [&] {
+    PictoolMessage("pictool: %s: its files cannot be put in %s: %s\n", imagePath.c_str(),
+                   (stage.folder.Path() + "/" + below).c_str(), unwritten.c_str());
     return false;
-  }
-  if (!all) {
+  };
+  const StagingEnd end = StageDiskImageFiles(image, indices, stage.folder, below, copied, &unwritten);
+  if (end == StagingEnd::Unwritable) return cannotPut();
+  if (end == StagingEnd::Unreadable) {
     // A damaged file does not keep the others from being read: each one
     // after it is read by itself, and each that fails is named.
     const std::string problem = image.Error();
     bool named = false;
     for (std::size_t index : indices) {
-      if (given[index] || index >= given.size()) continue;
-      std::string data;
-      if (image.Read(index, &data) && put(index, data)) continue;
-      if (!unwritten.empty()) break;
+      if (index >= given.size() || given[index]) continue;
+      const StagingEnd alone = StageDiskImageFiles(image, {index}, stage.folder, below, copied, &unwritten);
+      if (alone == StagingEnd::Unwritable) return cannotPut();
+      if (alone == StagingEnd::Done) continue;
       PictoolMessage("pictool: %s::%s: %s\n", imagePath.c_str(), image.Entries()[index].path.c_str(),
                      image.Error().c_str());
       named = true;
@@ -218,7 +117,7 @@ bool ReadImageFiles(const std::string& imagePath, DiskImage& image, const std::v
     if (index < given.size() && given[index])
       names->push_back(imagePath + "::" + image.Entries()[index].path);
   }
-  return all;
+  return end == StagingEnd::Done;
 }
 
 bool ReadImageMembers(const std::vector<std::string>& inputs) {
@@ -264,13 +163,7 @@ std::FILE* PictoolOpenFile(const char* name, const char* mode) {
 void RemoveImageStage() {
   Stage& stage = TheStage();
   stage.copies.clear();
-  stage.folder.reset();
-  Made.clear();
-}
-
-bool IsGraphName(const std::string& path) { return EndsWithNoCase(path, ".PIC"); }
-bool IsBitmapFileName(const std::string& path) {
-  return EndsWithNoCase(path, ".BMP") || EndsWithNoCase(path, ".RLE");
+  stage.folder.Remove();
 }
 
 int PictoolList(const std::vector<std::string>& args) {

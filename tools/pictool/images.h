@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/disk_image.h"
+#include "base/disk_image_staging.h"
 
 // IMAGE::PATH split into its image and its path inside; false when arg is
 // no such name (a file of that whole name counts as a file).
@@ -48,13 +49,8 @@ std::FILE* PictoolOpenFile(const char* name, const char* mode);
 std::string StagedCopy(const std::string& name);
 
 // Removes the private folder; pictool calls it before it ends. SIGINT,
-// SIGTERM and SIGHUP remove it too, then end pictool as they would have.
+// SIGTERM and SIGHUP remove it too (base/private_folder.h).
 void RemoveImageStage();
-
-// Whether a file inside an image is a graph or a bitmap, by its name as
-// Select tells them (.PIC; .BMP, .RLE), in any case.
-bool IsGraphName(const std::string& path);
-bool IsBitmapFileName(const std::string& path);
 
 // pictool list IMAGE...: what each image holds, and its label.
 int PictoolList(const std::vector<std::string>& args);

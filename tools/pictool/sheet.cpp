@@ -36,6 +36,7 @@
 #include "app/app_state.h"
 #include "app/panel_choices.h"
 #include "base/atomic_file.h"
+#include "base/private_folder.h"
 #include "base/temporary_files.h"
 #include "bitmap/bitmap.h"
 #include "files/files.h"
@@ -153,55 +154,30 @@ class JobDirectory {
 };
 
 // The job's own folder, under the folder for temporary files, with a link
-// for each file of the job. The folder and its links are known to the
-// signal handler (base/temporary_files.h) while they exist, so that an
-// interrupted job leaves nothing behind either.
+// for each file of the job. The folder is known to the signal handler as a
+// whole (base/private_folder.h), so that an interrupted job leaves nothing
+// behind however many files it links; a link goes as a link, never what
+// it leads to.
 class JobFolder {
  public:
   JobFolder() {
-    std::string pattern = QFile::encodeName(QDir::tempPath()).toStdString() + "/pictool-job-XXXXXX";
-    TemporaryCreation creation;
-    if (!creation.MayCreate()) return;
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      error_ = errno;
-      return;
-    }
-    path_ = pattern;
-    folderSlot_ = RegisterTemporary(path_.c_str(), TemporaryKind::Folder);
+    if (!folder_.Make("pictool-job")) error_ = errno;
   }
-  ~JobFolder() {
-    for (std::size_t i = 0; i < links_.size(); ++i) {
-      ::unlink(links_[i].c_str());
-      ForgetTemporary(linkSlots_[i]);
-    }
-    if (!path_.empty()) {
-      ::rmdir(path_.c_str());
-      ForgetTemporary(folderSlot_);
-    }
-  }
-  JobFolder(const JobFolder&) = delete;
-  JobFolder& operator=(const JobFolder&) = delete;
 
-  bool IsValid() const { return !path_.empty(); }
+  bool IsValid() const { return folder_.IsMade(); }
   int Error() const { return error_; }
-  const std::string& Path() const { return path_; }
+  const std::string& Path() const { return folder_.Path(); }
 
   // A link named name in the folder that leads to target.
   bool Place(const std::string& target, const std::string& name) {
-    const std::string link = path_ + "/" + name;
+    const std::string link = folder_.Path() + "/" + name;
     TemporaryCreation creation;
-    if (!creation.MayCreate() || ::symlink(target.c_str(), link.c_str()) != 0) return false;
-    links_.push_back(link);
-    linkSlots_.push_back(RegisterTemporary(link.c_str(), TemporaryKind::File));
-    return true;
+    return creation.MayCreate() && ::symlink(target.c_str(), link.c_str()) == 0;
   }
 
  private:
-  std::string path_;
-  int error_ = EINTR;
-  int folderSlot_ = -1;
-  std::vector<std::string> links_;
-  std::vector<int> linkSlots_;
+  PrivateFolder folder_;
+  int error_ = 0;
 };
 
 // One selection of the job: files that take part in it under the names of
