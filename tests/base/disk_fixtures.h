@@ -148,6 +148,27 @@ inline bool MakeFatImage(const std::string& image, int kilobytes, const std::str
   return true;
 }
 
+// A FAT16 disk of 16 MB with more files than a diskette holds: folders D0,
+// D1, ... of perFolder copies each of one real graph (G1.PIC, G2.PIC, ...),
+// copied in by mcopy as a tree.
+inline bool MakeManyGraphsImage(const std::string& image, int folders, int perFolder,
+                                const std::string& work) {
+  QFile::remove(QString::fromStdString(image));
+  QStringList copy = {"-i", QString::fromStdString(image), "-s", "-m"};
+  for (int folder = 0; folder < folders; ++folder) {
+    const std::string tree = work + "/D" + std::to_string(folder);
+    QDir(QString::fromStdString(tree)).removeRecursively();
+    if (!QDir().mkpath(QString::fromStdString(tree))) return false;
+    for (int i = 1; i <= perFolder; ++i) {
+      const QString name = QString::fromStdString(tree + "/G" + std::to_string(i) + ".PIC");
+      if (!QFile::copy(QString::fromStdString(RealPic("DISK1988_LOG1.PIC")), name)) return false;
+    }
+    copy << QString::fromStdString(tree);
+  }
+  return Run("mkfs.fat", {"-C", "-F", "16", QString::fromStdString(image), "16384"}) &&
+         Run("mcopy", copy << "::");
+}
+
 // A ZIP archive or an ISO 9660 image of the same files (root and SUB/).
 inline bool MakeArchive(const std::string& archive, bool iso, const std::string& volume,
                         const std::vector<DiskFile>& root, const std::vector<DiskFile>& sub,
