@@ -140,7 +140,7 @@ StagingEnd StageDiskImageFiles(DiskImage& image, const std::vector<std::size_t>&
     } else {
       written = WriteCopy(copy, data, entry, error);
     }
-    if (written) copied(index, copy);
+    if (written && copied) copied(index, copy);
     return written;
   });
   if (!written) return StagingEnd::Unwritable;

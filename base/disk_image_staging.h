@@ -30,8 +30,8 @@ enum class StagingEnd {
 // wanted and the folders that each copy lies in; below may be "" for the
 // private folder itself. A copy is written whole or not at all
 // (base/atomic_file.h), carries the file's own date and may only be read.
-// copied is told of each file copied, with its copy's path, as it is
-// written. The copying stops at the first file that cannot be read or
+// copied (if given) is told of each file copied, with its copy's path, as
+// it is written. The copying stops at the first file that cannot be read or
 // written (the files before it are copied); for Unwritable, error says why.
 StagingEnd StageDiskImageFiles(DiskImage& image, const std::vector<std::size_t>& wanted,
                                const PrivateFolder& folder, const std::string& below,

@@ -41,17 +41,11 @@ void RemoveAll(std::atomic<char*> (&slots)[kSlots], int (*remove)(const char*)) 
   }
 }
 
-std::atomic<char*>* SlotsOf(TemporaryKind kind) {
-  switch (kind) {
-    case TemporaryKind::File:
-      return FileSlots;
-    case TemporaryKind::Folder:
-      return FolderSlots;
-    case TemporaryKind::Tree:
-      break;
-  }
-  return TreeSlots;
-}
+// The slots of each kind, in the order of TemporaryKind, which numbers
+// them: files first, then folders, then trees.
+std::atomic<char*>* const KindSlots[] = {FileSlots, FolderSlots, TreeSlots};
+
+std::atomic<char*>* SlotsOf(TemporaryKind kind) { return KindSlots[static_cast<int>(kind)]; }
 
 void EndBySignal(int number) {
   const int kept = errno;
@@ -110,7 +104,6 @@ int RegisterTemporary(const char* path, TemporaryKind kind) {
   std::atomic<char*>* slots = SlotsOf(kind);
   for (int i = 0; i < kSlots; ++i) {
     char* empty = nullptr;
-    // Folders are numbered after the files, trees after the folders.
     if (slots[i].compare_exchange_strong(empty, name)) return static_cast<int>(kind) * kSlots + i;
   }
   std::free(name);

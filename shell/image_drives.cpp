@@ -42,18 +42,10 @@ bool Stage(ImageDrive* drive, DiskImage* image, std::string* error) {
     }
   }
   std::string unwritten;
-  switch (StageDiskImageFiles(
-      *image, wanted, drive->root, "", [](std::size_t, const std::string&) {}, &unwritten)) {
-    case StagingEnd::Done:
-      return true;
-    case StagingEnd::Unreadable:
-      *error = image->Error();
-      return false;
-    case StagingEnd::Unwritable:
-      break;
-  }
-  *error = "its files could not be copied: " + unwritten;
-  return false;
+  const StagingEnd end = StageDiskImageFiles(*image, wanted, drive->root, "", {}, &unwritten);
+  if (end == StagingEnd::Unreadable) *error = image->Error();
+  if (end == StagingEnd::Unwritable) *error = "its files could not be copied: " + unwritten;
+  return end == StagingEnd::Done;
 }
 
 }  // namespace

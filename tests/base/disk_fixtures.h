@@ -75,7 +75,8 @@ inline bool Run(const QString& program, const QStringList& arguments, std::strin
   return true;
 }
 
-inline bool SetDate(const std::string& path, const DiskFile& file) {
+// The file's date as a host time.
+inline std::time_t LocalTime(const DiskFile& file) {
   std::tm fields{};
   fields.tm_year = file.year - 1900;
   fields.tm_mon = file.month - 1;
@@ -84,7 +85,11 @@ inline bool SetDate(const std::string& path, const DiskFile& file) {
   fields.tm_min = file.minute;
   fields.tm_sec = file.second;
   fields.tm_isdst = -1;
-  const std::time_t when = std::mktime(&fields);
+  return std::mktime(&fields);
+}
+
+inline bool SetDate(const std::string& path, const DiskFile& file) {
+  const std::time_t when = LocalTime(file);
   struct utimbuf times {
     when, when
   };

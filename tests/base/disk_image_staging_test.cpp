@@ -10,7 +10,6 @@
 #include <QTemporaryDir>
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <map>
 
@@ -67,18 +66,6 @@ class DiskImageStagingTest : public ::testing::Test {
   std::string work_;
 };
 
-std::time_t LocalTime(const DiskFile& f) {
-  std::tm fields{};
-  fields.tm_year = f.year - 1900;
-  fields.tm_mon = f.month - 1;
-  fields.tm_mday = f.day;
-  fields.tm_hour = f.hour;
-  fields.tm_min = f.minute;
-  fields.tm_sec = f.second;
-  fields.tm_isdst = -1;
-  return std::mktime(&fields);
-}
-
 TEST_F(DiskImageStagingTest, EachFileIsCopiedWholeWithItsDateAndMayOnlyBeRead) {
   for (const char* name : {"share.img", "share.zip"}) {
     SCOPED_TRACE(name);
@@ -107,7 +94,7 @@ TEST_F(DiskImageStagingTest, EachFileIsCopiedWholeWithItsDateAndMayOnlyBeRead) {
       ASSERT_EQ(lstat(copy.c_str(), &info), 0);
       EXPECT_TRUE(S_ISREG(info.st_mode));
       EXPECT_EQ(info.st_mode & 0777, 0400u);
-      EXPECT_EQ(info.st_mtime, LocalTime(file));
+      EXPECT_EQ(info.st_mtime, fixtures::LocalTime(file));
     }
     EXPECT_EQ(HiddenBelow(folder.Path()), std::vector<std::string>{});
     const std::string root = folder.Path();
