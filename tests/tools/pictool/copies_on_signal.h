@@ -39,8 +39,12 @@ inline void ExpectASignalLeavesNoCopy(const std::string& program, std::vector<st
   const pid_t pid = StartProgram(program, directory, logs, arguments, [=] {
     return setenv("TMPDIR", tmpdir.c_str(), 1) == 0 && (!prepare || prepare(folder));
   });
-  ASSERT_TRUE(WaitForFilesBelow(pid, temporary, 1024))
-      << program << " ended before it had copied the image's files: " << Slurp(logs / "stderr.txt");
+  if (!WaitForFilesBelow(pid, temporary, 1024)) {
+    kill(pid, SIGKILL);
+    const std::string err = Wait(pid, logs).err;
+    std::filesystem::remove_all(directory);
+    FAIL() << program << " ended before it had copied the image's files: " << err;
+  }
   ASSERT_EQ(kill(pid, SIGTERM), 0);
   const Outcome run = Wait(pid, logs);
   EXPECT_EQ(run.signal, SIGTERM) << "exit code " << run.exitCode << ": " << run.err;
