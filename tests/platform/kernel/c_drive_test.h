@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QSettings>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +24,15 @@ class CDriveTest : public ::testing::Test {
     DosResetDrives();
     DosMapDrive(3, root_.c_str());
     std::filesystem::current_path(root_);
+    // Qt's file dialog keeps its state in the folder that XDG_CONFIG_HOME
+    // named when Qt first asked, for the rest of the process: asked here
+    // before the first test names a folder of its own, so that a dialog let
+    // go after its test never makes that removed folder again.
+    static const bool qtAsked = [] {
+      QSettings(QSettings::UserScope, "QtProject").contains("FileDialog/viewMode");
+      return true;
+    }();
+    (void)qtAsked;
     // The user's labels are kept in a configuration folder of the test's own.
     config_ = root_.string() + "-config";
     setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
