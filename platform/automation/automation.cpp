@@ -225,15 +225,16 @@ std::vector<int> MarkedRows(HWND dlg, int id) {
 
 COLORREF WindowPixel(HWND hwnd, int x, int y) {
   if (!IsWindow(hwnd) || hwnd->kind != WindowKind::Normal) return 0xFFFFFFFFu;
+  const QImage pixels = ShownPixels(hwnd);
   QPoint at = ImagePixels(hwnd, QRect(x, y, 1, 1)).topLeft();
-  if (!hwnd->image.valid(at)) return 0xFFFFFFFFu;
-  QRgb p = hwnd->image.pixel(at);
+  if (!pixels.valid(at)) return 0xFFFFFFFFu;
+  QRgb p = pixels.pixel(at);
   return RGB(static_cast<BYTE>(qRed(p)), static_cast<BYTE>(qGreen(p)), static_cast<BYTE>(qBlue(p)));
 }
 
 bool SaveWindowImage(HWND hwnd, const std::string& pngPath) {
   if (!IsWindow(hwnd) || hwnd->kind != WindowKind::Normal) return false;
-  return hwnd->image.save(QString::fromStdString(pngPath), "PNG");
+  return ShownPixels(hwnd).convertToFormat(QImage::Format_RGB32).save(QString::fromStdString(pngPath), "PNG");
 }
 
 }  // namespace automation

@@ -44,6 +44,29 @@ class QPrinter;
 // on it in the window's own units, as it would at 1.
 HDC CreateImageTargetDC(QImage* image, double pixelRatio = 1.0);
 
+// Where the pixels of a surface that moves lie now: a window's backing
+// store, which the window system makes anew when the window is resized.
+struct SurfacePixels {
+  uchar* bits = nullptr;
+  int width = 0, height = 0;
+  qsizetype bytesPerLine = 0;
+  QImage::Format format = QImage::Format_RGB32;
+};
+
+// A surface whose pixels may move between two drawing calls: each call asks
+// for Generation() first, and for Pixels() anew when it has changed.
+class PixelSurface {
+ public:
+  virtual ~PixelSurface() = default;
+  virtual unsigned Generation() const = 0;
+  virtual SurfacePixels Pixels() = 0;
+};
+
+// A device context that draws straight on surface (a window's own pixels,
+// which Qt shows), pixelRatio of its pixels to a unit as the image target's.
+// No pixels (a window gone) draw nothing.
+HDC CreateSurfaceDC(std::shared_ptr<PixelSurface> surface, double pixelRatio);
+
 // A printer device context at 300 dots per inch on printer, which it takes
 // over and deletes with itself. The page's orientation is the printer's.
 HDC CreatePrinterDC(QPrinter* printer);

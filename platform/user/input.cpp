@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QStyleHints>
 #include <QTimer>
@@ -55,8 +56,8 @@ void Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   PostMessage(hwnd, message, wParam, lParam);
 }
 
-// The widget of a normal window: it shows the client image and turns Qt's
-// events into messages.
+// The widget of a normal window: it shows the window's pixels and turns
+// Qt's events into messages.
 class ClientWidget : public QWidget {
  public:
   ClientWidget(Window* w, QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags), w_(w) {
@@ -66,16 +67,27 @@ class ClientWidget : public QWidget {
   Window* w_;
 
  protected:
-  // The image has the screen's pixels: each lands on its own.
+  // A top-level window has drawn on the surface that Qt now shows, so there
+  // is nothing to copy. A child window's image has the screen's pixels:
+  // each lands on its own.
   void paintEvent(QPaintEvent* e) override {
     QPainter p(this);
+    if (DrawsOnSurface(w_)) {
+      SurfacePainted(w_, p.paintEngine() != nullptr ? p.paintEngine()->paintDevice() : nullptr);
+      return;
+    }
+    if (w_->image.isNull()) ReallocImage(w_);
     p.drawImage(e->rect(), w_->image, ImagePixels(w_, e->rect()));
   }
   void resizeEvent(QResizeEvent*) override {
     if (!w_->alive) return;
-    if (w_->dcCount > 0)
+    // A client image not made yet is made at the size the window has when
+    // it is first needed.
+    if (DrawsOnSurface(w_))
+      SurfaceMoves(w_);
+    else if (w_->dcCount > 0)
       w_->resizePending = true;
-    else
+    else if (!w_->image.isNull())
       ReallocImage(w_);
     InvalidateAll(w_, true);
     if (width() != w_->sentWidth || height() != w_->sentHeight) {

@@ -1,7 +1,11 @@
-// USER's painting: every normal window draws into a client image of its own
-// (BeginPaint, GetDC), which its widget only copies to the screen;
-// invalidation, the erasing of the background in the class brush, and the
-// device contexts on the images.
+// USER's painting: a top-level window draws straight on its widget's
+// backing store, the pixels that Qt shows (BeginPaint, GetDC), so that a
+// paint is drawn once and only flushed to the screen; a child window draws
+// on a client image of its own, which its widget copies. Invalidation, the
+// erasing of the background in the class brush, and the device contexts on
+// the windows.
+#include <QBackingStore>
+#include <QPaintDevice>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -10,12 +14,32 @@
 #include "platform/gdi/gdi_internal.h"
 #include "platform/user/user_internal.h"
 
+// A window's surface as its device contexts see it: they ask for the
+// generation before each call and for the pixels when it has changed, and
+// draw nothing once the window has gone.
+class WindowSurface : public PixelSurface {
+ public:
+  explicit WindowSurface(Window* w) : window_(w) {}
+  unsigned Generation() const override { return generation_; }
+  SurfacePixels Pixels() override;
+  void Moves() { ++generation_; }
+  void Forget() {
+    window_ = nullptr;
+    ++generation_;
+  }
+
+ private:
+  Window* window_;
+  unsigned generation_ = 0;
+};
+
 namespace {
 
 std::map<HDC, HWND> g_windowDCs;
 QRegion g_eraseRegion;  // of the paint in progress
 
 void FillRegion(const Window* w, QImage& image, const QRegion& region, QRgb color) {
+  if (image.isNull()) return;
   for (const QRect& r : region) {
     QRect c = ImagePixels(w, r).intersected(image.rect());
     for (int y = c.top(); y <= c.bottom(); ++y) {
@@ -54,6 +78,85 @@ QRgb BrushColor(HBRUSH brush) {
 
 bool IsNullBrush(HBRUSH brush) { return !brush || brush == GetStockObject(NULL_BRUSH); }
 
+SurfacePixels PixelsOfImage(const QImage* image) {
+  SurfacePixels pixels;
+  if (image == nullptr || image->isNull()) return pixels;
+  // constBits: the surface is Qt's, and must not be detached from it.
+  pixels.bits = const_cast<uchar*>(image->constBits());
+  pixels.width = image->width();
+  pixels.height = image->height();
+  pixels.bytesPerLine = image->bytesPerLine();
+  pixels.format = image->format();
+  return pixels;
+}
+
+SurfacePixels PixelsOfDevice(QPaintDevice* device) {
+  if (device == nullptr || device->devType() != QInternal::Image) return {};
+  return PixelsOfImage(static_cast<const QImage*>(device));
+}
+
+// An image over the pixels, owning none of them.
+QImage Over(const SurfacePixels& pixels) {
+  if (pixels.bits == nullptr) return QImage();
+  return QImage(pixels.bits, pixels.width, pixels.height, pixels.bytesPerLine, pixels.format);
+}
+
+WindowSurface* SurfaceOf(Window* w) {
+  if (!w->surface) w->surface = std::make_shared<WindowSurface>(w);
+  return w->surface.get();
+}
+
+// Takes note of where the surface's pixels lie. Pixels that lie elsewhere
+// than before are a surface made anew, which holds nothing of the window's
+// yet; where it had held the window's pixels, they are gone and the window
+// is to be painted again, as after a resize.
+void TakeSurface(Window* w, const SurfacePixels& pixels, double ratio) {
+  const QSize size(pixels.width, pixels.height);
+  if (pixels.bits == w->surfaceBits && size == w->surfaceSize && ratio == w->pixelRatio) return;
+  const bool lost = w->surfaceBits != nullptr;
+  w->surfaceBits = pixels.bits;
+  w->surfaceSize = size;
+  w->pixelRatio = ratio;
+  w->unpainted = QRegion(ImageClientRect(w));
+  w->backgroundShown = QRegion();
+  SurfaceOf(w)->Moves();
+  if (lost) InvalidateAll(w, true);
+}
+
+// The surface's pixels now: Qt's backing store, brought to the widget's
+// size first where Qt has not done so yet (before its first paint of the
+// window, or right after a resize), so that the program draws on the
+// pixels that Qt will show.
+SurfacePixels CurrentPixels(Window* w) {
+  QWidget* widget = w->widget;
+  QBackingStore* store = widget->backingStore();
+  const QSize size = widget->size().expandedTo(QSize(1, 1));
+  if (store->size() != size) store->resize(size);
+  // An empty region: the pixels are only looked up, nothing is cleared.
+  store->beginPaint(QRegion());
+  const SurfacePixels pixels = PixelsOfDevice(store->paintDevice());
+  store->endPaint();
+  TakeSurface(w, pixels, PixelRatioOf(widget));
+  return pixels;
+}
+
+// The class background where nothing has been drawn yet.
+void SettleSurface(Window* w, QImage& pixels) {
+  if (w->unpainted.isEmpty()) return;
+  const bool brush = !IsNullBrush(w->background);
+  FillRegion(w, pixels, w->unpainted, brush ? BrushColor(w->background) : qRgb(255, 255, 255));
+  if (brush) w->backgroundShown += w->unpainted;
+  w->unpainted = QRegion();
+}
+
+// A device context on the surface, which from now on may hold anything.
+HDC NewSurfaceDC(Window* w) {
+  QImage pixels = Over(CurrentPixels(w));
+  SettleSurface(w, pixels);
+  w->backgroundShown = QRegion();
+  return CreateSurfaceDC(w->surface, w->pixelRatio);
+}
+
 void FinishDC(HWND hwnd, HDC hdc, const QRect& changed) {
   if (hdc) {
     g_windowDCs.erase(hdc);
@@ -81,7 +184,42 @@ double PixelRatioOf(const QWidget* widget) {
   return ratio > 0 ? ratio : 1.0;
 }
 
+SurfacePixels WindowSurface::Pixels() {
+  if (window_ == nullptr || !Live(window_) || !DrawsOnSurface(window_)) return {};
+  return CurrentPixels(window_);
+}
+
+bool DrawsOnSurface(const Window* w) {
+  return w->kind == WindowKind::Normal && w->widget && w->widget->isWindow() &&
+         w->widget->backingStore() != nullptr;
+}
+
+QImage ShownPixels(Window* w) {
+  if (DrawsOnSurface(w)) {
+    QImage pixels = Over(CurrentPixels(w));
+    SettleSurface(w, pixels);
+    return pixels;
+  }
+  if (w->image.isNull()) ReallocImage(w);
+  return w->image;
+}
+
+void SurfacePainted(Window* w, QPaintDevice* device) {
+  const SurfacePixels pixels = PixelsOfDevice(device);
+  if (pixels.bits == nullptr) return;
+  TakeSurface(w, pixels, PixelRatioOf(w->widget));
+  QImage over = Over(pixels);
+  SettleSurface(w, over);
+}
+
+void SurfaceMoves(Window* w) { SurfaceOf(w)->Moves(); }
+
+void ForgetSurface(Window* w) {
+  if (w->surface) w->surface->Forget();
+}
+
 QRect ImageClientRect(const Window* w) {
+  if (w->widget) return QRect(QPoint(0, 0), w->widget->size().expandedTo(QSize(1, 1)));
   return QRect(0, 0, std::max(1, static_cast<int>(std::ceil(w->image.width() / w->pixelRatio - 1e-9))),
                std::max(1, static_cast<int>(std::ceil(w->image.height() / w->pixelRatio - 1e-9))));
 }
@@ -125,7 +263,18 @@ void InvalidateAll(Window* w, bool erase) {
 
 bool EraseBackground(HWND hwnd) {
   if (hwnd->kind != WindowKind::Normal || IsNullBrush(hwnd->background)) return false;
-  FillRegion(hwnd, hwnd->image, g_eraseRegion, BrushColor(hwnd->background));
+  const QRgb color = BrushColor(hwnd->background);
+  if (DrawsOnSurface(hwnd)) {
+    // What a new surface already shows in the background needs no second
+    // fill.
+    QImage pixels = Over(CurrentPixels(hwnd));
+    FillRegion(hwnd, pixels, g_eraseRegion - hwnd->backgroundShown, color);
+    hwnd->unpainted -= g_eraseRegion;
+    hwnd->backgroundShown += g_eraseRegion;
+    return true;
+  }
+  if (hwnd->image.isNull()) ReallocImage(hwnd);
+  FillRegion(hwnd, hwnd->image, g_eraseRegion, color);
   return true;
 }
 
@@ -146,9 +295,15 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
   if (!paint) return nullptr;
   std::memset(paint, 0, sizeof *paint);
   if (!Live(hwnd) || hwnd->kind != WindowKind::Normal) return nullptr;
-  // Also when the window went to a screen of other pixels.
-  if (hwnd->dcCount == 0 && (hwnd->resizePending || hwnd->pixelRatio != PixelRatioOf(hwnd->widget)))
+  const bool surface = DrawsOnSurface(hwnd);
+  if (surface) {
+    CurrentPixels(hwnd);  // the surface at the window's size and ratio before the region is taken
+  } else if (hwnd->image.isNull() ||
+             (hwnd->dcCount == 0 &&
+              (hwnd->resizePending || hwnd->pixelRatio != PixelRatioOf(hwnd->widget)))) {
+    // Also when the window went to a screen of other pixels.
     ReallocImage(hwnd);
+  }
   QRegion region = hwnd->invalid.intersected(ImageClientRect(hwnd));
   QRect box = region.boundingRect();
   bool erase = hwnd->erase;
@@ -163,7 +318,8 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
   }
   if (!Live(hwnd)) return nullptr;
   ++hwnd->dcCount;
-  HDC dc = CreateImageTargetDC(&hwnd->image, hwnd->pixelRatio);
+  HDC dc = surface && DrawsOnSurface(hwnd) ? NewSurfaceDC(hwnd)
+                                           : CreateImageTargetDC(&hwnd->image, hwnd->pixelRatio);
   paint->hdc = dc;
   paint->rcPaint = RECT{static_cast<std::int16_t>(box.left()), static_cast<std::int16_t>(box.top()),
                         static_cast<std::int16_t>(box.left() + box.width()),
@@ -185,9 +341,10 @@ HDC GetDC(HWND hwnd) {
     return dc;
   }
   if (!Live(hwnd) || hwnd->kind != WindowKind::Normal) return nullptr;
-  if (hwnd->dcCount == 0 && hwnd->resizePending) ReallocImage(hwnd);
+  const bool surface = DrawsOnSurface(hwnd);
+  if (!surface && (hwnd->image.isNull() || (hwnd->dcCount == 0 && hwnd->resizePending))) ReallocImage(hwnd);
   ++hwnd->dcCount;
-  HDC dc = CreateImageTargetDC(&hwnd->image, hwnd->pixelRatio);
+  HDC dc = surface ? NewSurfaceDC(hwnd) : CreateImageTargetDC(&hwnd->image, hwnd->pixelRatio);
   if (dc) g_windowDCs[dc] = hwnd;
   return dc;
 }

@@ -12,6 +12,7 @@
 #include <QRegion>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ class QKeyEvent;
 class QLineEdit;
 
 enum class WindowKind { Normal, Dialog, Control };
+class WindowSurface;
 // Shade: a frame or line that only decorates; it never takes the focus.
 enum class ControlKind { None, PushButton, Radio, Check, GroupBox, Edit, Static, Icon, ListBox, Shade };
 
@@ -44,8 +46,11 @@ struct Window {
   bool enabled = true;
   QPointer<QWidget> widget;
 
-  // Normal windows: the client image and what of it needs painting. The
-  // image has the screen's own pixels, pixelRatio of them to a unit of the
+  // Normal windows: their pixels and what of them needs painting. A
+  // top-level window draws straight on its widget's backing store, the
+  // pixels that Qt shows (its surface); a child window, or one not shown
+  // yet, on a client image of its own that its widget copies to the screen.
+  // Both have the screen's own pixels, pixelRatio of them to a unit of the
   // client area as the program knows it (2 on a screen scaled by 2); the
   // invalid region and everything the program sees are in those units.
   QImage image;
@@ -56,6 +61,14 @@ struct Window {
   bool resizePending = false;
   bool paintedOnce = false;
   bool beganPaint = false;
+  // The surface as last seen (its pixels move when Qt makes it anew), what
+  // of it holds no pixels of ours yet (a new surface), and what of it is
+  // known to hold the class background, which an erase need not write again.
+  std::shared_ptr<WindowSurface> surface;
+  const uchar* surfaceBits = nullptr;
+  QSize surfaceSize;
+  QRegion unpainted;
+  QRegion backgroundShown;
   int sentWidth = -1, sentHeight = -1;
 
   // Dialogs and message boxes.
@@ -196,8 +209,9 @@ void ResetQueue();
 // paint.cpp. ReallocImage gives the client image the widget's size in
 // the pixels of its screen, keeping what of it still fits.
 void ReallocImage(Window* w);
-// The client area that the image holds, in the program's units, and a
-// rectangle of those units as pixels of the image.
+// The client area in the program's units (the widget's, or the image's
+// where there is no widget), and a rectangle of those units as pixels of
+// the window's surface or image.
 QRect ImageClientRect(const Window* w);
 QRect ImagePixels(const Window* w, const QRect& client);
 // The pixels of the screen to a unit of the widget's client area.
@@ -207,6 +221,22 @@ void InvalidateAll(Window* w, bool erase);
 // false when the class has no brush to erase with.
 bool EraseBackground(HWND hwnd);
 void ResetPainting();
+// Whether the window draws on its widget's backing store rather than on a
+// client image: a top-level window once Qt has given it one.
+bool DrawsOnSurface(const Window* w);
+// The window's pixels as they are now, the background put where nothing has
+// been drawn yet: over the surface (valid until Qt next handles events) or
+// the client image.
+QImage ShownPixels(Window* w);
+// The widget's paint event of a window that draws on its surface: the
+// pixels are there already, but a surface that Qt has made anew holds none
+// of them, and gets the background until the program paints it.
+void SurfacePainted(Window* w, QPaintDevice* device);
+// The window's surface may move (a resize, another screen): device
+// contexts on it look for its pixels again before they draw.
+void SurfaceMoves(Window* w);
+// The window is gone: device contexts still open on it draw nothing.
+void ForgetSurface(Window* w);
 
 // input.cpp. The widget of a normal window: it shows the client image
 // and turns Qt's events into messages.

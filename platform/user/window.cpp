@@ -75,6 +75,7 @@ bool Live(HWND hwnd) { return hwnd && std::find(g_live.begin(), g_live.end(), hw
 void Retire(HWND hwnd) {
   hwnd->alive = false;
   hwnd->visible = false;
+  ForgetSurface(hwnd);
   g_live.erase(std::remove(g_live.begin(), g_live.end(), hwnd), g_live.end());
 }
 
@@ -253,11 +254,10 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y
     SetFrameSize(widget, style, widget->size());
     SetTransientParent(widget, w->parent);
   }
+  // The pixels come when the window is first drawn or shown: a top-level
+  // window's are the backing store that Qt gives it, at the size that it
+  // has by then.
   w->pixelRatio = PixelRatioOf(widget);
-  w->image =
-      QImage(std::max(1, static_cast<int>(std::ceil(width * w->pixelRatio - 1e-9))),
-             std::max(1, static_cast<int>(std::ceil(height * w->pixelRatio - 1e-9))), QImage::Format_RGB32);
-  w->image.fill(Qt::white);
   InvalidateAll(w, true);
 
   CREATESTRUCT cs{param,      w->instance, menu, parent, height, width, y, x, static_cast<LONG>(style),

@@ -112,6 +112,64 @@ class ImageDriver : public PaintingDriver {
   const uchar* painterBits_ = nullptr;
 };
 
+// A window's own pixels, which the window system may move while the device
+// context lives (a resize makes the backing store anew): before each call
+// the driver asks whether they moved, and lets go of its painter on the old
+// ones before it takes the new, so that it never draws where they were.
+class SurfaceDriver : public ImageDriver {
+ public:
+  SurfaceDriver(std::shared_ptr<PixelSurface> surface, double pixelRatio)
+      : ImageDriver(&pixels_, pixelRatio), surface_(std::move(surface)) {}
+  ~SurfaceDriver() override { Suspend(); }
+
+  QImage* Image() override {
+    Follow();
+    return ImageDriver::Image();
+  }
+  int Width() const override {
+    Follow();
+    return ImageDriver::Width();
+  }
+  int Height() const override {
+    Follow();
+    return ImageDriver::Height();
+  }
+  void SelectBitmap(QImage*) override {}  // a window's device context has no bitmap to select
+
+ protected:
+  void Paint(const PaintOperation& operation) override {
+    Follow();
+    ImageDriver::Paint(operation);
+  }
+  QImage* RasterImage() override {
+    Follow();
+    return ImageDriver::RasterImage();
+  }
+
+ private:
+  void Follow() const {
+    const unsigned generation = surface_->Generation();
+    if (known_ && generation == generation_) return;
+    auto* self = const_cast<SurfaceDriver*>(this);
+    self->Suspend();
+    const SurfacePixels pixels = surface_->Pixels();
+    // Pixels() may itself have moved them (a backing store brought to the
+    // window's size), so the generation is read after it.
+    generation_ = surface_->Generation();
+    known_ = true;
+    if (pixels.bits == nullptr || pixels.width <= 0 || pixels.height <= 0) {
+      self->pixels_ = QImage();
+    } else {
+      self->pixels_ = QImage(pixels.bits, pixels.width, pixels.height, pixels.bytesPerLine, pixels.format);
+    }
+  }
+
+  QImage pixels_;  // over the surface's pixels, owning none of them
+  std::shared_ptr<PixelSurface> surface_;
+  mutable unsigned generation_ = 0;
+  mutable bool known_ = false;
+};
+
 // The pixels of an image of our own, asked of the kernel in one go and in
 // huge pages where it has them: a drawing writes all of them at once (its
 // white ground), and taken 4 KB at a time, as the writes reach them, the
@@ -283,6 +341,12 @@ HDC CreateImageDC(int width, int height) {
 
 HDC CreateImageTargetDC(QImage* image, double pixelRatio) {
   return gdi::NewDC(std::make_unique<gdi::ImageDriver>(image, pixelRatio > 0 ? pixelRatio : 1.0));
+}
+
+HDC CreateSurfaceDC(std::shared_ptr<PixelSurface> surface, double pixelRatio) {
+  if (surface == nullptr) return nullptr;
+  return gdi::NewDC(
+      std::make_unique<gdi::SurfaceDriver>(std::move(surface), pixelRatio > 0 ? pixelRatio : 1.0));
 }
 
 HDC CreateCompatibleDC(HDC) { return gdi::NewDC(std::make_unique<gdi::ImageDriver>(nullptr), true); }
