@@ -8,14 +8,17 @@ set -euo pipefail
 
 # The build draws the icon theme's sizes with rsvg-convert (librsvg2-bin),
 # which the benchmarks also compare pictool with, and takes Debian's
-# hardening flags from dpkg-buildflags (dpkg-dev).
+# hardening flags from dpkg-buildflags (dpkg-dev). The benchmark of the
+# viewer's first frame reads the screen through Xlib's damage reports and
+# shared memory (libx11-dev, libxext-dev, libxdamage-dev).
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev libgl-dev libfontconfig-dev libdeflate-dev fonts-liberation libblkid-dev
           libarchive-dev
-          libgtest-dev libbenchmark-dev dpkg-dev file librsvg2-bin)
+          libgtest-dev libbenchmark-dev dpkg-dev file librsvg2-bin libx11-dev libxext-dev libxdamage-dev)
 # With "bench" also what the catalogue benchmark makes its diskette images
-# with: Debian's own tools.
+# with: Debian's own tools; and the X server and the picture viewer that the
+# viewer's first frame is measured on and against (xvfb, feh).
 if [ "${1:-}" = "bench" ]; then
-  packages+=(mtools dosfstools zip)
+  packages+=(mtools dosfstools zip xvfb feh)
 fi
 if [ "${1:-}" = "test" ]; then
   # The install's checks (desktop entry, MIME type, manual pages, completion),
