@@ -154,6 +154,7 @@ HDC NewSurfaceDC(Window* w) {
   QImage pixels = Over(CurrentPixels(w));
   SettleSurface(w, pixels);
   w->backgroundShown = QRegion();
+  SurfaceOf(w);
   return CreateSurfaceDC(w->surface, w->pixelRatio);
 }
 
