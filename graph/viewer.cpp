@@ -103,8 +103,15 @@ LRESULT GRAPHDRAWDLGPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
       App.TargetWidth = static_cast<std::int16_t>(LOWORD(lParam));
       App.TargetHeight = static_cast<std::int16_t>(HIWORD(lParam));
       return 0;
-    case WM_PAINT:
+    case WM_PAINT: {
       BeginPaint(hwnd, &App.PaintRecord);
+      // The target is this window, whatever size came last: a window
+      // manager may size the main window after this one was shown, and the
+      // main window's WM_SIZE then leaves its own size in the target.
+      RECT client{};
+      GetClientRect(hwnd, &client);
+      App.TargetWidth = static_cast<std::int16_t>(client.right);
+      App.TargetHeight = static_cast<std::int16_t>(client.bottom);
       if (IsBitmapName(CurrentFile())) {
         DrawBitmapTiles(hwnd);
       } else {
@@ -112,6 +119,7 @@ LRESULT GRAPHDRAWDLGPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
       }
       EndPaint(hwnd, &App.PaintRecord);
       return 0;
+    }
     case WM_KEYDOWN:
     case WM_RBUTTONDOWN:
       App.ViewStopped = 1;

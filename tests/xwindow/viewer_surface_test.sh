@@ -4,15 +4,23 @@
 # GRAPH.PIC`, on Xvfb with Qt's xcb platform), it must show, pixel for
 # pixel, what pictool draws of the graph at the window's size; and again
 # after another window has covered it and gone, when the X server asks the
-# window to draw the uncovered part anew. No window manager: it would size
-# the main window after the viewer has come up, and the viewer's graph
-# then takes its scale from the main window's new size.
+# window to draw the uncovered part anew. With "openbox" as the third
+# argument it runs under that window manager, which sizes the main window
+# only after the viewer has come up: the graph still takes its scale from
+# the viewer's own size, and its font from the main window's.
 #
-# usage: viewer_surface_test.sh BIN_DIR DATA_DIR
+# usage: viewer_surface_test.sh BIN_DIR DATA_DIR [openbox]
 set -euo pipefail
 
-needed="xmessage import compare"
+manager_name=${3:-}
+needed="xmessage import compare ${manager_name:+$manager_name xprop}"
 . "$(dirname "$0")/common.sh"
+
+if [ -n "$manager_name" ]; then
+  "$manager_name" >"$work/$manager_name.log" 2>&1 &
+  manager=$!
+  for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done
+fi
 
 cp "$data/realpic/DISK1988_DIFFAFT.PIC" "$work/GRAPH.PIC"
 
@@ -40,8 +48,14 @@ QT_QPA_PLATFORM=xcb "$bin/korvelt" GRAPH.PIC >"$work/korvelt.log" 2>&1 &
 program=$!
 
 viewer=$(wait_window '^GRAPH.PIC$')
+# The main window's client area, whose width the graph's font is scaled by;
+# under a window manager it settles after the viewer has come up.
+main_window=$(wait_window 'Kb free memory')
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$main_window")"
+client="${WIDTH}x${HEIGHT}"
 eval "$(xdotool getwindowgeometry --shell "$viewer")"
-"$bin/pictool" render GRAPH.PIC "$work/expected.png" --size "${WIDTH}x${HEIGHT}" --client "${WIDTH}x${HEIGHT}"
+"$bin/pictool" render GRAPH.PIC "$work/expected.png" --size "${WIDTH}x${HEIGHT}" --client "$client"
 expect_graph shown
 
 # Another window over the graph, then gone: the part it covered is drawn
