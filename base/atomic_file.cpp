@@ -21,34 +21,44 @@ namespace {
 
 int Injected(AtomicStep step) { return AtomicFileFault != nullptr ? AtomicFileFault(step) : 0; }
 
+// Whether the system shows this process's descriptors in /proc/self/fd,
+// which a process's life does not change: asked once.
+bool HasDescriptorNames() {
+  static const bool present = ::access("/proc/self/fd", F_OK) == 0;
+  return present;
+}
+
+std::string DescriptorName(int descriptor) { return "/proc/self/fd/" + std::to_string(descriptor); }
+
 // The name by which a writer opens the new file: its descriptor's entry in
 // /proc/self/fd, or path where the system has no /proc.
 std::string WriterPathOf(int descriptor, const std::string& path) {
-  std::string proc = "/proc/self/fd/" + std::to_string(descriptor);
-  return ::access(proc.c_str(), F_OK) == 0 ? proc : path;
+  return HasDescriptorNames() ? DescriptorName(descriptor) : path;
 }
 
 // The folder part of a path ("." for a bare name) and its last component.
 void SplitPath(const std::string& path, std::string* folder, std::string* name) {
-  std::size_t slash = path.rfind('/');
+  const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) {
-    *folder = ".";
+    folder->assign(1, '.');
     *name = path;
   } else {
-    *folder = slash == 0 ? "/" : path.substr(0, slash);
+    folder->assign(path, 0, slash == 0 ? 1 : slash);
     *name = path.substr(slash + 1);
   }
 }
 
 // Six letters or digits that differ from call to call and from process to
-// process; O_EXCL makes sure the name is new.
+// process; O_EXCL makes sure the name is new. The process number is asked
+// once: a child forked later differs by the clock, and O_EXCL still holds.
 std::string UniqueSuffix() {
   static std::atomic<std::uint64_t> counter{0};
+  static const std::uint64_t process = static_cast<std::uint64_t>(getpid());
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  std::uint64_t seed =
-      static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 20) ^
-      (static_cast<std::uint64_t>(getpid()) << 40) ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
+  std::uint64_t seed = static_cast<std::uint64_t>(now.tv_nsec) ^
+                       (static_cast<std::uint64_t>(now.tv_sec) << 20) ^ (process << 40) ^
+                       (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
   // A round of splitmix64, so that neighbouring seeds give unlike names.
   seed = (seed ^ (seed >> 30)) * 0xBF58476D1CE4E5B9ull;
   seed = (seed ^ (seed >> 27)) * 0x94D049BB133111EBull;
@@ -60,6 +70,14 @@ std::string UniqueSuffix() {
     seed /= 36;
   }
   return suffix;
+}
+
+// The hidden name of a new file beside the target: neither the directory
+// search nor the user's listing shows the file while it is written. Long
+// names are shortened to leave room for the rest within the system's limit
+// on a name.
+std::string HiddenNameBeside(const std::string& folder, const std::string& name) {
+  return (folder == "/" ? "/" : folder + "/") + "." + name.substr(0, 200) + "." + UniqueSuffix() + ".tmp";
 }
 
 // Whether a regular file (by device and inode) is open in this process:
@@ -162,12 +180,8 @@ bool AtomicFile::Open(const char* path, AtomicNaming naming) {
   }
 
   if (int error = Injected(AtomicStep::Create)) return Fail(AtomicStep::Create, error);
-  // A hidden name, so that neither the directory search nor the user's
-  // listing shows the file while it is written. Long names are shortened to
-  // leave room for the rest within the system's limit on a name.
-  const std::string stem = "." + name.substr(0, 200) + ".";
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string candidate = (folder == "/" ? "/" : folder + "/") + stem + UniqueSuffix() + ".tmp";
+    std::string candidate = HiddenNameBeside(folder, name);
     // Open for reading too, so that a caller can check what a writer by
     // name has put there before committing it. The name is known to the
     // signal handler before this call returns (base/temporary_files.h).
@@ -193,6 +207,38 @@ bool AtomicFile::Open(const char* path, AtomicNaming naming) {
 
   writerPath_ = WriterPathOf(descriptor_, temporary_);
   return true;
+}
+
+bool AtomicFile::OpenNew(const char* path) {
+  Abort();
+  error_ = 0;
+  failedStep_ = AtomicStep::None;
+  direct_ = false;
+  replaces_ = false;
+  path_ = path != nullptr ? path : "";
+  std::string folder, name;
+  SplitPath(path_, &folder, &name);
+  if (name.empty() || name == "." || name == "..") return Fail(AtomicStep::Create, EISDIR);
+  if (int error = Injected(AtomicStep::Create)) return Fail(AtomicStep::Create, error);
+  // A folder whose file system refused to make a file without a name will
+  // refuse the next one too: each thread asks it once.
+  thread_local std::string refusing;
+  if (HasDescriptorNames() && folder != refusing) {
+    int error = Injected(AtomicStep::Unnamed);
+    const int fd = error != 0 ? -1 : ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      descriptor_ = fd;
+      unnamed_ = true;
+      writerPath_ = DescriptorName(fd);
+      return true;
+    }
+    if (error == 0) error = errno;
+    // Without support the kernel says EISDIR (O_TMPFILE holds O_DIRECTORY),
+    // the file system EOPNOTSUPP; any other failure (a folder that may not
+    // be written, no room) Open meets again and reports as it always has.
+    if (error == EOPNOTSUPP || error == EISDIR || error == EINVAL) refusing = folder;
+  }
+  return Open(path, AtomicNaming::Program);
 }
 
 bool AtomicFile::OpenInPlace(const char* path) {
@@ -345,6 +391,7 @@ bool AtomicFile::Commit() {
   };
   if (failedStep_ != AtomicStep::None) return abandon(AtomicStep::None, 0);
   if (inPlace_) return CommitInPlace() || abandon(AtomicStep::None, 0);
+  if (unnamed_) return CommitUnnamed() || abandon(AtomicStep::None, 0);
 
   if (replaces_) {
     if (int error = Injected(AtomicStep::Sync)) return abandon(AtomicStep::Sync, error);
@@ -385,6 +432,75 @@ bool AtomicFile::CommitInPlace() {
   inPlace_ = false;
   created_ = false;
   writerPath_.clear();
+  return true;
+}
+
+// The name is given through a second descriptor of the file, so that the
+// close of the first, where a file system reports a write that it refused
+// late, is checked before the file has a name at all.
+bool AtomicFile::CommitUnnamed() {
+  const int kept = ::fcntl(descriptor_, F_DUPFD_CLOEXEC, 0);
+  if (kept < 0) return Fail(AtomicStep::Close, errno);
+  int closeError = Injected(AtomicStep::Close);
+  if (::close(descriptor_) != 0 && closeError == 0) closeError = errno;
+  descriptor_ = kept;
+  if (closeError != 0) return Fail(AtomicStep::Close, closeError);
+  if (int error = Injected(AtomicStep::Rename)) return Fail(AtomicStep::Rename, error);
+  const std::string self = DescriptorName(kept);
+  bool named = false;
+  for (int attempt = 0; attempt < 100 && !named; ++attempt) {
+    // The link makes the name only where none stands: a link planted there
+    // since is never followed, nor anything else written over.
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      named = true;
+      break;
+    }
+    if (errno != EEXIST) return Fail(AtomicStep::Rename, errno);
+    struct stat standing {};
+    if (::lstat(path_.c_str(), &standing) == 0) {
+      if (!ReplaceStanding(self, standing)) return false;
+      named = true;
+    } else if (errno != ENOENT) {  // gone again: the link is tried anew
+      return Fail(AtomicStep::Rename, errno);
+    }
+  }
+  if (!named) return Fail(AtomicStep::Rename, EEXIST);
+  ::close(descriptor_);  // the file's writes were checked by the first close
+  descriptor_ = -1;
+  unnamed_ = false;
+  writerPath_.clear();
+  return true;
+}
+
+// What came under the target's name since OpenNew, as Open would have found
+// it there: a folder and a file that the user may not write are refused,
+// anything else is replaced as Open and Commit replace it.
+bool AtomicFile::ReplaceStanding(const std::string& self, const struct stat& standing) {
+  if (S_ISDIR(standing.st_mode)) return Fail(AtomicStep::Create, EISDIR);
+  if (S_ISREG(standing.st_mode)) {
+    if (!MayReplace(path_, standing)) return Fail(AtomicStep::Create, EACCES);
+    if (::fchmod(descriptor_, standing.st_mode & 0777) != 0) return Fail(AtomicStep::Create, errno);
+  }
+  if (int error = Injected(AtomicStep::Sync)) return Fail(AtomicStep::Sync, error);
+  if (::fdatasync(descriptor_) != 0) return Fail(AtomicStep::Sync, errno);
+  std::string folder, name;
+  SplitPath(path_, &folder, &name);
+  for (int attempt = 0; attempt < 100 && temporary_.empty(); ++attempt) {
+    const std::string candidate = HiddenNameBeside(folder, name);
+    TemporaryCreation creation;
+    if (!creation.MayCreate()) return Fail(AtomicStep::Create, EINTR);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      registration_ = RegisterTemporary(candidate.c_str(), TemporaryKind::File);
+      temporary_ = candidate;
+    } else if (errno != EEXIST) {
+      return Fail(AtomicStep::Rename, errno);
+    }
+  }
+  if (temporary_.empty()) return Fail(AtomicStep::Rename, EEXIST);
+  if (::rename(temporary_.c_str(), path_.c_str()) != 0) return Fail(AtomicStep::Rename, errno);
+  ForgetTemporary(registration_);
+  registration_ = -1;
+  temporary_.clear();
   return true;
 }
 
@@ -433,10 +549,12 @@ void AtomicFile::RemoveTemporary() {
     stream_ = nullptr;
   }
   if (inPlace_) DropInPlace();
+  // A file without a name goes with its descriptor.
   if (descriptor_ >= 0) {
     ::close(descriptor_);
     descriptor_ = -1;
   }
+  unnamed_ = false;
   if (!temporary_.empty()) {
     ::unlink(temporary_.c_str());
     ForgetTemporary(registration_);

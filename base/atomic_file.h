@@ -53,6 +53,22 @@
 // only, through an option of its own; every other output is replaced
 // whole.
 //
+// A name that the program made up itself and under which nothing stood a
+// moment ago (a picture of render --out-dir, whose folder it read once) may
+// be begun with OpenNew instead: the new file is made without a name in the
+// target's folder (O_TMPFILE) and given the target's name as it is
+// committed, by a link that fails where any entry has come under the name
+// since. Making a file so takes no lock of the folder, whose other writers
+// wait only for the one link, and nothing of it is left behind by a failure,
+// a signal or even a process killed outright: a file without a name goes
+// with its last descriptor. Where the folder's file system makes no such
+// files, or /proc is not there to link it by, OpenNew is Open. What came
+// under the name meanwhile is dealt with at the commit as Open would have
+// dealt with it: a folder, or a file that the user may not write, is
+// refused and stays; anything else (a file, a link) is replaced through a
+// hidden name beside it, a regular file's permissions kept and the new
+// bytes synced first.
+//
 // Writers that open a file by its name (Qt's image, SVG and PDF writers) are
 // given WriterPath() and the caller commits when they are done; one that
 // fails is abandoned with Abort(). An AtomicFile that is destroyed without a
@@ -68,8 +84,12 @@
 #include <cstdio>
 #include <string>
 
-// The steps of writing a file, as FailedStep names the one that failed.
-enum class AtomicStep { None, Create, Write, Sync, Close, Rename };
+// The steps of writing a file, as FailedStep names the one that failed; a
+// file of OpenNew is given its name at the Rename step. Unnamed is the
+// making of a file without a name, whose failure only sends OpenNew the way
+// of Open: no file fails at it, and the hook below refuses it to stand for
+// a file system that makes no such files.
+enum class AtomicStep { None, Create, Write, Sync, Close, Rename, Unnamed };
 
 // Who chose the name: the program (PIC.PRN in the working folder, the names
 // of a batch's outputs), or the user on a command line.
@@ -87,6 +107,10 @@ class AtomicFile {
   // the new file cannot be made in its folder, or a device or pipe under
   // the name cannot be opened (ENXIO: nobody reads the pipe).
   bool Open(const char* path, AtomicNaming naming = AtomicNaming::Program);
+  // Begins a file that is to be the new file path, a name of the program's
+  // under which the caller has just found nothing (see above). False, with
+  // errno set, as Open.
+  bool OpenNew(const char* path);
   // Begins writing into path itself (see above). False, with errno set, for
   // a folder (EISDIR), a file that the user may not write (EACCES), a
   // symbolic link (ELOOP: never written through), or a file that cannot be
@@ -136,6 +160,8 @@ class AtomicFile {
   void RemoveTemporary();
   void DropInPlace();
   bool CommitInPlace();
+  bool CommitUnnamed();
+  bool ReplaceStanding(const std::string& self, const struct stat& standing);
 
   std::string path_;       // the target, as given
   std::string temporary_;  // the new file beside it
@@ -147,6 +173,7 @@ class AtomicFile {
   bool direct_ = false;    // written into a device or pipe, not replaced
   bool inPlace_ = false;   // written into the target itself (OpenInPlace)
   bool created_ = false;   // ... which did not exist before
+  bool unnamed_ = false;   // made without a name (OpenNew), linked at the commit
   bool streamed_ = false;  // the file's own writes (not a writer by name)
   off_t written_ = 0;      // what those wrote
   dev_t placeDevice_ = 0;  // the file written into

@@ -10,6 +10,7 @@
 // is aliased, as the GDI's is.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "platform/windef.h"
@@ -162,6 +163,10 @@ int Escape(HDC hdc, int escape, int count, LPCSTR input, void* output);
 // An image of width x height pixels, white. SaveImageDC writes it as PNG.
 HDC CreateImageDC(int width, int height);
 BOOL SaveImageDC(HDC hdc, LPCSTR pngPath);
+// The same PNG file written into an open stream and flushed, no file opened
+// by name: a file that is being written whole (base/atomic_file.h) takes it
+// through its own checked writes. FALSE, with errno set, when a write failed.
+BOOL SaveImageDCToStream(HDC hdc, std::FILE* stream);
 // The colour of one pixel of an image device context, or 0xFFFFFFFF.
 COLORREF GetImagePixel(HDC hdc, int x, int y);
 

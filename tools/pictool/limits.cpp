@@ -61,7 +61,25 @@ std::size_t PictoolMemoryRoom() {
   return room;
 }
 
+namespace {
+
+// Whether the process has a limit on its memory at all. pictool never sets
+// one itself, so what it started with holds to its end: asked once, and a
+// batch without a limit passes the gate without its lock.
+bool MemoryLimited() {
+  static const bool limited = [] {
+    struct rlimit space {};
+    struct rlimit data {};
+    return (::getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY) ||
+           (::getrlimit(RLIMIT_DATA, &data) == 0 && data.rlim_cur != RLIM_INFINITY);
+  }();
+  return limited;
+}
+
+}  // namespace
+
 bool PictoolMemoryGate::Enter(std::size_t need) {
+  if (!MemoryLimited()) return true;
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     const std::size_t room = PictoolMemoryRoom();
@@ -76,6 +94,7 @@ bool PictoolMemoryGate::Enter(std::size_t need) {
 }
 
 void PictoolMemoryGate::Leave(std::size_t need) {
+  if (!MemoryLimited()) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     held_ -= need;

@@ -150,6 +150,12 @@ bool OpenPictoolOutput(AtomicFile* file, const std::string& path, AtomicNaming n
   return false;
 }
 
+bool OpenPictoolNewOutput(AtomicFile* file, const std::string& path) {
+  if (file->OpenNew(path.c_str())) return true;
+  PictoolMessage("pictool: %s: cannot be written: %s\n", path.c_str(), std::strerror(file->Error()));
+  return false;
+}
+
 bool CommitPictoolOutput(AtomicFile* file, const std::string& path, PictoolPicture kind) {
   if (!EndsAsItsKindEnds(*file, kind)) {
     ReportCutShort(file, path);

@@ -59,6 +59,9 @@ class AtomicFile;
 enum class AtomicNaming;
 // With inPlace, OUT is written into itself (AtomicFile::OpenInPlace).
 bool OpenPictoolOutput(AtomicFile* file, const std::string& path, AtomicNaming naming, bool inPlace = false);
+// The same for a name of render --out-dir under which its folder held
+// nothing (AtomicFile::OpenNew).
+bool OpenPictoolNewOutput(AtomicFile* file, const std::string& path);
 void ReportCutShort(AtomicFile* file, const std::string& path);
 bool CommitPictoolOutput(AtomicFile* file, const std::string& path, PictoolPicture kind);
 bool IsPictoolInput(const std::string& output, const std::vector<std::string>& inputs);

@@ -33,6 +33,7 @@
 #include "base/atomic_file.h"
 #include "graph/graph_target.h"
 #include "pic/pic_format.h"
+#include "tools/pictool/batch_files.h"
 #include "tools/pictool/images.h"
 #include "tools/pictool/pictool.h"
 
@@ -209,14 +210,26 @@ class GatePass {
   bool entered_;
 };
 
-int DrawPicture(const std::string& in, const std::string& out, PictoolPicture kind, AtomicNaming naming,
-                const PictoolOptions& options, const std::function<bool(const std::string&)>& isInput) {
-  if (!CheckPicFile(in) || isInput(out)) return PICTOOL_FAILED;
+// Where a picture goes: OUT as the user named it, or a name that render
+// --out-dir made in its folder, absent when nothing stood under it as the
+// batch read the folder (base/atomic_file.h, OpenNew).
+struct PictureOutput {
+  AtomicNaming naming = AtomicNaming::User;
+  bool absent = false;
+};
+
+// admit checks the graph in and refuses an out that is one of the inputs,
+// each with its message.
+int DrawPicture(const std::string& in, const std::string& out, PictoolPicture kind, PictureOutput place,
+                const PictoolOptions& options, const std::function<bool()>& admit) {
+  if (!admit()) return PICTOOL_FAILED;
   // The picture is drawn into a new file that replaces OUT only when it is
   // whole: nothing of OUT changes when the drawing or the writing fails.
   // A thumbnailer's caller has it written into OUT itself.
   AtomicFile output;
-  if (!OpenPictoolOutput(&output, out, naming, options.inPlace)) return PICTOOL_FAILED;
+  const bool opened = place.absent ? OpenPictoolNewOutput(&output, out)
+                                   : OpenPictoolOutput(&output, out, place.naming, options.inPlace);
+  if (!opened) return PICTOOL_FAILED;
   if (!StartPictoolGui()) {
     PictoolMessage("pictool: %s: cannot be drawn: %s\n", in.c_str(), std::strerror(errno));
     return PICTOOL_FAILED;
@@ -239,8 +252,11 @@ int DrawPicture(const std::string& in, const std::string& out, PictoolPicture ki
   bool saved = true;
   int saveError = 0;
   if (kind == PictoolPicture::Png) {
+    // Through the new file's own descriptor: opening it again by name to
+    // empty it would have the file system start writing it to the disk as
+    // that second descriptor closes (ext4 does, for a file emptied so).
     errno = 0;
-    saved = SaveImageDC(hdc.Get(), output.WriterPath()) != 0;
+    saved = SaveImageDCToStream(hdc.Get(), output.Stream()) != 0;
     saveError = errno;
   }
   // An SVG or PDF file is complete when its device context goes, and says
@@ -265,14 +281,13 @@ int DrawPicture(const std::string& in, const std::string& out, PictoolPicture ki
 }
 
 // The graph in into the picture out: what render does, and what render
-// --out-dir does for each of its files, on whichever thread. isInput refuses
-// an out that is one of the command's inputs, with its message. Memory that
+// --out-dir does for each of its files, on whichever thread. Memory that
 // runs out on the way fails this picture alone: its new file is removed as
 // the exception leaves the drawing.
-int RenderPicture(const std::string& in, const std::string& out, PictoolPicture kind, AtomicNaming naming,
-                  const PictoolOptions& options, const std::function<bool(const std::string&)>& isInput) {
+int RenderPicture(const std::string& in, const std::string& out, PictoolPicture kind, PictureOutput place,
+                  const PictoolOptions& options, const std::function<bool()>& admit) {
   try {
-    return DrawPicture(in, out, kind, naming, options, isInput);
+    return DrawPicture(in, out, kind, place, options, admit);
   } catch (const std::bad_alloc&) {
     PictoolMessage("pictool: %s: cannot be drawn: %s\n", in.c_str(), std::strerror(ENOMEM));
     return PICTOOL_FAILED;
@@ -294,15 +309,18 @@ const char* EndingOf(PictoolPicture kind) {
 // DIR/NAME.png for FILE, NAME being FILE's own name without its folder and
 // without its last ending; for a file inside an image, DIR/IMAGE/PATH.png,
 // IMAGE the image's own name and PATH the file's path inside it without its
-// last ending.
-std::string BatchOutput(const std::string& dir, const std::string& file, PictoolPicture kind) {
+// last ending. host gets the file that FILE lies in: the image, or FILE.
+std::string BatchOutput(const std::string& dir, const std::string& file, PictoolPicture kind,
+                        std::string* host) {
   std::string path = dir;
   if (path.back() != '/') path += '/';
   std::string image, name;
   if (SplitImageMember(file, &image, &name)) {
     path += image.substr(image.find_last_of('/') + 1) + "/";
+    *host = image;
   } else {
     name = file.substr(file.find_last_of('/') + 1);
+    *host = file;
   }
   const std::size_t dot = name.find_last_of('.');
   const std::size_t slash = name.find_last_of('/');
@@ -312,12 +330,14 @@ std::string BatchOutput(const std::string& dir, const std::string& file, Pictool
 
 // The folders between DIR and the picture of a file inside an image, made
 // where they are missing; an existing one must be a folder, not a link.
-bool MakeImageFolders(const std::string& dir, const std::string& out) {
+// made holds those that this batch has made or found already.
+bool MakeImageFolders(const std::string& dir, const std::string& out, std::set<std::string>* made) {
   std::string base = dir;
   while (base.size() > 1 && base.back() == '/') base.pop_back();
   for (std::size_t slash = out.find('/', base.size() + 1); slash != std::string::npos;
        slash = out.find('/', slash + 1)) {
     const std::string folder = out.substr(0, slash);
+    if (!made->insert(folder).second) continue;
     if (::mkdir(folder.c_str(), 0777) == 0) continue;
     struct stat info {};
     if (errno != EEXIST || ::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
@@ -375,10 +395,10 @@ int RenderBatch(const std::vector<std::string>& files, const PictoolOptions& opt
   if (files.empty()) return PictoolUsage("render --out-dir takes DIR and one FILE or more");
   PictoolPicture kind = PictoolPicture::Png;
   if (!options.format.empty()) KindOfPicture("", options.format, &kind);
-  std::vector<std::string> outputs;
+  std::vector<std::string> outputs, hosts(files.size());
   std::map<std::string, std::size_t> writers;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    outputs.push_back(BatchOutput(options.outDir, files[i], kind));
+    outputs.push_back(BatchOutput(options.outDir, files[i], kind, &hosts[i]));
     auto [found, added] = writers.try_emplace(outputs.back(), i);
     if (!added) {
       return PictoolUsage(files[found->second] + " and " + files[i] + " would both be drawn into " +
@@ -396,19 +416,27 @@ int RenderBatch(const std::vector<std::string>& files, const PictoolOptions& opt
     PictoolMessage("pictool: %s: cannot be written: %s\n", options.outDir.c_str(), std::strerror(error));
     return PICTOOL_FAILED;
   }
-  // An output that is one of the inputs is refused, as render refuses it.
-  std::set<std::pair<dev_t, ino_t>> inputs;
-  for (const std::string& file : files) {
-    struct stat info {};
-    if (::stat(HostFileOfInput(file).c_str(), &info) == 0) inputs.insert({info.st_dev, info.st_ino});
-  }
   // The pictures of an image's files go into folders of their own.
   std::vector<bool> placeable(files.size(), true);
   bool unplaced = false;
+  std::set<std::string> madeFolders;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    if (HostFileOfInput(files[i]) != files[i] && !MakeImageFolders(options.outDir, outputs[i])) {
+    if (hosts[i] != files[i] && !MakeImageFolders(options.outDir, outputs[i], &madeFolders)) {
       placeable[i] = false;
       unplaced = true;
+    }
+  }
+  // Which names stand in the folders already, each folder read once, here:
+  // the threads then neither look a name up nor wait for the folder's lock
+  // but to give a new picture its name.
+  const std::vector<bool> standing = StandingOutputs(outputs);
+  // An output that is one of the inputs is refused, as render refuses it.
+  // Only a name that stands can be one of them: every input exists.
+  std::set<std::pair<dev_t, ino_t>> inputs;
+  if (std::find(standing.begin(), standing.end(), true) != standing.end()) {
+    for (const std::string& host : hosts) {
+      struct stat info {};
+      if (::stat(host.c_str(), &info) == 0) inputs.insert({info.st_dev, info.st_ino});
     }
   }
   auto isInput = [&inputs](const std::string& out) {
@@ -443,9 +471,11 @@ int RenderBatch(const std::vector<std::string>& files, const PictoolOptions& opt
         App = start;
         Drawing = DrawingState{};
         // The names in DIR are made here: a link planted under one is
-        // replaced, never followed.
-        if (!placeable[i] ||
-            RenderPicture(files[i], outputs[i], kind, AtomicNaming::Program, options, isInput) != PICTOOL_OK)
+        // replaced, never followed. Each graph is opened once.
+        HeldGraph graph;
+        const PictureOutput place{AtomicNaming::Program, !standing[i]};
+        auto admit = [&] { return graph.Hold(files[i]) && !(standing[i] && isInput(outputs[i])); };
+        if (!placeable[i] || RenderPicture(files[i], outputs[i], kind, place, options, admit) != PICTOOL_OK)
           failed = true;
       } catch (const std::bad_alloc&) {
         PictoolMessage("pictool: %s: cannot be drawn: %s\n", files[i].c_str(), std::strerror(ENOMEM));
@@ -455,6 +485,10 @@ int RenderBatch(const std::vector<std::string>& files, const PictoolOptions& opt
       if (++done == files.size()) doneChanged.notify_one();
     }
   };
+  // The renderer's open of a graph takes the descriptor that its check
+  // opened.
+  const PicOpenFunction pictoolOpen = PicOpenFile;
+  PicOpenFile = HeldGraphOpen;
   std::vector<std::thread> threads;
   for (std::size_t i = 0, wanted = BatchThreads(options, files.size(),
                                                 PictureNeed(kind, options.viewWidth, options.viewHeight));
@@ -478,6 +512,7 @@ int RenderBatch(const std::vector<std::string>& files, const PictoolOptions& opt
   }
   lock.unlock();
   for (std::thread& thread : threads) thread.join();
+  PicOpenFile = pictoolOpen;
   if (progress) PictoolProgress("");
   return failed ? PICTOOL_FAILED : PICTOOL_OK;
 }
@@ -502,8 +537,8 @@ int PictoolRender(const std::vector<std::string>& args, const PictoolOptions& op
   if (!KindOfPicture(out, options.format, &kind)) {
     return PictoolUsage("render: OUT must end in .png, .svg or .pdf, or --format name the kind");
   }
-  return RenderPicture(in, out, kind, AtomicNaming::User, options,
-                       [&in](const std::string& output) { return IsPictoolInput(output, {in}); });
+  return RenderPicture(in, out, kind, PictureOutput{}, options,
+                       [&in, &out] { return CheckPicFile(in) && !IsPictoolInput(out, {in}); });
 }
 
 int PictoolTrace(const std::vector<std::string>& args, const PictoolOptions& options) {

@@ -3,6 +3,7 @@
 // and the writing of an image device context as PNG.
 #include <sys/mman.h>
 
+#include <QBuffer>
 #include <QPainter>
 #include <algorithm>
 #include <cstdint>
@@ -373,4 +374,23 @@ BOOL SaveImageDC(HDC hdc, LPCSTR pngPath) {
   written = std::fflush(file) == 0 && written;
   written = std::fclose(file) == 0 && written;
   return written ? TRUE : FALSE;
+}
+
+BOOL SaveImageDCToStream(HDC hdc, std::FILE* stream) {
+  QImage* image = ImageOfDC(hdc);
+  if (image == nullptr || stream == nullptr) return FALSE;
+  auto* own = dynamic_cast<gdi::OwnImageDriver*>(gdi::FindDC(hdc)->driver.get());
+  std::string png;
+  if (gdi::EncodePalettePng(*image, &png, own == nullptr ? nullptr : own->DrawnRecord())) {
+    if (own != nullptr) own->DrawnRecorded();
+  } else {
+    // More colours than a palette holds: Qt's writer makes the file, in
+    // memory first, as it would write it by name.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !image->save(&buffer, "PNG")) return FALSE;
+    png.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  }
+  const bool written = std::fwrite(png.data(), 1, png.size(), stream) == png.size();
+  return std::fflush(stream) == 0 && written && !std::ferror(stream) ? TRUE : FALSE;
 }

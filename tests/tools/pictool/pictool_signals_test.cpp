@@ -65,6 +65,11 @@ const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 bool IsTemporary(const std::string& name) { return !name.empty() && name[0] == '.'; }
 
+// Any entry: a picture being written under a hidden name, or one finished
+// (a new picture has no name at all while it is written, where the file
+// system makes such files).
+bool IsAnyFile(const std::string&) { return true; }
+
 // A batch on several threads, each busy with a large picture: the signal
 // comes while new files are being written.
 TEST_F(PictoolSignalsTest, AnInterruptedBatchLeavesOnlyWholePictures) {
@@ -76,7 +81,7 @@ TEST_F(PictoolSignalsTest, AnInterruptedBatchLeavesOnlyWholePictures) {
                                        "-j",     "4"};
     arguments.insert(arguments.end(), files_.begin(), files_.end());
     pid_t pid = pictoolchild::Start(directory_, logs_, arguments);
-    ASSERT_TRUE(WaitFor(pid, pictures, IsTemporary)) << "the batch ended before it wrote anything";
+    ASSERT_TRUE(WaitFor(pid, pictures, IsAnyFile)) << "the batch ended before it wrote anything";
     ASSERT_EQ(kill(pid, number), 0);
     pictoolchild::Outcome run = pictoolchild::Wait(pid, logs_);
     EXPECT_EQ(run.signal, number) << "exit code " << run.exitCode << ": " << run.err;
