@@ -6,7 +6,14 @@
 // new, empty folder; ratio is the median of the pairwise ratios, -j 1's time
 // over that of all cores, so that it reads as the speed-up. The iteration's
 // time is the batch on all cores.
+//
+// On a machine shared with other work the batch gets fewer cores than it
+// has threads: the CPU time of each side (user and system, *_cpu_ms) and
+// all_cores_used, the batch's CPU time over its time, say how many it got,
+// and cpu_growth, how much more CPU time the same pictures took on all
+// cores than on one (threads waiting on each other spin or share caches).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +27,21 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kPictool = KORVELT_BIN_DIR "/pictool";
+
+// The seconds from start to exit of a run, as bench::RunSeconds gives them,
+// and the CPU seconds that the run's processes took meanwhile.
+double RunCounted(const std::vector<std::string>& arguments, std::vector<double>* cpu) {
+  auto used = [] {
+    struct rusage usage {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  };
+  const double before = used();
+  const double seconds = bench::RunSeconds(arguments);
+  cpu->push_back(used() - before);
+  return seconds;
+}
 
 // The real graphs, copies times over, into folder; their names.
 std::vector<std::string> RealGraphs(const fs::path& folder, int copies) {
@@ -66,17 +88,26 @@ void BM_BatchOnAllCoresAgainstOne(benchmark::State& state) {
   };
   state.counters["files"] = static_cast<double>(graphs.size());
   state.counters["cores"] = bench::Cores();
-  bench::Interleave(
+  std::vector<double> allCpu, oneCpu, allTimes;
+  const bool ran = bench::Interleave(
       state, "all_cores",
       [&] {
         fresh();
-        return bench::RunSeconds(allCores);
+        allTimes.push_back(RunCounted(allCores, &allCpu));
+        return allTimes.back();
       },
       "one_core",
       [&] {
         fresh();
-        return bench::RunSeconds(oneCore);
+        return RunCounted(oneCore, &oneCpu);
       });
+  if (!ran) return;
+  std::vector<double> used;
+  for (std::size_t i = 0; i < allCpu.size(); ++i) used.push_back(allCpu[i] / allTimes[i]);
+  state.counters["all_cores_cpu_ms"] = 1000 * bench::Median(allCpu);
+  state.counters["one_core_cpu_ms"] = 1000 * bench::Median(oneCpu);
+  state.counters["all_cores_used"] = bench::Median(used);
+  state.counters["cpu_growth"] = bench::Median(allCpu) / bench::Median(oneCpu);
 }
 BENCHMARK(BM_BatchOnAllCoresAgainstOne)
     ->ArgName("fit")

@@ -330,21 +330,23 @@ std::string BatchOutput(const std::string& dir, const std::string& file, Pictool
 
 // The folders between DIR and the picture of a file inside an image, made
 // where they are missing; an existing one must be a folder, not a link.
-// made holds those that this batch has made or found already.
+// made holds those that this batch has made or found already; one that
+// failed is tried, and told, again for each picture meant for it.
 bool MakeImageFolders(const std::string& dir, const std::string& out, std::set<std::string>* made) {
   std::string base = dir;
   while (base.size() > 1 && base.back() == '/') base.pop_back();
   for (std::size_t slash = out.find('/', base.size() + 1); slash != std::string::npos;
        slash = out.find('/', slash + 1)) {
     const std::string folder = out.substr(0, slash);
-    if (!made->insert(folder).second) continue;
-    if (::mkdir(folder.c_str(), 0777) == 0) continue;
+    if (made->count(folder) != 0) continue;
     struct stat info {};
-    if (errno != EEXIST || ::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    if (::mkdir(folder.c_str(), 0777) != 0 &&
+        (errno != EEXIST || ::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))) {
       const int error = errno == EEXIST ? ENOTDIR : errno;
       PictoolMessage("pictool: %s: cannot be written: %s\n", folder.c_str(), std::strerror(error));
       return false;
     }
+    made->insert(folder);
   }
   return true;
 }
