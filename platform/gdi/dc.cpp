@@ -19,9 +19,15 @@ namespace gdi {
 
 namespace {
 
-// The device contexts that this thread made and that live (gdi_internal.h).
-std::unordered_set<DeviceContext*>& LiveDCs() {
-  thread_local std::unordered_set<DeviceContext*> dcs;
+// The device contexts that this thread made and that live (gdi_internal.h),
+// and the last one found, which every call of a drawing asks for again.
+struct ThreadDCs {
+  std::unordered_set<DeviceContext*> live;
+  DeviceContext* last = nullptr;
+};
+
+ThreadDCs& LiveDCs() {
+  thread_local ThreadDCs dcs;
   return dcs;
 }
 
@@ -41,7 +47,14 @@ void ReleaseState(const DcState& state) {
 
 }  // namespace
 
-DeviceContext* FindDC(HDC hdc) { return hdc != nullptr && LiveDCs().count(hdc) != 0 ? hdc : nullptr; }
+DeviceContext* FindDC(HDC hdc) {
+  if (hdc == nullptr) return nullptr;
+  ThreadDCs& dcs = LiveDCs();
+  if (hdc == dcs.last) return hdc;
+  if (dcs.live.count(hdc) == 0) return nullptr;
+  dcs.last = hdc;
+  return hdc;
+}
 
 namespace {
 
@@ -74,7 +87,7 @@ HDC NewDC(std::unique_ptr<Driver> driver, bool memory) {
     dc->driver->SelectBitmap(&dc->state.bitmap->image);
   }
   HoldState(dc->state);
-  LiveDCs().insert(dc);
+  LiveDCs().live.insert(dc);
   return dc;
 }
 
@@ -89,7 +102,9 @@ BOOL DeleteDC(HDC hdc) {
   DeviceContext* dc = FindDC(hdc);
   if (dc == nullptr) return FALSE;
   const bool finished = dc->driver->Finish();
-  gdi::LiveDCs().erase(dc);
+  gdi::ThreadDCs& dcs = gdi::LiveDCs();
+  dcs.live.erase(dc);
+  if (dcs.last == dc) dcs.last = nullptr;
   dc->driver.reset();
   gdi::ReleaseState(dc->state);
   delete dc;

@@ -105,6 +105,9 @@ struct GdiObject {
   enum class Kind { Pen, Brush, Font, Bitmap };
   Kind kind = Kind::Pen;
   bool stock = false;
+  // Made and not deleted: an object deleted is kept for the next one that
+  // its thread makes (objects.cpp).
+  bool live = false;
   // Device contexts that hold the object; an
   // object deleted while held goes when the last of them lets it go. Not
   // counted for stock objects, which never go.

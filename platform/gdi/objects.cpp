@@ -1,10 +1,13 @@
 // GDI objects: pens, brushes, fonts and bitmaps as handles, the stock
 // objects of a fresh Windows, and selecting and deleting them.
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/gdi/gdi_internal.h"
 
@@ -12,9 +15,30 @@ namespace gdi {
 
 namespace {
 
-// The objects that this thread made and that live (gdi_internal.h).
-std::unordered_set<GdiObject*>& LiveObjects() {
-  thread_local std::unordered_set<GdiObject*> objects;
+// The objects of this thread (gdi_internal.h). A graph makes, selects and
+// deletes a pen (and a brush) for every line and polygon it draws, so an
+// object deleted is kept for the next one made rather than given back to
+// the allocator, and stays among the thread's known objects, marked as no
+// longer live: making and deleting an object then costs neither an
+// allocation nor a change to the set, and an object that the thread knows
+// may be read, live or not, as long as the thread lasts. The last object
+// found is kept apart, since a graph's calls ask for the same object again
+// and again.
+struct ThreadObjects {
+  // The most deleted objects kept for reuse; those beyond go back to the
+  // allocator.
+  static constexpr std::size_t kKept = 1024;
+  std::unordered_set<GdiObject*> known;
+  std::vector<GdiObject*> free;
+  GdiObject* last = nullptr;
+
+  ~ThreadObjects() {
+    for (GdiObject* object : free) delete object;
+  }
+};
+
+ThreadObjects& Mine() {
+  thread_local ThreadObjects objects;
   return objects;
 }
 
@@ -30,17 +54,27 @@ LOGFONT MakeLogFont(int height, int weight, const char* face, BYTE pitchAndFamil
 // The stock objects of a fresh Windows: brushes, pens, fonts, and the 1 x 1
 // bitmap that a new memory device context holds. Every thread has them;
 // made once, they never change.
+// They lie in one array, so that whether a handle is one of them is a
+// comparison of addresses.
 struct StockObjects {
+  static constexpr int kCount = 16;
   std::map<int, GdiObject*> byIndex;
-  std::unordered_set<GdiObject*> all;
+  std::array<GdiObject, kCount> objects;
+  std::size_t made = 0;
   GdiObject* defaultBitmap = nullptr;
 
   GdiObject* NewStock(GdiObject::Kind kind) {
-    auto* object = new GdiObject;
+    GdiObject* object = &objects.at(made++);
     object->kind = kind;
     object->stock = true;
-    all.insert(object);
+    object->live = true;
     return object;
+  }
+
+  bool Holds(const GdiObject* object) const {
+    const auto at = reinterpret_cast<std::uintptr_t>(object),
+               first = reinterpret_cast<std::uintptr_t>(objects.data());
+    return at >= first && at < first + made * sizeof(GdiObject) && (at - first) % sizeof(GdiObject) == 0;
   }
 
   StockObjects() {
@@ -91,18 +125,50 @@ StockObjects& Stock() {
 }  // namespace
 
 bool IsLive(HGDIOBJ object) {
-  return object != nullptr && (LiveObjects().count(object) != 0 || Stock().all.count(object) != 0);
+  if (object == nullptr) return false;
+  if (Stock().Holds(object)) return true;
+  ThreadObjects& mine = Mine();
+  if (object != mine.last) {
+    if (mine.known.count(object) == 0) return false;
+    mine.last = object;
+  }
+  return object->live;
 }
 
 GdiObject* NewObject(GdiObject::Kind kind) {
-  auto* object = new GdiObject;
+  ThreadObjects& mine = Mine();
+  GdiObject* object;
+  if (mine.free.empty()) {
+    object = new GdiObject;
+    mine.known.insert(object);
+  } else {
+    object = mine.free.back();
+    mine.free.pop_back();
+  }
   object->kind = kind;
-  LiveObjects().insert(object);
+  object->live = true;
+  mine.last = object;
   return object;
 }
 
+// The object is made as new, so that what it held (a bitmap's image) goes
+// at once.
 void FreeObject(GdiObject* object) {
-  LiveObjects().erase(object);
+  ThreadObjects& mine = Mine();
+  object->live = false;
+  object->holders = 0;
+  object->deletePending = false;
+  object->pen = {};
+  object->brush = {};
+  object->font = {};
+  if (!object->image.isNull()) object->image = QImage();
+  object->bitsPixel = 32;
+  if (mine.free.size() < ThreadObjects::kKept) {
+    mine.free.push_back(object);
+    return;
+  }
+  mine.known.erase(object);
+  if (mine.last == object) mine.last = nullptr;
   delete object;
 }
 
@@ -259,4 +325,3 @@ HBITMAP CreateBitmapFromImage(const QImage& image) {
   object->bitsPixel = image.depth();
   return object;
 }
-

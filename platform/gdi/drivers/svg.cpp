@@ -12,7 +12,9 @@
 // lines and shapes keep their whole coordinates; text and bitmaps, which
 // Qt's painter places on the pixels' corners, are moved back by the half
 // unit. Lines drawn one after the other with the same pen are one path, and
-// a polygon and its outline one element.
+// a polygon and its outline one element. A device unit is a unit of the
+// file (the driver's pixel ratio is 1), so the drawing calls map their
+// points with the state's mapping alone.
 #include <QBuffer>
 #include <QFontMetrics>
 #include <QPaintEngine>
@@ -242,8 +244,8 @@ class SvgDriver : public PaintingDriver {
   }
 
   void LineTo(const DcState& state, int x, int y) override {
-    const int x0 = PixelX(state, state.positionX), y0 = PixelY(state, state.positionY);
-    const int x1 = PixelX(state, x), y1 = PixelY(state, y);
+    const int x0 = MapX(state, state.positionX), y0 = MapY(state, state.positionY);
+    const int x1 = MapX(state, x), y1 = MapY(state, y);
     const Pen pen = PenOf(state);
     if (out_.Failed() || (x0 == x1 && y0 == y1) || !pen.visible || !Draws(state)) return;
     if (!pathOpen_ || groupPen_ != pen) {
@@ -276,7 +278,7 @@ class SvgDriver : public PaintingDriver {
     out_.Put(" points=\"");
     for (int i = 0; i < count; ++i) {
       if (i > 0) out_.Put(' ');
-      Pair(PixelX(state, points[i].x), PixelY(state, points[i].y));
+      Pair(MapX(state, points[i].x), MapY(state, points[i].y));
     }
     out_.Put("\"/>\n");
   }
@@ -284,8 +286,7 @@ class SvgDriver : public PaintingDriver {
   // The ellipse within the pixels from (left, top) up to, not including,
   // (right, bottom): its outline runs through the centres of the outer ones.
   void Ellipse(const DcState& state, int left, int top, int right, int bottom) override {
-    int x1 = PixelX(state, left), y1 = PixelY(state, top), x2 = PixelX(state, right),
-        y2 = PixelY(state, bottom);
+    int x1 = MapX(state, left), y1 = MapY(state, top), x2 = MapX(state, right), y2 = MapY(state, bottom);
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
     if (out_.Failed() || x2 - x1 < 2 || y2 - y1 < 2 || !Draws(state)) return;
@@ -308,8 +309,7 @@ class SvgDriver : public PaintingDriver {
   // Filled up to, not including, the right and bottom edge (one pixel less
   // each way without a pen), and outlined through the outer pixels' centres.
   void Rectangle(const DcState& state, int left, int top, int right, int bottom) override {
-    int x1 = PixelX(state, left), y1 = PixelY(state, top), x2 = PixelX(state, right),
-        y2 = PixelY(state, bottom);
+    int x1 = MapX(state, left), y1 = MapY(state, top), x2 = MapX(state, right), y2 = MapY(state, bottom);
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
     if (out_.Failed() || !Draws(state)) return;
