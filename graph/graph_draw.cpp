@@ -27,13 +27,31 @@ std::int16_t ScaledFontSize(std::int16_t size, float scale, std::int16_t target,
   return Clamp16(static_cast<double>(static_cast<long long>(std::clamp(value, -1e9, 1e9))));
 }
 
+// The quotients of the target's size over the world's, kept for the size
+// they were taken for: every point of a graph needs them, and a division
+// waits long for its result.
+struct Scale {
+  std::int16_t width = 0, height = 0;
+  double x = 0, y = 0;
+};
+
+const Scale& ScaleOfTarget() {
+  thread_local constinit Scale scale{};
+  if (scale.width != Drawing.MapWidth || scale.height != Drawing.MapHeight) {
+    scale = {Drawing.MapWidth, Drawing.MapHeight, Drawing.MapWidth / WORLD_WIDTH,
+             Drawing.MapHeight / WORLD_HEIGHT};
+  }
+  return scale;
+}
+
 }  // namespace
 
 // The quotient comes first, then the product, each in double; both are
 // truncated toward zero, and y is turned over.
 POINT WorldToDevice(double x, double y) {
-  double fx = (Drawing.MapWidth / WORLD_WIDTH) * x;
-  double fy = (Drawing.MapHeight / WORLD_HEIGHT) * y;
+  const Scale& scale = ScaleOfTarget();
+  double fx = scale.x * x;
+  double fy = scale.y * y;
   double truncatedX = static_cast<double>(static_cast<long long>(std::clamp(fx, -1e9, 1e9)));
   double truncatedY = static_cast<double>(static_cast<long long>(std::clamp(fy, -1e9, 1e9)));
   return {Clamp16(truncatedX), Clamp16(Drawing.MapHeight - truncatedY)};

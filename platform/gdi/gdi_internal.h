@@ -24,6 +24,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -307,7 +308,9 @@ using PaintOperation = std::function<void(QPainter&)>;
 struct PlacedText {
   QFont font;
   QString text;      // the characters the device is given (DeviceText)
-  QGlyphRun glyphs;  // where the device draws glyphs (GlyphsDrawn), else empty
+  // Where the device draws glyphs (GlyphsDrawn): the glyphs, or none where
+  // Qt's own shaping is to draw the text.
+  std::optional<QGlyphRun> glyphs;
   QPoint origin;
   int offsetX = 0, baseline = 0;
   double angle = 0;
@@ -348,6 +351,11 @@ class PaintingDriver : public Driver {
   // Whether text may be drawn as glyphs placed one by one, as Qt's painter
   // would place them (a raster image), rather than given as text.
   virtual bool GlyphsDrawn() const { return false; }
+  // Whether the device only measures text, to place the characters that it
+  // writes as they are (an SVG file): Qt's painter draws none of it. Its
+  // fonts are then measured at a new size from another size of the same
+  // font, as Qt would measure them, without loading the face anew.
+  virtual bool TextMeasuredOnly() const { return false; }
   // Draws a text that TextOut has placed; through Paint unless the device
   // writes text its own way.
   virtual void DrawText(const PlacedText& text);

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -146,11 +147,11 @@ QString AnsiToUnicode(const char* text, int length) {
     QString decoded = QString::fromUtf8(text, length);
     if (!decoded.contains(QChar::ReplacementCharacter)) return decoded;
   }
-  QString result;
-  result.reserve(length);
+  QString result(length, Qt::Uninitialized);
+  QChar* out = result.data();
   for (int i = 0; i < length; ++i) {
     unsigned char byte = static_cast<unsigned char>(text[i]);
-    result.append(byte >= 0x80 && byte <= 0x9F ? QChar(k80to9F[byte - 0x80]) : QChar(byte));
+    out[i] = byte >= 0x80 && byte <= 0x9F ? QChar(k80to9F[byte - 0x80]) : QChar(byte);
   }
   return result;
 }
@@ -203,31 +204,70 @@ bool ActsOnLatin(const QByteArray& table, const char* allowed) {
   return unreadable;
 }
 
-// A font as one thread draws and measures with it: Qt asks one lock of all
-// threads for every question to a QFont, so what a font's text needs is
+// A character of the code page in a plain face: its glyph (0: none) and
+// its advance in whole pixels, as a text of it is laid out.
+struct Glyph {
+  quint32 index = 0;
+  int advance = 0;
+  bool asked = false;
+};
+
+// The characters of code page 1252 by a slot each: those below 0x100 by
+// their code, those of 0x80 to 0x9F that lie above it after them.
+constexpr int kCodePageSlots = 0x100 + std::size(k80to9F);
+
+// What a font measures, as one thread measures it: Qt asks one lock of
+// all threads for every question to a QFont, so what a font's text needs is
 // asked once and kept. A face whose layout tables do nothing to Latin text
 // with kerning off (the Liberation faces) shapes such text as its glyphs'
-// own advances, which the face is asked for without that lock.
-struct Face {
-  QFont font;
+// own advances, which the face is asked for without that lock, once for
+// each character. The faces of one font turned by different angles share
+// it.
+struct Measures {
   int ascent = 0, descent = 0;
   bool plain = false;
   QRawFont raw;
+  std::vector<Glyph> glyphs;  // by slot, once a text has been measured
 };
 
-std::string FaceKey(const LOGFONT& logFont, double scaleX, double scaleY, int dpi) {
-  std::string key(reinterpret_cast<const char*>(&logFont), offsetof(LOGFONT, lfFaceName));
-  key.append(logFont.lfFaceName, strnlen(logFont.lfFaceName, sizeof logFont.lfFaceName));
-  key.push_back('\0');
-  key.append(reinterpret_cast<const char*>(&scaleX), sizeof scaleX);
-  key.append(reinterpret_cast<const char*>(&scaleY), sizeof scaleY);
-  key.append(reinterpret_cast<const char*>(&dpi), sizeof dpi);
-  return key;
+// A font as one thread draws and measures with it.
+struct Face {
+  QFont font;
+  std::shared_ptr<Measures> measures;
+};
+
+// A face loaded at one size, which the other sizes of the same font are
+// measured from (Sized).
+struct Seed {
+  QRawFont raw;
+  bool plain = false;
+  bool outlines = false;  // a face of outlines, which scale to every size
+};
+
+void SetFaceKey(std::string* key, const LOGFONT& logFont, double scaleX, double scaleY, int dpi,
+                bool measuredOnly) {
+  key->assign(reinterpret_cast<const char*>(&logFont), offsetof(LOGFONT, lfFaceName));
+  key->append(logFont.lfFaceName, strnlen(logFont.lfFaceName, sizeof logFont.lfFaceName));
+  key->push_back('\0');
+  key->append(reinterpret_cast<const char*>(&scaleX), sizeof scaleX);
+  key->append(reinterpret_cast<const char*>(&scaleY), sizeof scaleY);
+  key->append(reinterpret_cast<const char*>(&dpi), sizeof dpi);
+  key->push_back(measuredOnly ? 'm' : 'd');
 }
 
 struct Faces {
   std::unordered_map<std::string, Face> kept;
+  // By the font's key, and whether it is only measured (Sized).
+  std::map<std::pair<QString, bool>, std::shared_ptr<Measures>> measures;
+  std::map<QString, Seed> seeds;
+  std::string key;        // the key looked up, kept for its room
   bool goWithQt = false;  // the faces are let go when the application ends
+
+  void Clear() {
+    kept.clear();
+    measures.clear();
+    seeds.clear();
+  }
 };
 
 Faces& ThreadFaces() {
@@ -235,68 +275,147 @@ Faces& ThreadFaces() {
   return faces;
 }
 
-const Face& FaceFor(const LOGFONT& logFont, double scaleX, double scaleY, int dpi) {
+// Kerning is off; Apple's layout tables (morx, mort) shape text too.
+bool PlainFace(const QRawFont& raw) {
+  return raw.isValid() && !ActsOnLatin(raw.fontTable("GSUB"), nullptr) &&
+         !ActsOnLatin(raw.fontTable("GPOS"), "kern") && raw.fontTable("morx").isEmpty() &&
+         raw.fontTable("mort").isEmpty();
+}
+
+// A font engine's ascent or descent as QFontMetrics gives it: its 26.6
+// fixed-point value rounded, halves up.
+int EngineRounded(qreal value) { return (static_cast<int>(std::lround(value * 64)) + 32) >> 6; }
+
+// The measures of a font of text that is only measured, never drawn (an
+// SVG file's), taken from another size of the same font where the thread
+// has loaded one: Qt's engine for a new size asks fontconfig again for the
+// face's settings, and all that it takes from there that measures a text
+// is the auto-hinter's use, which Debian's configuration does not tie to a
+// size (a rule of the user's own could); the hinting (full) and the
+// antialiasing (none) are the realisation's own. The
+// other setting that a size decides, the synthetic bold of a face without a
+// bold, is given only below 64 pixels, so sizes below and above have seeds
+// of their own. Fonts that are underlined, struck out or stretched, and
+// faces of bitmaps, are loaded at every size (false).
+bool Sized(Faces& faces, const LOGFONT& logFont, const QFont& font, Measures* measures) {
+  if (font.underline() || font.strikeOut() || logFont.lfWidth != 0) return false;
+  QFont sizeless(font);
+  sizeless.setPixelSize(font.pixelSize() < 64 ? 1 : 64);
+  const QString key = sizeless.key();
+  auto found = faces.seeds.find(key);
+  if (found == faces.seeds.end()) {
+    if (faces.seeds.size() >= 64) faces.seeds.clear();
+    Seed seed;
+    seed.raw = QRawFont::fromFont(font);
+    seed.outlines = seed.raw.isValid() &&
+                    (!seed.raw.fontTable("glyf").isEmpty() || !seed.raw.fontTable("CFF ").isEmpty() ||
+                     !seed.raw.fontTable("CFF2").isEmpty());
+    seed.plain = seed.outlines && PlainFace(seed.raw);
+    found = faces.seeds.emplace(key, std::move(seed)).first;
+    measures->raw = found->second.raw;
+  } else {
+    measures->raw = found->second.raw;
+    measures->raw.setPixelSize(font.pixelSize());
+  }
+  if (!found->second.outlines) return false;
+  measures->ascent = EngineRounded(measures->raw.ascent());
+  measures->descent = EngineRounded(measures->raw.descent());
+  measures->plain = found->second.plain;
+  return true;
+}
+
+std::shared_ptr<Measures> MeasuresOf(Faces& faces, const LOGFONT& logFont, const QFont& font,
+                                     bool measuredOnly) {
+  std::pair<QString, bool> key{font.key(), measuredOnly};
+  auto found = faces.measures.find(key);
+  if (found != faces.measures.end()) return found->second;
+  auto measures = std::make_shared<Measures>();
+  if (!measuredOnly || !Sized(faces, logFont, font, measures.get())) {
+    *measures = Measures{};
+    QFontMetrics metrics(font);
+    measures->ascent = metrics.ascent();
+    measures->descent = metrics.descent();
+    if (!font.underline() && !font.strikeOut()) {
+      measures->raw = QRawFont::fromFont(font);
+      measures->plain = PlainFace(measures->raw);
+    }
+  }
+  faces.measures.emplace(std::move(key), measures);
+  return measures;
+}
+
+Face& FaceFor(const LOGFONT& logFont, double scaleX, double scaleY, int dpi, bool measuredOnly) {
   Faces& threadFaces = ThreadFaces();
   // The faces of the thread that ends Qt go with Qt, before its fonts do;
   // an application made after it starts with none.
   const QCoreApplication* application = QCoreApplication::instance();
   if (!threadFaces.goWithQt && application != nullptr && application->thread() == QThread::currentThread()) {
     qAddPostRoutine([] {
-      ThreadFaces().kept.clear();
+      ThreadFaces().Clear();
       ThreadFaces().goWithQt = false;
     });
     threadFaces.goWithQt = true;
   }
   auto& faces = threadFaces.kept;
-  const std::string key = FaceKey(logFont, scaleX, scaleY, dpi);
-  auto found = faces.find(key);
+  SetFaceKey(&threadFaces.key, logFont, scaleX, scaleY, dpi, measuredOnly);
+  auto found = faces.find(threadFaces.key);
   if (found != faces.end()) return found->second;
-  if (faces.size() >= 256) faces.clear();
+  if (faces.size() >= 256) threadFaces.Clear();
   Face face;
   face.font = RealizeFont(logFont, scaleX, scaleY, dpi);
-  QFontMetrics metrics(face.font);
-  face.ascent = metrics.ascent();
-  face.descent = metrics.descent();
-  if (!face.font.underline() && !face.font.strikeOut()) {
-    face.raw = QRawFont::fromFont(face.font);
-    // Kerning is off; Apple's layout tables (morx, mort) shape text too.
-    face.plain = face.raw.isValid() && !ActsOnLatin(face.raw.fontTable("GSUB"), nullptr) &&
-                 !ActsOnLatin(face.raw.fontTable("GPOS"), "kern") && face.raw.fontTable("morx").isEmpty() &&
-                 face.raw.fontTable("mort").isEmpty();
-  }
-  return faces.emplace(key, std::move(face)).first->second;
+  face.measures = MeasuresOf(threadFaces, logFont, face.font, measuredOnly);
+  return faces.emplace(threadFaces.key, std::move(face)).first->second;
 }
 
-// Whether every character of text is a printing character of code page
-// 1252 (the soft hyphen aside), which a plain face shapes one glyph each.
-bool CodePageText(const QString& text) {
+// The slot of a printing character of code page 1252 (the soft hyphen
+// aside), which a plain face shapes one glyph each; -1 for any other.
+int CodePageSlot(char16_t code) {
+  if (code < 0x20 || (code >= 0x7F && code < 0xA0) || code == 0xAD) return -1;
+  if (code <= 0xFF) return code;
+  const char16_t* found = std::find(std::begin(k80to9F), std::end(k80to9F), code);
+  return found == std::end(k80to9F) ? -1 : 0x100 + static_cast<int>(found - std::begin(k80to9F));
+}
+
+const Glyph& GlyphOf(Measures& face, int slot, QChar c) {
+  if (face.glyphs.empty()) face.glyphs.resize(kCodePageSlots);
+  Glyph& glyph = face.glyphs[static_cast<std::size_t>(slot)];
+  if (glyph.asked) return glyph;
+  glyph.asked = true;
+  int count = 1;
+  if (!face.raw.glyphIndexesForChars(&c, 1, &glyph.index, &count) || count != 1) glyph.index = 0;
+  QPointF advance;
+  if (glyph.index != 0 && face.raw.advancesForGlyphIndexes(&glyph.index, &advance, 1))
+    glyph.advance = static_cast<int>(std::round(advance.x()));
+  return glyph;
+}
+
+// The width of text in a plain face, and where given the glyphs that draw
+// it and where each starts, from 0; false when the face lacks one of them
+// (Qt would take it from another face).
+bool PlainGlyphs(Measures& face, const QString& text, QGlyphRun* run, int* width) {
+  if (!face.plain) return false;
+  int x = 0;
   for (QChar c : text) {
-    const char16_t code = c.unicode();
-    if (code < 0x20 || (code >= 0x7F && code < 0xA0) || code == 0xAD) return false;
-    if (code > 0xFF && std::find(std::begin(k80to9F), std::end(k80to9F), code) == std::end(k80to9F))
-      return false;
+    const int slot = CodePageSlot(c.unicode());
+    if (slot < 0) return false;
+    const Glyph& glyph = GlyphOf(face, slot, c);
+    if (glyph.index == 0) return false;
+    x += glyph.advance;
   }
-  return true;
-}
-
-// The glyphs of text in a plain face and where each starts, from 0; false
-// when the face lacks one of them (Qt would take it from another face).
-bool PlainGlyphs(const Face& face, const QString& text, QList<quint32>* glyphs, QList<QPointF>* positions,
-                 int* width) {
-  if (!face.plain || !CodePageText(text)) return false;
-  *glyphs = face.raw.glyphIndexesForString(text);
-  if (glyphs->size() != text.size()) return false;
-  for (quint32 glyph : *glyphs) {
-    if (glyph == 0) return false;
+  *width = x;
+  if (run == nullptr) return true;
+  QList<quint32> indexes(text.size());
+  QList<QPointF> positions(text.size());
+  x = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const Glyph& glyph = face.glyphs[static_cast<std::size_t>(CodePageSlot(text[i].unicode()))];
+    indexes[i] = glyph.index;
+    positions[i] = QPointF(x, 0);
+    x += glyph.advance;
   }
-  const QList<QPointF> advances = face.raw.advancesForGlyphIndexes(*glyphs);
-  positions->resize(glyphs->size());
-  double x = 0;
-  for (qsizetype i = 0; i < glyphs->size(); ++i) {
-    (*positions)[i] = QPointF(x, 0);
-    x += std::round(advances[i].x());
-  }
-  *width = static_cast<int>(std::lround(x));
+  run->setRawFont(face.raw);
+  run->setGlyphIndexes(indexes);
+  run->setPositions(positions);
   return true;
 }
 
@@ -304,25 +423,17 @@ bool PlainGlyphs(const Face& face, const QString& text, QList<quint32>* glyphs, 
 // that draw it and where each starts where the face shapes it by their
 // advances, and is left empty where Qt's own shaping is to draw it.
 TextMetrics MeasureText(const Face& face, const QString& text, QGlyphRun* glyphs = nullptr) {
-  TextMetrics metrics{face.ascent, face.descent, 0};
-  QList<quint32> indexes;
-  QList<QPointF> positions;
-  if (PlainGlyphs(face, text, &indexes, &positions, &metrics.width)) {
-    if (glyphs != nullptr) {
-      glyphs->setRawFont(face.raw);
-      glyphs->setGlyphIndexes(indexes);
-      glyphs->setPositions(positions);
-    }
-  } else {
+  Measures& measures = *face.measures;
+  TextMetrics metrics{measures.ascent, measures.descent, 0};
+  if (!PlainGlyphs(measures, text, glyphs, &metrics.width))
     metrics.width = QFontMetrics(face.font).horizontalAdvance(text);
-  }
   return metrics;
 }
 
 // The face of the device context's font at the device's units, times
 // pixelRatio.
-const Face& FaceOf(const DcState& state, int dpi, double pixelRatio) {
-  return FaceFor(state.font->font, ScaleX(state) * pixelRatio, ScaleY(state) * pixelRatio, dpi);
+const Face& FaceOf(const DcState& state, int dpi, double pixelRatio, bool measuredOnly = false) {
+  return FaceFor(state.font->font, ScaleX(state) * pixelRatio, ScaleY(state) * pixelRatio, dpi, measuredOnly);
 }
 
 }  // namespace
@@ -349,8 +460,8 @@ void PaintingDriver::DrawText(const PlacedText& text) {
     }
     painter.setFont(text.font);
     painter.setPen(text.color);
-    if (!text.glyphs.isEmpty()) {
-      painter.drawGlyphRun(QPointF(text.offsetX, text.baseline), text.glyphs);
+    if (text.glyphs && !text.glyphs->isEmpty()) {
+      painter.drawGlyphRun(QPointF(text.offsetX, text.baseline), *text.glyphs);
     } else {
       painter.drawText(QPoint(text.offsetX, text.baseline), text.text);
     }
@@ -366,11 +477,11 @@ void PaintingDriver::DrawText(const PlacedText& text) {
 // its way.
 bool PaintingDriver::TextOut(const DcState& state, int x, int y, const char* text, int length, int* advance) {
   if (qGuiApp == nullptr) return false;
-  const Face& face = FaceOf(state, Dpi(), PixelRatio());
-  const QFont& font = face.font;
+  const Face& face = FaceOf(state, Dpi(), PixelRatio(), TextMeasuredOnly());
   const QString unicode = AnsiToUnicode(text, length);
-  QGlyphRun glyphs;
-  const TextMetrics metrics = MeasureText(face, unicode, GlyphsDrawn() ? &glyphs : nullptr);
+  PlacedText placed;
+  if (GlyphsDrawn()) placed.glyphs.emplace();
+  const TextMetrics metrics = MeasureText(face, unicode, placed.glyphs ? &*placed.glyphs : nullptr);
   int offsetX = 0;
   switch (state.textAlign & TA_CENTER) {
     case TA_RIGHT:
@@ -394,10 +505,8 @@ bool PaintingDriver::TextOut(const DcState& state, int x, int y, const char* tex
       baseline = metrics.ascent;
       break;
   }
-  PlacedText placed;
-  placed.font = font;
+  placed.font = face.font;
   placed.text = DeviceText(unicode);
-  placed.glyphs = glyphs;
   placed.origin = QPoint(PixelX(state, x), PixelY(state, y));
   placed.offsetX = offsetX;
   placed.baseline = baseline;

@@ -5,8 +5,10 @@
 // the file is written out in blocks of kBlock bytes, so that memory does not
 // grow with the drawing. The style that every element shares (round caps and
 // joins, the even-odd rule, no fill unless one is given, edges drawn hard as
-// the GDI draws them) is set once around the drawing, and the pen and the
-// font once for each run of elements that share them, in a group. The view
+// the GDI draws them) is set once around the drawing, the pen once for each
+// run of elements that share it, in a group, and the font of the text once
+// for each run of elements in which the text shares it, in a group around
+// those of the pens. The view
 // box starts half a unit up and to the left: the GDI's device point (X, Y) is
 // the centre of a pixel, which SVG places at (X + 0.5, Y + 0.5), so that
 // lines and shapes keep their whole coordinates; text and bitmaps, which
@@ -188,7 +190,9 @@ class SvgDriver : public PaintingDriver {
         height_(height),
         file_(path != nullptr && path[0] != '\0' ? std::fopen(path, "wb") : nullptr),
         out_(file_) {
-    if (file_ == nullptr) out_.Fail();
+    // The blocks go to the file as they are, without a copy into the
+    // stream's own buffer and a write of its own for its first bytes.
+    if (file_ == nullptr || std::setvbuf(file_, nullptr, _IONBF, 0) != 0) out_.Fail();
     out_.Room(2 * kElement + 4 * kNumber);
     out_.Put(
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
@@ -209,6 +213,8 @@ class SvgDriver : public PaintingDriver {
   int Width() const override { return width_; }
   int Height() const override { return height_; }
 
+  bool TextMeasuredOnly() const override { return true; }
+
   // XML has no place for the control characters below 0x20 but tab, line
   // feed and carriage return, and a document that holds one is no XML, so
   // each is drawn as the image driver draws it. Where that is the font's
@@ -218,12 +224,14 @@ class SvgDriver : public PaintingDriver {
   // nothing there; an SVG viewer would draw line feed and carriage return
   // as blanks, so the three become a zero-width space. A tab stays a tab.
   QString DeviceText(const QString& text) const override {
+    auto control = [](QChar c) { return c.unicode() < 0x20 && c.unicode() != 0x09; };
+    if (std::none_of(text.begin(), text.end(), control)) return text;
     QString device = text;
     for (QChar& c : device) {
       const char16_t code = c.unicode();
       if (code == 0x0A || code == 0x0C || code == 0x0D) {
         c = QChar(0x200B);
-      } else if (code < 0x20 && code != 0x09) {
+      } else if (control(c)) {
         c = QChar(0xE000 + code);
       }
     }
@@ -235,7 +243,8 @@ class SvgDriver : public PaintingDriver {
     finished_ = true;
     EndPath();
     out_.Room(kElement);
-    if (groupOpen_) out_.Put("</g>\n");
+    if (penOpen_) out_.Put("</g>\n");
+    if (fontOpen_) out_.Put("</g>\n");
     out_.Put("</g>\n</svg>\n");
     out_.Flush();
     if (file_ != nullptr && std::fclose(file_) != 0) out_.Fail();
@@ -248,7 +257,7 @@ class SvgDriver : public PaintingDriver {
     const int x1 = MapX(state, x), y1 = MapY(state, y);
     const Pen pen = PenOf(state);
     if (out_.Failed() || (x0 == x1 && y0 == y1) || !pen.visible || !Draws(state)) return;
-    if (!pathOpen_ || groupPen_ != pen) {
+    if (!pathOpen_ || pen_ != pen) {
       EndPath();
       UsePen(pen);
       out_.Room(kElement + 4 * kNumber);
@@ -430,53 +439,47 @@ class SvgDriver : public PaintingDriver {
 
   // The group around the elements to come strokes with pen.
   void UsePen(const Pen& pen) {
-    if (groupOpen_ && groupPen_ == pen) return;
-    groupPen_ = pen;
-    OpenGroup();
+    if (penOpen_ && pen_ == pen) return;
+    out_.Room(kElement);
+    if (penOpen_) out_.Put("</g>\n");
+    out_.Put("<g stroke=\"");
+    out_.Color(pen.color);
+    out_.Put('"');
+    if (pen.width != 1) {
+      out_.Put(" stroke-width=\"");
+      out_.Number(pen.width);
+      out_.Put('"');
+    }
+    out_.Put(">\n");
+    pen_ = pen;
+    penOpen_ = true;
   }
 
-  // The group around the elements to come has the font's face and size.
+  // The group around the elements to come has the font's face and size. A
+  // group of a pen inside the group of another font ends with it, and opens
+  // again where an element strokes with it.
   void UseFont(const QFont& font) {
     FontKey key{font.family(), std::max(1, font.pixelSize()), font.weight(), font.italic()};
-    if (groupOpen_ && hasFont_ && groupFont_ == key) return;
-    groupFont_ = std::move(key);
-    hasFont_ = true;
-    OpenGroup();
+    if (fontOpen_ && font_ == key) return;
+    font_ = std::move(key);
+    out_.Room(3 * kElement + 6 * static_cast<std::size_t>(font_.family.size()));
+    if (penOpen_) out_.Put("</g>\n");
+    if (fontOpen_) out_.Put("</g>\n");
+    penOpen_ = false;
+    out_.Put("<g font-family=\"");
+    Escaped(font_.family);
+    out_.Put("\" font-size=\"");
+    out_.Number(font_.pixelSize);
+    out_.Put("\" font-weight=\"");
+    out_.Number(font_.weight);
+    if (font_.italic) out_.Put("\" font-style=\"italic");
+    out_.Put("\" xml:space=\"preserve\">\n");
+    fontOpen_ = true;
   }
 
-  void OpenGroup() {
-    out_.Room(2 * kElement + 6 * static_cast<std::size_t>(groupFont_.family.size()));
-    if (groupOpen_) out_.Put("</g>\n");
-    out_.Put("<g");
-    if (groupPen_.visible) {
-      out_.Put(" stroke=\"");
-      out_.Color(groupPen_.color);
-      out_.Put('"');
-      if (groupPen_.width != 1) {
-        out_.Put(" stroke-width=\"");
-        out_.Number(groupPen_.width);
-        out_.Put('"');
-      }
-    }
-    if (hasFont_) {
-      out_.Put(" font-family=\"");
-      Escaped(groupFont_.family);
-      out_.Put("\" font-size=\"");
-      out_.Number(groupFont_.pixelSize);
-      out_.Put("\" font-weight=\"");
-      out_.Number(groupFont_.weight);
-      if (groupFont_.italic) out_.Put("\" font-style=\"italic");
-      out_.Put("\" xml:space=\"preserve\">\n");
-    } else {
-      out_.Put(">\n");
-    }
-    groupOpen_ = true;
-  }
-
-  // An element of the group that is not outlined though the group's
-  // elements are.
+  // An element that is not outlined inside the group of a pen.
   void Unstroked() {
-    if (groupOpen_ && groupPen_.visible) out_.Put(" stroke=\"none\"");
+    if (penOpen_) out_.Put(" stroke=\"none\"");
   }
 
   // Ends the path of the lines before; every other element stands alone.
@@ -610,12 +613,12 @@ class SvgDriver : public PaintingDriver {
   std::FILE* file_;
   Output out_;
   bool finished_ = false;
-  // The group of the elements in the file now: the pen it strokes with
-  // (none where it is not visible) and the font, where a text has set one.
-  bool groupOpen_ = false;
-  Pen groupPen_{false, 1, 0};
-  bool hasFont_ = false;
-  FontKey groupFont_;
+  // The groups of the elements in the file now: that of the font, from the
+  // first text on, and inside it that of the pen (always a visible one).
+  bool fontOpen_ = false;
+  FontKey font_;
+  bool penOpen_ = false;
+  Pen pen_{false, 1, 0};
   bool pathOpen_ = false;
   int pathEndX_ = 0, pathEndY_ = 0;
 };
