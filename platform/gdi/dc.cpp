@@ -19,15 +19,9 @@ namespace gdi {
 
 namespace {
 
-// The device contexts that this thread made and that live (gdi_internal.h),
-// and the last one found, which every call of a drawing asks for again.
-struct ThreadDCs {
-  std::unordered_set<DeviceContext*> live;
-  DeviceContext* last = nullptr;
-};
-
-ThreadDCs& LiveDCs() {
-  thread_local ThreadDCs dcs;
+// The device contexts that this thread made and that live (gdi_internal.h).
+std::unordered_set<DeviceContext*>& LiveDCs() {
+  thread_local std::unordered_set<DeviceContext*> dcs;
   return dcs;
 }
 
@@ -47,12 +41,14 @@ void ReleaseState(const DcState& state) {
 
 }  // namespace
 
-DeviceContext* FindDC(HDC hdc) {
+thread_local constinit DeviceContext* lastDC = nullptr;
+
+DeviceContext* FindKnownDC(HDC hdc) {
   if (hdc == nullptr) return nullptr;
-  ThreadDCs& dcs = LiveDCs();
-  if (hdc == dcs.last) return hdc;
-  if (dcs.live.count(hdc) == 0) return nullptr;
-  dcs.last = hdc;
+  if (hdc != lastDC) {
+    if (LiveDCs().count(hdc) == 0) return nullptr;
+    lastDC = hdc;
+  }
   return hdc;
 }
 
@@ -87,7 +83,7 @@ HDC NewDC(std::unique_ptr<Driver> driver, bool memory) {
     dc->driver->SelectBitmap(&dc->state.bitmap->image);
   }
   HoldState(dc->state);
-  LiveDCs().live.insert(dc);
+  LiveDCs().insert(dc);
   return dc;
 }
 
@@ -102,9 +98,8 @@ BOOL DeleteDC(HDC hdc) {
   DeviceContext* dc = FindDC(hdc);
   if (dc == nullptr) return FALSE;
   const bool finished = dc->driver->Finish();
-  gdi::ThreadDCs& dcs = gdi::LiveDCs();
-  dcs.live.erase(dc);
-  if (dcs.last == dc) dcs.last = nullptr;
+  gdi::LiveDCs().erase(dc);
+  if (gdi::lastDC == dc) gdi::lastDC = nullptr;
   dc->driver.reset();
   gdi::ReleaseState(dc->state);
   delete dc;

@@ -22,6 +22,7 @@
 #include <QString>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -107,8 +108,9 @@ struct GdiObject {
   Kind kind = Kind::Pen;
   bool stock = false;
   // Made and not deleted: an object deleted is kept for the next one that
-  // its thread makes (objects.cpp).
+  // its thread makes (objects.cpp), in a list of such objects.
   bool live = false;
+  GdiObject* nextFree = nullptr;
   // Device contexts that hold the object; an
   // object deleted while held goes when the last of them lets it go. Not
   // counted for stock objects, which never go.
@@ -124,10 +126,31 @@ struct GdiObject {
 namespace gdi {
 
 GdiObject* NewObject(GdiObject::Kind kind);
-bool IsLive(HGDIOBJ object);
+// The object that this thread made or found live last, and where the
+// stock objects lie once the thread has met one: a graph's calls ask for
+// the same few objects again and again, so they are known without a
+// lookup.
+extern thread_local constinit GdiObject* lastObject;
+extern thread_local constinit std::uintptr_t stockFirst;
+extern thread_local constinit std::size_t stockBytes;
+bool IsKnownAndLive(HGDIOBJ object);
+inline bool IsLive(HGDIOBJ object) {
+  if (object != nullptr && object == lastObject) return object->live;
+  const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(object) - stockFirst;
+  if (offset < stockBytes && offset % sizeof(GdiObject) == 0) return true;
+  return IsKnownAndLive(object);
+}
 void FreeObject(GdiObject* object);
-void Hold(GdiObject* object);
-void Release(GdiObject* object);
+// Stock objects are never deleted, and every thread holds them: their
+// holders are not counted.
+inline void Hold(GdiObject* object) {
+  if (object != nullptr && !object->stock) ++object->holders;
+}
+inline void Release(GdiObject* object) {
+  if (object == nullptr || object->stock) return;
+  --object->holders;
+  if (object->holders <= 0 && object->deletePending) FreeObject(object);
+}
 // A stock object by its GetStockObject index, or nullptr.
 GdiObject* StockObject(int index);
 // The 1 x 1 bitmap that a new memory device context holds.
@@ -239,18 +262,58 @@ namespace gdi {
 // objects belong to the thread that made them: each thread knows its own
 // (and the stock objects, which all threads share), and draws with them
 // without a lock. The program draws on one thread; pictool's batch render
-// draws a graph on each of several at once.
-DeviceContext* FindDC(HDC hdc);
+// draws a graph on each of several at once. The device context of the last
+// call on this thread is known without a lookup.
+extern thread_local constinit DeviceContext* lastDC;
+DeviceContext* FindKnownDC(HDC hdc);
+inline DeviceContext* FindDC(HDC hdc) { return hdc != nullptr && hdc == lastDC ? hdc : FindKnownDC(hdc); }
 // A device context in a fresh Windows device context's state on driver.
 HDC NewDC(std::unique_ptr<Driver> driver, bool memory = false);
 
 // ---- Mapping (mapping.cpp) -------------------------------------------------
 
+// std::llround, halves away from zero, without a call into the maths
+// library for every coordinate of a drawing: below 2^52 the whole part and
+// the rest are both exact.
+inline long long Rounded(double value) {
+  if (!(std::fabs(value) < 4503599627370496.0)) return std::llround(value);
+  long long whole = static_cast<long long>(value);
+  const double rest = value - static_cast<double>(whole);
+  if (rest >= 0.5) {
+    ++whole;
+  } else if (rest <= -0.5) {
+    --whole;
+  }
+  return whole;
+}
+
+inline std::int16_t Clamp16(long long value) {
+  return static_cast<std::int16_t>(std::clamp<long long>(value, -32768, 32767));
+}
+
+// One coordinate from logical to device units: origin, extents and value
+// along one axis.
+inline int MapAxis(int mapMode, int value, int windowOrg, int windowExt, int viewportOrg, int viewportExt) {
+  if (mapMode == MM_TEXT || windowExt == 0)
+    return Clamp16(static_cast<long long>(value) - windowOrg + viewportOrg);
+  const long long offset = static_cast<long long>(value) - windowOrg;
+  // Equal extents (a graph's paint) scale by 1: where the product below
+  // is exact in a double, so is the quotient, and it is the offset itself.
+  if (windowExt == viewportExt && offset > -(1 << 22) && offset < (1 << 22))
+    return Clamp16(offset + viewportOrg);
+  double scaled = static_cast<double>(value - windowOrg) * viewportExt / windowExt;
+  return Clamp16(Rounded(scaled) + viewportOrg);
+}
+
 // Logical to device units, once for every driver that draws. The result is
 // clamped to the 16-bit range of device coordinates rather than wrapped
 // round it.
-int MapX(const DcState& state, int x);
-int MapY(const DcState& state, int y);
+inline int MapX(const DcState& s, int x) {
+  return MapAxis(s.mapMode, x, s.windowOrgX, s.windowExtX, s.viewportOrgX, s.viewportExtX);
+}
+inline int MapY(const DcState& s, int y) {
+  return MapAxis(s.mapMode, y, s.windowOrgY, s.windowExtY, s.viewportOrgY, s.viewportExtY);
+}
 // Device units per logical unit.
 double ScaleX(const DcState& state);
 double ScaleY(const DcState& state);
@@ -307,7 +370,7 @@ using PaintOperation = std::function<void(QPainter&)>;
 // (offsetX, baseline) on, the baseline's start.
 struct PlacedText {
   QFont font;
-  QString text;      // the characters the device is given (DeviceText)
+  QString text;  // the characters the device is given (DeviceText)
   // Where the device draws glyphs (GlyphsDrawn): the glyphs, or none where
   // Qt's own shaping is to draw the text.
   std::optional<QGlyphRun> glyphs;

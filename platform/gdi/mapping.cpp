@@ -9,50 +9,6 @@
 
 namespace gdi {
 
-namespace {
-
-std::int16_t Clamp16(long long value) {
-  return static_cast<std::int16_t>(std::clamp<long long>(value, -32768, 32767));
-}
-
-// std::llround, halves away from zero, without a call into the maths
-// library for every coordinate of a drawing: below 2^52 the whole part and
-// the rest are both exact.
-long long Rounded(double value) {
-  if (!(std::fabs(value) < 4503599627370496.0)) return std::llround(value);
-  long long whole = static_cast<long long>(value);
-  const double rest = value - static_cast<double>(whole);
-  if (rest >= 0.5) {
-    ++whole;
-  } else if (rest <= -0.5) {
-    --whole;
-  }
-  return whole;
-}
-
-// One coordinate: origin, extents and value along one axis.
-int Map(int mapMode, int value, int windowOrg, int windowExt, int viewportOrg, int viewportExt) {
-  if (mapMode == MM_TEXT || windowExt == 0)
-    return Clamp16(static_cast<long long>(value) - windowOrg + viewportOrg);
-  const long long offset = static_cast<long long>(value) - windowOrg;
-  // Equal extents (a graph's paint) scale by 1: where the product below
-  // is exact in a double, so is the quotient, and it is the offset itself.
-  if (windowExt == viewportExt && offset > -(1 << 22) && offset < (1 << 22))
-    return Clamp16(offset + viewportOrg);
-  double scaled = static_cast<double>(value - windowOrg) * viewportExt / windowExt;
-  return Clamp16(Rounded(scaled) + viewportOrg);
-}
-
-}  // namespace
-
-int MapX(const DcState& s, int x) {
-  return Map(s.mapMode, x, s.windowOrgX, s.windowExtX, s.viewportOrgX, s.viewportExtX);
-}
-
-int MapY(const DcState& s, int y) {
-  return Map(s.mapMode, y, s.windowOrgY, s.windowExtY, s.viewportOrgY, s.viewportExtY);
-}
-
 int PaintingDriver::PixelX(const DcState& state, int x) const {
   double ratio = PixelRatio();
   int device = MapX(state, x);

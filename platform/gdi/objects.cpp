@@ -7,7 +7,6 @@
 #include <cstring>
 #include <map>
 #include <unordered_set>
-#include <vector>
 
 #include "platform/gdi/gdi_internal.h"
 
@@ -23,17 +22,24 @@ namespace {
 // allocation nor a change to the set, and an object that the thread knows
 // may be read, live or not, as long as the thread lasts. The last object
 // found is kept apart, since a graph's calls ask for the same object again
-// and again.
+// and again (lastObject).
+// The deleted objects, kept for reuse, are a list through the objects
+// themselves, of at most kKept objects; those beyond go back to the
+// allocator.
+constexpr std::size_t kKept = 1024;
+thread_local constinit GdiObject* freeObjects = nullptr;
+thread_local constinit std::size_t freeCount = 0;
+
 struct ThreadObjects {
-  // The most deleted objects kept for reuse; those beyond go back to the
-  // allocator.
-  static constexpr std::size_t kKept = 1024;
   std::unordered_set<GdiObject*> known;
-  std::vector<GdiObject*> free;
-  GdiObject* last = nullptr;
 
   ~ThreadObjects() {
-    for (GdiObject* object : free) delete object;
+    lastObject = nullptr;
+    while (GdiObject* object = freeObjects) {
+      freeObjects = object->nextFree;
+      delete object;
+    }
+    freeCount = 0;
   }
 };
 
@@ -124,64 +130,89 @@ StockObjects& Stock() {
 
 }  // namespace
 
-bool IsLive(HGDIOBJ object) {
+thread_local constinit GdiObject* lastObject = nullptr;
+thread_local constinit std::uintptr_t stockFirst = 0;
+thread_local constinit std::size_t stockBytes = 0;
+
+bool IsKnownAndLive(HGDIOBJ object) {
   if (object == nullptr) return false;
-  if (Stock().Holds(object)) return true;
-  ThreadObjects& mine = Mine();
-  if (object != mine.last) {
-    if (mine.known.count(object) == 0) return false;
-    mine.last = object;
+  const StockObjects& stock = Stock();
+  if (stock.Holds(object)) {
+    // This thread knows the stock objects from now on (IsLive).
+    stockFirst = reinterpret_cast<std::uintptr_t>(stock.objects.data());
+    stockBytes = stock.made * sizeof(GdiObject);
+    return true;
+  }
+  if (object != lastObject) {
+    if (Mine().known.count(object) == 0) return false;
+    lastObject = object;
   }
   return object->live;
 }
 
+namespace {
+
+// The ways out of the common calls below, apart so that those stay short.
+[[gnu::noinline]] GdiObject* AllocatedObject() {
+  auto* object = new GdiObject;
+  Mine().known.insert(object);
+  return object;
+}
+
+[[gnu::noinline]] void ForgetImage(GdiObject* object) {
+  object->image = QImage();
+  object->bitsPixel = 32;
+}
+
+[[gnu::noinline]] void DeleteFreed(GdiObject* object) {
+  Mine().known.erase(object);
+  if (lastObject == object) lastObject = nullptr;
+  delete object;
+}
+
+}  // namespace
+
 GdiObject* NewObject(GdiObject::Kind kind) {
-  ThreadObjects& mine = Mine();
-  GdiObject* object;
-  if (mine.free.empty()) {
-    object = new GdiObject;
-    mine.known.insert(object);
+  GdiObject* object = freeObjects;
+  if (object == nullptr) {
+    object = AllocatedObject();
   } else {
-    object = mine.free.back();
-    mine.free.pop_back();
+    freeObjects = object->nextFree;
+    --freeCount;
   }
   object->kind = kind;
   object->live = true;
-  mine.last = object;
+  lastObject = object;
   return object;
 }
 
 // The object is made as new, so that what it held (a bitmap's image) goes
 // at once.
 void FreeObject(GdiObject* object) {
-  ThreadObjects& mine = Mine();
   object->live = false;
   object->holders = 0;
   object->deletePending = false;
-  object->pen = {};
-  object->brush = {};
-  object->font = {};
-  if (!object->image.isNull()) object->image = QImage();
-  object->bitsPixel = 32;
-  if (mine.free.size() < ThreadObjects::kKept) {
-    mine.free.push_back(object);
+  switch (object->kind) {
+    case GdiObject::Kind::Pen:
+      object->pen = {};
+      break;
+    case GdiObject::Kind::Brush:
+      object->brush = {};
+      break;
+    case GdiObject::Kind::Font:
+      object->font = {};
+      break;
+    case GdiObject::Kind::Bitmap:
+      ForgetImage(object);
+      break;
+  }
+  if (freeCount >= kKept) {
+    DeleteFreed(object);
     return;
   }
-  mine.known.erase(object);
-  if (mine.last == object) mine.last = nullptr;
-  delete object;
-}
-
-// Stock objects are never deleted, and every thread holds them: their
-// holders are not counted.
-void Hold(GdiObject* object) {
-  if (object != nullptr && !object->stock) ++object->holders;
-}
-
-void Release(GdiObject* object) {
-  if (object == nullptr || object->stock) return;
-  --object->holders;
-  if (object->holders <= 0 && object->deletePending) FreeObject(object);
+  object->nextFree = freeObjects;
+  freeObjects = object;
+  ++freeCount;
 }
 
 GdiObject* StockObject(int index) {

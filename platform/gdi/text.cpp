@@ -369,7 +369,8 @@ Face& FaceFor(const LOGFONT& logFont, double scaleX, double scaleY, int dpi, boo
 
 // The slot of a printing character of code page 1252 (the soft hyphen
 // aside), which a plain face shapes one glyph each; -1 for any other.
-int CodePageSlot(char16_t code) {
+inline int CodePageSlot(char16_t code) {
+  if (code >= 0x20 && code < 0x7F) return code;
   if (code < 0x20 || (code >= 0x7F && code < 0xA0) || code == 0xAD) return -1;
   if (code <= 0xFF) return code;
   const char16_t* found = std::find(std::begin(k80to9F), std::end(k80to9F), code);

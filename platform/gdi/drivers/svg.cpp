@@ -22,6 +22,7 @@
 #include <QPaintEngine>
 #include <QPixmap>
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -108,6 +109,11 @@ Pen PenOf(const DcState& state) {
   return {pen.lopnStyle != PS_NULL, std::max<int>(1, pen.lopnWidth.x), pen.lopnColor};
 }
 
+COLORREF ColorOf(const QColor& color) {
+  const QRgb rgb = color.rgb();
+  return RGB(qRed(rgb), qGreen(rgb), qBlue(rgb));
+}
+
 // R2_NOP draws nothing; every other raster operation is drawn as the pen or
 // brush itself, which SVG has no other way to draw.
 bool Draws(const DcState& state) { return state.rop2 != 11; }  // R2_NOP
@@ -124,6 +130,25 @@ struct FontKey {
 // of an element first asks for the room it may take (Room), so that the
 // writes themselves are plain stores.
 class Output {
+  // The digits of 0 to 99 in decimal, and of 0 to 255 in hexadecimal, two
+  // by two.
+  static constexpr std::array<char, 200> kDecimal = [] {
+    std::array<char, 200> digits{};
+    for (int i = 0; i < 100; ++i) {
+      digits[2 * i] = static_cast<char>('0' + i / 10);
+      digits[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return digits;
+  }();
+  static constexpr std::array<char, 512> kHex = [] {
+    std::array<char, 512> digits{};
+    for (int i = 0; i < 256; ++i) {
+      digits[2 * i] = "0123456789abcdef"[i >> 4];
+      digits[2 * i + 1] = "0123456789abcdef"[i & 15];
+    }
+    return digits;
+  }();
+
  public:
   explicit Output(std::FILE* file) : file_(file), buffer_(kBlock) {}
   bool Failed() const { return failed_; }
@@ -144,9 +169,28 @@ class Output {
     std::memcpy(&buffer_[used_], data, size);
     used_ += size;
   }
+  // A number in decimal; those below 10 000, every coordinate of a picture
+  // of the program's sizes, two digits at a time.
   void Number(int value) {
     char* at = &buffer_[used_];
-    used_ += static_cast<std::size_t>(std::to_chars(at, at + 12, value).ptr - at);
+    const auto whole = static_cast<unsigned>(value);
+    if (whole < 10) {
+      *at = static_cast<char>('0' + whole);
+      used_ += 1;
+    } else if (whole < 100) {
+      std::memcpy(at, &kDecimal[2 * whole], 2);
+      used_ += 2;
+    } else if (whole < 1000) {
+      *at = static_cast<char>('0' + whole / 100);
+      std::memcpy(at + 1, &kDecimal[2 * (whole % 100)], 2);
+      used_ += 3;
+    } else if (whole < 10000) {
+      std::memcpy(at, &kDecimal[2 * (whole / 100)], 2);
+      std::memcpy(at + 2, &kDecimal[2 * (whole % 100)], 2);
+      used_ += 4;
+    } else {
+      used_ += static_cast<std::size_t>(std::to_chars(at, at + 12, value).ptr - at);
+    }
   }
   // halves / 2: a whole number, or one and a half.
   void Half(int halves) {
@@ -159,12 +203,12 @@ class Output {
     Put(".5");
   }
   void Color(COLORREF color) {
-    static const char kHex[] = "0123456789abcdef";
-    Put('#');
-    for (int part : {GetRValue(color), GetGValue(color), GetBValue(color)}) {
-      Put(kHex[part >> 4]);
-      Put(kHex[part & 15]);
-    }
+    char* at = &buffer_[used_];
+    at[0] = '#';
+    std::memcpy(at + 1, &kHex[2 * GetRValue(color)], 2);
+    std::memcpy(at + 3, &kHex[2 * GetGValue(color)], 2);
+    std::memcpy(at + 5, &kHex[2 * GetBValue(color)], 2);
+    used_ += 7;
   }
   void Flush() {
     if (used_ == 0) return;
@@ -371,7 +415,7 @@ class SvgDriver : public PaintingDriver {
       Turn(text, turned);
       Unstroked();
       out_.Put(" fill=\"");
-      out_.Color(RGB(text.background.red(), text.background.green(), text.background.blue()));
+      out_.Color(ColorOf(text.background));
       Placed("\" x=\"", x, turned);
       Placed("\" y=\"", y - metrics.ascent, turned);
       out_.Put("\" width=\"");
@@ -459,6 +503,10 @@ class SvgDriver : public PaintingDriver {
   // group of a pen inside the group of another font ends with it, and opens
   // again where an element strokes with it.
   void UseFont(const QFont& font) {
+    // The same font as the text before (the GDI keeps its fonts) needs no
+    // question to it.
+    if (fontOpen_ && font.isCopyOf(lastFont_)) return;
+    lastFont_ = font;
     FontKey key{font.family(), std::max(1, font.pixelSize()), font.weight(), font.italic()};
     if (fontOpen_ && font_ == key) return;
     font_ = std::move(key);
@@ -534,7 +582,7 @@ class SvgDriver : public PaintingDriver {
     Turn(text, turned);
     Unstroked();
     out_.Put(" fill=\"");
-    out_.Color(RGB(text.color.red(), text.color.green(), text.color.blue()));
+    out_.Color(ColorOf(text.color));
     Placed("\" x=\"", x, turned);
     Placed("\" y=\"", y, turned);
     out_.Put("\">");
@@ -617,6 +665,7 @@ class SvgDriver : public PaintingDriver {
   // first text on, and inside it that of the pen (always a visible one).
   bool fontOpen_ = false;
   FontKey font_;
+  QFont lastFont_;  // the font of the text before, of the group's key
   bool penOpen_ = false;
   Pen pen_{false, 1, 0};
   bool pathOpen_ = false;
