@@ -23,8 +23,10 @@
 #include <QPixmap>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -126,90 +128,154 @@ struct FontKey {
   bool operator==(const FontKey&) const = default;
 };
 
-// The bytes of the file, kept until kBlock of them are there. Every writer
-// of an element first asks for the room it may take (Room), so that the
-// writes themselves are plain stores.
-class Output {
-  // The digits of 0 to 99 in decimal, and of 0 to 255 in hexadecimal, two
-  // by two.
-  static constexpr std::array<char, 200> kDecimal = [] {
-    std::array<char, 200> digits{};
-    for (int i = 0; i < 100; ++i) {
-      digits[2 * i] = static_cast<char>('0' + i / 10);
-      digits[2 * i + 1] = static_cast<char>('0' + i % 10);
-    }
-    return digits;
-  }();
-  static constexpr std::array<char, 512> kHex = [] {
-    std::array<char, 512> digits{};
-    for (int i = 0; i < 256; ++i) {
-      digits[2 * i] = "0123456789abcdef"[i >> 4];
-      digits[2 * i + 1] = "0123456789abcdef"[i & 15];
-    }
-    return digits;
-  }();
+// The digits of 0 to 99 in decimal, and of 0 to 255 in hexadecimal, two by
+// two.
+constexpr std::array<char, 200> kDecimal = [] {
+  std::array<char, 200> digits{};
+  for (int i = 0; i < 100; ++i) {
+    digits[2 * i] = static_cast<char>('0' + i / 10);
+    digits[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return digits;
+}();
+constexpr std::array<char, 512> kHex = [] {
+  std::array<char, 512> digits{};
+  for (int i = 0; i < 256; ++i) {
+    digits[2 * i] = "0123456789abcdef"[i >> 4];
+    digits[2 * i + 1] = "0123456789abcdef"[i & 15];
+  }
+  return digits;
+}();
 
+// The writers of the bytes of an element, from at on, into the room that
+// their caller has asked the output for (Output::Room); each gives back
+// where its bytes end. The place is the caller's own, not a member of an
+// object: the compiler must take any store of a character to change any
+// object, and would read a member again after each one.
+template <std::size_t N>
+char* Put(char* at, const char (&text)[N]) {
+  std::memcpy(at, text, N - 1);
+  return at + N - 1;
+}
+
+char* Put(char* at, char c) {
+  *at = c;
+  return at + 1;
+}
+
+char* Put(char* at, const char* data, std::size_t size) {
+  std::memcpy(at, data, size);
+  return at + size;
+}
+
+// A number in decimal. Those below 10 000, every coordinate of a picture of
+// the program's sizes, are written as four digits, two at a time, of which
+// the leading zeros are shifted out: a graph's numbers come in no order of
+// their lengths, and a branch on the length would often be guessed wrong.
+[[gnu::noinline]] char* AnyNumber(char* at, int value) { return std::to_chars(at, at + 12, value).ptr; }
+
+[[gnu::always_inline]] inline char* Number(char* at, int value) {
+  const auto whole = static_cast<unsigned>(value);
+  if (whole >= 10000 || std::endian::native != std::endian::little) return AnyNumber(at, value);
+  char digits[4];
+  std::memcpy(digits, &kDecimal[2 * (whole / 100)], 2);
+  std::memcpy(digits + 2, &kDecimal[2 * (whole % 100)], 2);
+  std::uint32_t four;
+  std::memcpy(&four, digits, 4);
+  const unsigned count = 1 + (whole >= 10) + (whole >= 100) + (whole >= 1000);
+  four >>= 8 * (4 - count);
+  std::memcpy(at, &four, 4);
+  return at + count;
+}
+
+// halves / 2: a whole number, or one and a half.
+char* Half(char* at, int halves) {
+  if (halves % 2 == 0) return Number(at, halves / 2);
+  if (halves < 0) at = Put(at, '-');
+  at = Number(at, std::abs(halves) / 2);
+  return Put(at, ".5");
+}
+
+char* Color(char* at, COLORREF color) {
+  at[0] = '#';
+  std::memcpy(at + 1, &kHex[2 * GetRValue(color)], 2);
+  std::memcpy(at + 3, &kHex[2 * GetGValue(color)], 2);
+  std::memcpy(at + 5, &kHex[2 * GetBValue(color)], 2);
+  return at + 7;
+}
+
+[[gnu::always_inline]] inline char* Pair(char* at, int x, int y) {
+  at = Number(at, x);
+  at = Put(at, ' ');
+  return Number(at, y);
+}
+
+// Text for XML as UTF-8, in room for six bytes a character: the characters
+// that mark it up escaped, and those that XML has no place for (U+FFFE,
+// U+FFFF, a lone surrogate) the replacement character.
+char* Escaped(char* at, const QString& text) {
+  const char16_t* units = reinterpret_cast<const char16_t*>(text.constData());
+  const qsizetype size = text.size();
+  for (qsizetype i = 0; i < size; ++i) {
+    char32_t code = units[i];
+    if (code < 0x80) {
+      switch (code) {
+        case '&':
+          at = Put(at, "&amp;");
+          break;
+        case '<':
+          at = Put(at, "&lt;");
+          break;
+        case '>':
+          at = Put(at, "&gt;");
+          break;
+        case '"':
+          at = Put(at, "&quot;");
+          break;
+        default:
+          at = Put(at, static_cast<char>(code));
+      }
+      continue;
+    }
+    if (code >= 0xD800 && code < 0xDC00 && i + 1 < size && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000) {
+      code = 0x10000 + ((code - 0xD800) << 10) + (units[++i] - 0xDC00);
+    } else if ((code >= 0xD800 && code < 0xE000) || code == 0xFFFE || code == 0xFFFF) {
+      code = 0xFFFD;
+    }
+    if (code < 0x800) {
+      at = Put(at, static_cast<char>(0xC0 | (code >> 6)));
+    } else if (code < 0x10000) {
+      at = Put(at, static_cast<char>(0xE0 | (code >> 12)));
+      at = Put(at, static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+    } else {
+      at = Put(at, static_cast<char>(0xF0 | (code >> 18)));
+      at = Put(at, static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+      at = Put(at, static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+    }
+    at = Put(at, static_cast<char>(0x80 | (code & 0x3F)));
+  }
+  return at;
+}
+
+// The bytes of the file, kept until kBlock of them are there. Every writer
+// of an element first asks for the room it may take, so that the writes
+// themselves are plain stores, and then tells where its bytes end.
+class Output {
  public:
   explicit Output(std::FILE* file) : file_(file), buffer_(kBlock) {}
   bool Failed() const { return failed_; }
   void Fail() { failed_ = true; }
 
-  void Room(std::size_t bytes) {
-    if (buffer_.size() - used_ >= bytes) return;
-    Flush();
-    if (buffer_.size() < bytes) buffer_.resize(bytes);
-  }
-  void Put(char c) { buffer_[used_++] = c; }
-  template <std::size_t N>
-  void Put(const char (&text)[N]) {
-    std::memcpy(&buffer_[used_], text, N - 1);
-    used_ += N - 1;
-  }
-  void Put(const char* data, std::size_t size) {
-    std::memcpy(&buffer_[used_], data, size);
-    used_ += size;
-  }
-  // A number in decimal; those below 10 000, every coordinate of a picture
-  // of the program's sizes, two digits at a time.
-  void Number(int value) {
-    char* at = &buffer_[used_];
-    const auto whole = static_cast<unsigned>(value);
-    if (whole < 10) {
-      *at = static_cast<char>('0' + whole);
-      used_ += 1;
-    } else if (whole < 100) {
-      std::memcpy(at, &kDecimal[2 * whole], 2);
-      used_ += 2;
-    } else if (whole < 1000) {
-      *at = static_cast<char>('0' + whole / 100);
-      std::memcpy(at + 1, &kDecimal[2 * (whole % 100)], 2);
-      used_ += 3;
-    } else if (whole < 10000) {
-      std::memcpy(at, &kDecimal[2 * (whole / 100)], 2);
-      std::memcpy(at + 2, &kDecimal[2 * (whole % 100)], 2);
-      used_ += 4;
-    } else {
-      used_ += static_cast<std::size_t>(std::to_chars(at, at + 12, value).ptr - at);
+  // Where bytes more go, with room for bytes of them.
+  char* Room(std::size_t bytes) {
+    if (buffer_.size() - used_ < bytes) {
+      Flush();
+      if (buffer_.size() < bytes) buffer_.resize(bytes);
     }
+    return buffer_.data() + used_;
   }
-  // halves / 2: a whole number, or one and a half.
-  void Half(int halves) {
-    if (halves % 2 == 0) {
-      Number(halves / 2);
-      return;
-    }
-    if (halves < 0) Put('-');
-    Number(std::abs(halves) / 2);
-    Put(".5");
-  }
-  void Color(COLORREF color) {
-    char* at = &buffer_[used_];
-    at[0] = '#';
-    std::memcpy(at + 1, &kHex[2 * GetRValue(color)], 2);
-    std::memcpy(at + 3, &kHex[2 * GetGValue(color)], 2);
-    std::memcpy(at + 5, &kHex[2 * GetBValue(color)], 2);
-    used_ += 7;
-  }
+  // The bytes up to end are written.
+  void Wrote(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.data()); }
   void Flush() {
     if (used_ == 0) return;
     if (file_ == nullptr || failed_ || std::fwrite(buffer_.data(), 1, used_, file_) != used_) failed_ = true;
@@ -237,20 +303,19 @@ class SvgDriver : public PaintingDriver {
     // The blocks go to the file as they are, without a copy into the
     // stream's own buffer and a write of its own for its first bytes.
     if (file_ == nullptr || std::setvbuf(file_, nullptr, _IONBF, 0) != 0) out_.Fail();
-    out_.Room(2 * kElement + 4 * kNumber);
-    out_.Put(
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
-        "xmlns:xlink=\"http://www.w3.org/1999/xlink\" version=\"1.1\" width=\"");
-    out_.Number(width);
-    out_.Put("\" height=\"");
-    out_.Number(height);
-    out_.Put("\" viewBox=\"-0.5 -0.5 ");
-    out_.Number(width);
-    out_.Put(' ');
-    out_.Number(height);
-    out_.Put(
-        "\">\n<g fill=\"none\" stroke-linecap=\"round\" stroke-linejoin=\"round\" fill-rule=\"evenodd\" "
-        "shape-rendering=\"crispEdges\">\n");
+    char* at = out_.Room(2 * kElement + 4 * kNumber);
+    at = Put(at,
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
+             "xmlns:xlink=\"http://www.w3.org/1999/xlink\" version=\"1.1\" width=\"");
+    at = Number(at, width);
+    at = Put(at, "\" height=\"");
+    at = Number(at, height);
+    at = Put(at, "\" viewBox=\"-0.5 -0.5 ");
+    at = Pair(at, width, height);
+    at = Put(at,
+             "\">\n<g fill=\"none\" stroke-linecap=\"round\" stroke-linejoin=\"round\" fill-rule=\"evenodd\" "
+             "shape-rendering=\"crispEdges\">\n");
+    out_.Wrote(at);
   }
   ~SvgDriver() override { Finish(); }
 
@@ -286,10 +351,11 @@ class SvgDriver : public PaintingDriver {
     if (finished_) return !out_.Failed();
     finished_ = true;
     EndPath();
-    out_.Room(kElement);
-    if (penOpen_) out_.Put("</g>\n");
-    if (fontOpen_) out_.Put("</g>\n");
-    out_.Put("</g>\n</svg>\n");
+    char* at = out_.Room(kElement);
+    if (penOpen_) at = Put(at, "</g>\n");
+    if (fontOpen_) at = Put(at, "</g>\n");
+    at = Put(at, "</g>\n</svg>\n");
+    out_.Wrote(at);
     out_.Flush();
     if (file_ != nullptr && std::fclose(file_) != 0) out_.Fail();
     file_ = nullptr;
@@ -301,22 +367,23 @@ class SvgDriver : public PaintingDriver {
     const int x1 = MapX(state, x), y1 = MapY(state, y);
     const Pen pen = PenOf(state);
     if (out_.Failed() || (x0 == x1 && y0 == y1) || !pen.visible || !Draws(state)) return;
+    char* at;
     if (!pathOpen_ || pen_ != pen) {
       EndPath();
       UsePen(pen);
-      out_.Room(kElement + 4 * kNumber);
-      out_.Put("<path d=\"M");
-      Pair(x0, y0);
+      at = out_.Room(kElement + 4 * kNumber);
+      at = Put(at, "<path d=\"M");
+      at = Pair(at, x0, y0);
       pathOpen_ = true;
     } else {
-      out_.Room(4 * kNumber + 2);
+      at = out_.Room(4 * kNumber + 2);
       if (x0 != pathEndX_ || y0 != pathEndY_) {
-        out_.Put('M');
-        Pair(x0, y0);
+        at = Put(at, 'M');
+        at = Pair(at, x0, y0);
       }
     }
-    out_.Put(' ');
-    Pair(x1, y1);
+    at = Put(at, ' ');
+    out_.Wrote(Pair(at, x1, y1));
     pathEndX_ = x1;
     pathEndY_ = y1;
   }
@@ -326,14 +393,14 @@ class SvgDriver : public PaintingDriver {
     const Pen pen = PenOf(state);
     const bool filled = state.brush->brush.lbStyle != BS_NULL;
     if (!filled && !pen.visible) return;
-    StartShape("<polygon", pen, filled, state.brush->brush.lbColor,
-               2 * kNumber * static_cast<std::size_t>(count) + count);
-    out_.Put(" points=\"");
+    char* at = StartShape("<polygon", pen, filled, state.brush->brush.lbColor,
+                          2 * kNumber * static_cast<std::size_t>(count) + count);
+    at = Put(at, " points=\"");
     for (int i = 0; i < count; ++i) {
-      if (i > 0) out_.Put(' ');
-      Pair(MapX(state, points[i].x), MapY(state, points[i].y));
+      if (i > 0) at = Put(at, ' ');
+      at = Pair(at, MapX(state, points[i].x), MapY(state, points[i].y));
     }
-    out_.Put("\"/>\n");
+    out_.Wrote(Put(at, "\"/>\n"));
   }
 
   // The ellipse within the pixels from (left, top) up to, not including,
@@ -346,17 +413,17 @@ class SvgDriver : public PaintingDriver {
     const Pen pen = PenOf(state);
     const bool filled = state.brush->brush.lbStyle != BS_NULL;
     if (!filled && !pen.visible) return;
-    StartShape("<ellipse", pen, filled, state.brush->brush.lbColor, kElement);
+    char* at = StartShape("<ellipse", pen, filled, state.brush->brush.lbColor, kElement);
     // Centres and radii in halves of a unit.
-    out_.Put(" cx=\"");
-    out_.Half(x1 + x2 - 1);
-    out_.Put("\" cy=\"");
-    out_.Half(y1 + y2 - 1);
-    out_.Put("\" rx=\"");
-    out_.Half(x2 - x1 - 1);
-    out_.Put("\" ry=\"");
-    out_.Half(y2 - y1 - 1);
-    out_.Put("\"/>\n");
+    at = Put(at, " cx=\"");
+    at = Half(at, x1 + x2 - 1);
+    at = Put(at, "\" cy=\"");
+    at = Half(at, y1 + y2 - 1);
+    at = Put(at, "\" rx=\"");
+    at = Half(at, x2 - x1 - 1);
+    at = Put(at, "\" ry=\"");
+    at = Half(at, y2 - y1 - 1);
+    out_.Wrote(Put(at, "\"/>\n"));
   }
 
   // Filled up to, not including, the right and bottom edge (one pixel less
@@ -369,28 +436,28 @@ class SvgDriver : public PaintingDriver {
     const Pen pen = PenOf(state);
     const int inset = pen.visible ? 0 : 1;
     if (state.brush->brush.lbStyle != BS_NULL && x2 - x1 - inset > 0 && y2 - y1 - inset > 0) {
-      StartShape("<rect", Pen{false, 1, 0}, true, state.brush->brush.lbColor, kElement);
-      out_.Put(" x=\"");
-      out_.Half(2 * x1 - 1);
-      out_.Put("\" y=\"");
-      out_.Half(2 * y1 - 1);
-      out_.Put("\" width=\"");
-      out_.Number(x2 - x1 - inset);
-      out_.Put("\" height=\"");
-      out_.Number(y2 - y1 - inset);
-      out_.Put("\"/>\n");
+      char* at = StartShape("<rect", Pen{false, 1, 0}, true, state.brush->brush.lbColor, kElement);
+      at = Put(at, " x=\"");
+      at = Half(at, 2 * x1 - 1);
+      at = Put(at, "\" y=\"");
+      at = Half(at, 2 * y1 - 1);
+      at = Put(at, "\" width=\"");
+      at = Number(at, x2 - x1 - inset);
+      at = Put(at, "\" height=\"");
+      at = Number(at, y2 - y1 - inset);
+      out_.Wrote(Put(at, "\"/>\n"));
     }
     if (pen.visible && x2 - x1 >= 2 && y2 - y1 >= 2) {
-      StartShape("<polygon", pen, false, 0, kElement);
-      out_.Put(" points=\"");
-      Pair(x1, y1);
-      out_.Put(' ');
-      Pair(x2 - 1, y1);
-      out_.Put(' ');
-      Pair(x2 - 1, y2 - 1);
-      out_.Put(' ');
-      Pair(x1, y2 - 1);
-      out_.Put("\"/>\n");
+      char* at = StartShape("<polygon", pen, false, 0, kElement);
+      at = Put(at, " points=\"");
+      at = Pair(at, x1, y1);
+      at = Put(at, ' ');
+      at = Pair(at, x2 - 1, y1);
+      at = Put(at, ' ');
+      at = Pair(at, x2 - 1, y2 - 1);
+      at = Put(at, ' ');
+      at = Pair(at, x1, y2 - 1);
+      out_.Wrote(Put(at, "\"/>\n"));
     }
   }
 
@@ -410,19 +477,21 @@ class SvgDriver : public PaintingDriver {
     }
     const TextMetrics& metrics = text.metrics;
     if (text.opaque && metrics.width > 0) {
-      out_.Room(kElement + 4 * kNumber);
-      out_.Put("<rect");
-      Turn(text, turned);
-      Unstroked();
-      out_.Put(" fill=\"");
-      out_.Color(ColorOf(text.background));
-      Placed("\" x=\"", x, turned);
-      Placed("\" y=\"", y - metrics.ascent, turned);
-      out_.Put("\" width=\"");
-      out_.Number(metrics.width);
-      out_.Put("\" height=\"");
-      out_.Number(metrics.ascent + metrics.descent);
-      out_.Put("\"/>\n");
+      char* at = out_.Room(kElement + 4 * kNumber);
+      at = Put(at, "<rect");
+      at = Turn(at, text, turned);
+      at = Unstroked(at);
+      at = Put(at, " fill=\"");
+      at = Color(at, ColorOf(text.background));
+      at = Put(at, "\" x=\"");
+      at = Placed(at, x, turned);
+      at = Put(at, "\" y=\"");
+      at = Placed(at, y - metrics.ascent, turned);
+      at = Put(at, "\" width=\"");
+      at = Number(at, metrics.width);
+      at = Put(at, "\" height=\"");
+      at = Number(at, metrics.ascent + metrics.descent);
+      out_.Wrote(Put(at, "\"/>\n"));
     }
     // The characters that stand for control bytes, and tabs, are placed
     // one by one where Qt's layout has them, the text between them in
@@ -464,37 +533,26 @@ class SvgDriver : public PaintingDriver {
   }
 
  private:
-  void Pair(int x, int y) {
-    out_.Number(x);
-    out_.Put(' ');
-    out_.Number(y);
-  }
-
   // A coordinate of a text, moved back by the half unit unless a turned
   // text's transform has moved it.
-  void Placed(const char* before, int value, bool turned) {
-    out_.Put(before, std::strlen(before));
-    if (turned) {
-      out_.Number(value);
-    } else {
-      out_.Half(2 * value - 1);
-    }
+  static char* Placed(char* at, int value, bool turned) {
+    return turned ? Number(at, value) : Half(at, 2 * value - 1);
   }
 
   // The group around the elements to come strokes with pen.
   void UsePen(const Pen& pen) {
     if (penOpen_ && pen_ == pen) return;
-    out_.Room(kElement);
-    if (penOpen_) out_.Put("</g>\n");
-    out_.Put("<g stroke=\"");
-    out_.Color(pen.color);
-    out_.Put('"');
+    char* at = out_.Room(kElement);
+    if (penOpen_) at = Put(at, "</g>\n");
+    at = Put(at, "<g stroke=\"");
+    at = Color(at, pen.color);
+    at = Put(at, '"');
     if (pen.width != 1) {
-      out_.Put(" stroke-width=\"");
-      out_.Number(pen.width);
-      out_.Put('"');
+      at = Put(at, " stroke-width=\"");
+      at = Number(at, pen.width);
+      at = Put(at, '"');
     }
-    out_.Put(">\n");
+    out_.Wrote(Put(at, ">\n"));
     pen_ = pen;
     penOpen_ = true;
   }
@@ -510,47 +568,46 @@ class SvgDriver : public PaintingDriver {
     FontKey key{font.family(), std::max(1, font.pixelSize()), font.weight(), font.italic()};
     if (fontOpen_ && font_ == key) return;
     font_ = std::move(key);
-    out_.Room(3 * kElement + 6 * static_cast<std::size_t>(font_.family.size()));
-    if (penOpen_) out_.Put("</g>\n");
-    if (fontOpen_) out_.Put("</g>\n");
+    char* at = out_.Room(3 * kElement + 6 * static_cast<std::size_t>(font_.family.size()));
+    if (penOpen_) at = Put(at, "</g>\n");
+    if (fontOpen_) at = Put(at, "</g>\n");
     penOpen_ = false;
-    out_.Put("<g font-family=\"");
-    Escaped(font_.family);
-    out_.Put("\" font-size=\"");
-    out_.Number(font_.pixelSize);
-    out_.Put("\" font-weight=\"");
-    out_.Number(font_.weight);
-    if (font_.italic) out_.Put("\" font-style=\"italic");
-    out_.Put("\" xml:space=\"preserve\">\n");
+    at = Put(at, "<g font-family=\"");
+    at = Escaped(at, font_.family);
+    at = Put(at, "\" font-size=\"");
+    at = Number(at, font_.pixelSize);
+    at = Put(at, "\" font-weight=\"");
+    at = Number(at, font_.weight);
+    if (font_.italic) at = Put(at, "\" font-style=\"italic");
+    out_.Wrote(Put(at, "\" xml:space=\"preserve\">\n"));
     fontOpen_ = true;
   }
 
   // An element that is not outlined inside the group of a pen.
-  void Unstroked() {
-    if (penOpen_) out_.Put(" stroke=\"none\"");
-  }
+  char* Unstroked(char* at) const { return penOpen_ ? Put(at, " stroke=\"none\"") : at; }
 
   // Ends the path of the lines before; every other element stands alone.
   void EndPath() {
     if (!pathOpen_) return;
-    out_.Room(8);
-    out_.Put("\"/>\n");
+    out_.Wrote(Put(out_.Room(8), "\"/>\n"));
     pathOpen_ = false;
   }
 
-  // Begins a shape's element: its group strokes with pen where it is
-  // outlined, and it strokes with nothing where it is not.
-  void StartShape(const char* element, const Pen& pen, bool filled, COLORREF fill, std::size_t rest) {
+  // Begins a shape's element, in room for rest bytes more: its group
+  // strokes with pen where it is outlined, and it strokes with nothing
+  // where it is not.
+  template <std::size_t N>
+  char* StartShape(const char (&element)[N], const Pen& pen, bool filled, COLORREF fill, std::size_t rest) {
     EndPath();
     if (pen.visible) UsePen(pen);
-    out_.Room(kElement + rest);
-    out_.Put(element, std::strlen(element));
-    if (!pen.visible) Unstroked();
+    char* at = Put(out_.Room(kElement + rest), element);
+    if (!pen.visible) at = Unstroked(at);
     if (filled) {
-      out_.Put(" fill=\"");
-      out_.Color(fill);
-      out_.Put('"');
+      at = Put(at, " fill=\"");
+      at = Color(at, fill);
+      at = Put(at, '"');
     }
+    return at;
   }
 
   void WriteImage(const QRectF& target, const QImage& image, const QTransform& transform) {
@@ -560,7 +617,8 @@ class SvgDriver : public PaintingDriver {
     buffer.open(QIODevice::WriteOnly);
     if (!image.save(&buffer, "PNG")) return;
     const QByteArray base64 = png.toBase64();
-    StartShape("<image", Pen{false, 1, 0}, false, 0, 400 + static_cast<std::size_t>(base64.size()));
+    char* at =
+        StartShape("<image", Pen{false, 1, 0}, false, 0, 400 + static_cast<std::size_t>(base64.size()));
     char place[320];
     const QTransform moved = transform * QTransform::fromTranslate(-0.5, -0.5);
     const int length =
@@ -568,93 +626,48 @@ class SvgDriver : public PaintingDriver {
                       " transform=\"matrix(%g %g %g %g %g %g)\" x=\"%g\" y=\"%g\" width=\"%g\" height=\"%g\"",
                       moved.m11(), moved.m12(), moved.m21(), moved.m22(), moved.dx(), moved.dy(), target.x(),
                       target.y(), target.width(), target.height());
-    out_.Put(place, static_cast<std::size_t>(std::clamp(length, 0, static_cast<int>(sizeof place) - 1)));
-    out_.Put(
-        " preserveAspectRatio=\"none\" image-rendering=\"optimizeSpeed\" "
-        "xlink:href=\"data:image/png;base64,");
-    out_.Put(base64.constData(), static_cast<std::size_t>(base64.size()));
-    out_.Put("\"/>\n");
+    at = Put(at, place, static_cast<std::size_t>(std::clamp(length, 0, static_cast<int>(sizeof place) - 1)));
+    at = Put(at,
+             " preserveAspectRatio=\"none\" image-rendering=\"optimizeSpeed\" "
+             "xlink:href=\"data:image/png;base64,");
+    at = Put(at, base64.constData(), static_cast<std::size_t>(base64.size()));
+    out_.Wrote(Put(at, "\"/>\n"));
   }
 
   void TextPiece(const PlacedText& text, bool turned, int x, int y, const QString& piece) {
-    out_.Room(kElement + 4 * kNumber + 6 * static_cast<std::size_t>(piece.size()));
-    out_.Put("<text");
-    Turn(text, turned);
-    Unstroked();
-    out_.Put(" fill=\"");
-    out_.Color(ColorOf(text.color));
-    Placed("\" x=\"", x, turned);
-    Placed("\" y=\"", y, turned);
-    out_.Put("\">");
-    Escaped(piece);
-    out_.Put("</text>\n");
+    char* at = out_.Room(kElement + 4 * kNumber + 6 * static_cast<std::size_t>(piece.size()));
+    at = Put(at, "<text");
+    at = Turn(at, text, turned);
+    at = Unstroked(at);
+    at = Put(at, " fill=\"");
+    at = Color(at, ColorOf(text.color));
+    at = Put(at, "\" x=\"");
+    at = Placed(at, x, turned);
+    at = Put(at, "\" y=\"");
+    at = Placed(at, y, turned);
+    at = Put(at, "\">");
+    at = Escaped(at, piece);
+    out_.Wrote(Put(at, "</text>\n"));
   }
 
   // A turned text's own transform: about its reference point, moved back by
   // the half unit.
-  void Turn(const PlacedText& text, bool turned) {
-    if (!turned) return;
-    out_.Put(" transform=\"translate(");
-    out_.Half(2 * text.origin.x() - 1);
-    out_.Put(' ');
-    out_.Half(2 * text.origin.y() - 1);
+  static char* Turn(char* at, const PlacedText& text, bool turned) {
+    if (!turned) return at;
+    at = Put(at, " transform=\"translate(");
+    at = Half(at, 2 * text.origin.x() - 1);
+    at = Put(at, ' ');
+    at = Half(at, 2 * text.origin.y() - 1);
     // The escapement is in tenths of a degree.
     const long tenths = -std::lround(text.angle * 10);
-    out_.Put(") rotate(");
-    if (tenths < 0) out_.Put('-');
-    out_.Number(static_cast<int>(std::labs(tenths) / 10));
+    at = Put(at, ") rotate(");
+    if (tenths < 0) at = Put(at, '-');
+    at = Number(at, static_cast<int>(std::labs(tenths) / 10));
     if (tenths % 10 != 0) {
-      out_.Put('.');
-      out_.Put(static_cast<char>('0' + std::labs(tenths) % 10));
+      at = Put(at, '.');
+      at = Put(at, static_cast<char>('0' + std::labs(tenths) % 10));
     }
-    out_.Put(")\"");
-  }
-
-  // Text for XML as UTF-8, in room for six bytes a character: the
-  // characters that mark it up escaped, and those that XML has no place for
-  // (U+FFFE, U+FFFF, a lone surrogate) the replacement character.
-  void Escaped(const QString& text) {
-    const char16_t* units = reinterpret_cast<const char16_t*>(text.constData());
-    const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-      char32_t code = units[i];
-      if (code < 0x80) {
-        switch (code) {
-          case '&':
-            out_.Put("&amp;");
-            break;
-          case '<':
-            out_.Put("&lt;");
-            break;
-          case '>':
-            out_.Put("&gt;");
-            break;
-          case '"':
-            out_.Put("&quot;");
-            break;
-          default:
-            out_.Put(static_cast<char>(code));
-        }
-        continue;
-      }
-      if (code >= 0xD800 && code < 0xDC00 && i + 1 < size && units[i + 1] >= 0xDC00 &&
-          units[i + 1] < 0xE000) {
-        code = 0x10000 + ((code - 0xD800) << 10) + (units[++i] - 0xDC00);
-      } else if ((code >= 0xD800 && code < 0xE000) || code == 0xFFFE || code == 0xFFFF) {
-        code = 0xFFFD;
-      }
-      if (code < 0x800) {
-        out_.Put(static_cast<char>(0xC0 | (code >> 6)));
-      } else if (code < 0x10000) {
-        out_.Put(static_cast<char>(0xE0 | (code >> 12)));
-        out_.Put(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-      } else {
-        out_.Put(static_cast<char>(0xF0 | (code >> 18)));
-        out_.Put(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-        out_.Put(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-      }
-      out_.Put(static_cast<char>(0x80 | (code & 0x3F)));
-    }
+    return Put(at, ")\"");
   }
 
   int width_, height_;
