@@ -369,6 +369,9 @@ using PaintOperation = std::function<void(QPainter&)>;
 // angle degrees anticlockwise about it, and within the turned text from
 // (offsetX, baseline) on, the baseline's start.
 struct PlacedText {
+  // Made with its font: a QFont made empty asks the application for its
+  // font, under a lock.
+  explicit PlacedText(const QFont& font) : font(font) {}
   QFont font;
   QString text;  // the characters the device is given (DeviceText)
   // Where the device draws glyphs (GlyphsDrawn): the glyphs, or none where

@@ -480,7 +480,7 @@ bool PaintingDriver::TextOut(const DcState& state, int x, int y, const char* tex
   if (qGuiApp == nullptr) return false;
   const Face& face = FaceOf(state, Dpi(), PixelRatio(), TextMeasuredOnly());
   const QString unicode = AnsiToUnicode(text, length);
-  PlacedText placed;
+  PlacedText placed(face.font);
   if (GlyphsDrawn()) placed.glyphs.emplace();
   const TextMetrics metrics = MeasureText(face, unicode, placed.glyphs ? &*placed.glyphs : nullptr);
   int offsetX = 0;
@@ -506,7 +506,6 @@ bool PaintingDriver::TextOut(const DcState& state, int x, int y, const char* tex
       baseline = metrics.ascent;
       break;
   }
-  placed.font = face.font;
   placed.text = DeviceText(unicode);
   placed.origin = QPoint(PixelX(state, x), PixelY(state, y));
   placed.offsetX = offsetX;
