@@ -63,10 +63,12 @@ double Measured(const QFont& font, double (*measure)(const QFont&)) {
 
 // Cell height (ascent + descent) per pixel of em size, for a face as
 // realised: a positive lfHeight asks for that cell height.
+constexpr int kCellProbe = 1000;  // the pixel size at which a face's cell is measured
+
 double CellPerEm(const QFont& base) {
   return Measured(base, [](const QFont& font) {
     QFont probe(font);
-    probe.setPixelSize(1000);
+    probe.setPixelSize(kCellProbe);
     QFontMetricsF metrics(probe);
     double ratio = (metrics.ascent() + metrics.descent()) / 1000.0;
     return ratio > 0.1 ? ratio : 1.0;
@@ -239,9 +241,14 @@ struct Face {
 // A face loaded at one size, which the other sizes of the same font are
 // measured from (Sized).
 struct Seed {
-  QRawFont raw;
   bool plain = false;
   bool outlines = false;  // a face of outlines, which scale to every size
+  // Whether Qt gives the face a synthetic bold below 64 pixels, which it
+  // does not from there on.
+  bool bolder = false;
+  // A size below 64 pixels and one from there on, where loaded; where the
+  // face is no bolder below, either serves every size.
+  QRawFont sizes[2];
 };
 
 void SetFaceKey(std::string* key, const LOGFONT& logFont, double scaleX, double scaleY, int dpi,
@@ -286,41 +293,59 @@ bool PlainFace(const QRawFont& raw) {
 // fixed-point value rounded, halves up.
 int EngineRounded(qreal value) { return (static_cast<int>(std::lround(value * 64)) + 32) >> 6; }
 
+// Whether Qt may give a font of a face a synthetic bold: a bold font of a
+// face whose own weight (its OS/2 table's) is less (or cannot be read).
+bool MayBeBolder(const QFont& font, const QRawFont& raw) {
+  if (font.weight() < QFont::Bold) return false;
+  const QByteArray os2 = raw.fontTable("OS/2");
+  if (os2.isEmpty()) return false;  // FreeType gives no table, and Qt no bold
+  if (os2.size() < 6) return true;
+  const int weightClass = static_cast<unsigned char>(os2[4]) << 8 | static_cast<unsigned char>(os2[5]);
+  return weightClass < QFont::Bold;
+}
+
 // The measures of a font of text that is only measured, never drawn (an
 // SVG file's), taken from another size of the same font where the thread
 // has loaded one: Qt's engine for a new size asks fontconfig again for the
 // face's settings, and all that it takes from there that measures a text
 // is the auto-hinter's use, which Debian's configuration does not tie to a
 // size (a rule of the user's own could); the hinting (full) and the
-// antialiasing (none) are the realisation's own. The
-// other setting that a size decides, the synthetic bold of a face without a
-// bold, is given only below 64 pixels, so sizes below and above have seeds
-// of their own. Fonts that are underlined, struck out or stretched, and
-// faces of bitmaps, are loaded at every size (false).
+// antialiasing (none) are the realisation's own. The other setting that a
+// size decides, the synthetic bold of a bold font of a face without a
+// bold, is given only below 64 pixels, so such a font is measured from a
+// size below and from one above, as the size asks. The first size of a
+// font whose cell height the realisation has measured is the one measured
+// at, loaded already. Fonts that are underlined, struck out or stretched,
+// and faces of bitmaps, are loaded at every size (false).
 bool Sized(Faces& faces, const LOGFONT& logFont, const QFont& font, Measures* measures) {
   if (font.underline() || font.strikeOut() || logFont.lfWidth != 0) return false;
   QFont sizeless(font);
-  sizeless.setPixelSize(font.pixelSize() < 64 ? 1 : 64);
+  sizeless.setPixelSize(1);
   const QString key = sizeless.key();
+  const int size = font.pixelSize();
   auto found = faces.seeds.find(key);
   if (found == faces.seeds.end()) {
     if (faces.seeds.size() >= 64) faces.seeds.clear();
+    QFont loaded(font);
+    if (logFont.lfHeight > 0) loaded.setPixelSize(kCellProbe);
+    const QRawFont raw = QRawFont::fromFont(loaded);
     Seed seed;
-    seed.raw = QRawFont::fromFont(font);
-    seed.outlines = seed.raw.isValid() &&
-                    (!seed.raw.fontTable("glyf").isEmpty() || !seed.raw.fontTable("CFF ").isEmpty() ||
-                     !seed.raw.fontTable("CFF2").isEmpty());
-    seed.plain = seed.outlines && PlainFace(seed.raw);
+    seed.outlines = raw.isValid() && (!raw.fontTable("glyf").isEmpty() || !raw.fontTable("CFF ").isEmpty() ||
+                                      !raw.fontTable("CFF2").isEmpty());
+    seed.plain = seed.outlines && PlainFace(raw);
+    seed.bolder = seed.outlines && MayBeBolder(font, raw);
+    seed.sizes[loaded.pixelSize() >= 64] = raw;
     found = faces.seeds.emplace(key, std::move(seed)).first;
-    measures->raw = found->second.raw;
-  } else {
-    measures->raw = found->second.raw;
-    measures->raw.setPixelSize(font.pixelSize());
   }
-  if (!found->second.outlines) return false;
+  Seed& seed = found->second;
+  if (!seed.outlines) return false;
+  QRawFont& from = seed.sizes[seed.bolder ? size >= 64 : seed.sizes[0].isValid() ? 0 : 1];
+  if (!from.isValid()) from = QRawFont::fromFont(font);
+  measures->raw = from;
+  measures->raw.setPixelSize(size);
   measures->ascent = EngineRounded(measures->raw.ascent());
   measures->descent = EngineRounded(measures->raw.descent());
-  measures->plain = found->second.plain;
+  measures->plain = seed.plain;
   return true;
 }
 
