@@ -145,6 +145,9 @@ constexpr char16_t k80to9F[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026
 // file name in a print header), else Windows ANSI text (code page 1252), as
 // graphs made on Windows hold it.
 QString AnsiToUnicode(const char* text, int length) {
+  // ASCII is the same in all three.
+  if (std::all_of(text, text + length, [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return QString::fromLatin1(text, length);
   if (IsUtf8BeyondAscii(text, length)) {
     QString decoded = QString::fromUtf8(text, length);
     if (!decoded.contains(QChar::ReplacementCharacter)) return decoded;
@@ -267,10 +270,15 @@ struct Faces {
   // By the font's key, and whether it is only measured (Sized).
   std::map<std::pair<QString, bool>, std::shared_ptr<Measures>> measures;
   std::map<QString, Seed> seeds;
-  std::string key;        // the key looked up, kept for its room
+  std::string key;  // the key looked up, kept for its room
+  // The face found last and its key: a graph's texts often follow each
+  // other in one font.
+  std::string lastKey;
+  Face* last = nullptr;
   bool goWithQt = false;  // the faces are let go when the application ends
 
   void Clear() {
+    last = nullptr;
     kept.clear();
     measures.clear();
     seeds.clear();
@@ -383,13 +391,18 @@ Face& FaceFor(const LOGFONT& logFont, double scaleX, double scaleY, int dpi, boo
   }
   auto& faces = threadFaces.kept;
   SetFaceKey(&threadFaces.key, logFont, scaleX, scaleY, dpi, measuredOnly);
+  if (threadFaces.last != nullptr && threadFaces.key == threadFaces.lastKey) return *threadFaces.last;
   auto found = faces.find(threadFaces.key);
-  if (found != faces.end()) return found->second;
-  if (faces.size() >= 256) threadFaces.Clear();
-  Face face;
-  face.font = RealizeFont(logFont, scaleX, scaleY, dpi);
-  face.measures = MeasuresOf(threadFaces, logFont, face.font, measuredOnly);
-  return faces.emplace(threadFaces.key, std::move(face)).first->second;
+  if (found == faces.end()) {
+    if (faces.size() >= 256) threadFaces.Clear();
+    Face face;
+    face.font = RealizeFont(logFont, scaleX, scaleY, dpi);
+    face.measures = MeasuresOf(threadFaces, logFont, face.font, measuredOnly);
+    found = faces.emplace(threadFaces.key, std::move(face)).first;
+  }
+  threadFaces.lastKey = threadFaces.key;
+  threadFaces.last = &found->second;
+  return found->second;
 }
 
 // The slot of a printing character of code page 1252 (the soft hyphen
