@@ -18,6 +18,7 @@ namespace {
 // (or a very large target) stops at the edge of that range instead of
 // wrapping round to the other side.
 std::int16_t Clamp16(double value) { return static_cast<std::int16_t>(std::clamp(value, -32768.0, 32767.0)); }
+std::int16_t Clamp16(int value) { return static_cast<std::int16_t>(std::clamp(value, -32768, 32767)); }
 
 // The text height and width scaled from the main window's client size to
 // the target's; a client size of 0 (a minimised main window) scales by 1.
@@ -47,13 +48,14 @@ const Scale& ScaleOfTarget() {
 }  // namespace
 
 // The quotient comes first, then the product, each in double; both are
-// truncated toward zero, and y is turned over.
+// truncated toward zero, and y is turned over. Within the billion that the
+// product is held to, the truncated value is a whole number that an int
+// holds as the double did, so the rest is done in ints: a graph's every
+// point waits for it.
 POINT WorldToDevice(double x, double y) {
   const Scale& scale = ScaleOfTarget();
-  double fx = scale.x * x;
-  double fy = scale.y * y;
-  double truncatedX = static_cast<double>(static_cast<long long>(std::clamp(fx, -1e9, 1e9)));
-  double truncatedY = static_cast<double>(static_cast<long long>(std::clamp(fy, -1e9, 1e9)));
+  const int truncatedX = static_cast<int>(std::clamp(scale.x * x, -1e9, 1e9));
+  const int truncatedY = static_cast<int>(std::clamp(scale.y * y, -1e9, 1e9));
   return {Clamp16(truncatedX), Clamp16(Drawing.MapHeight - truncatedY)};
 }
 
