@@ -125,7 +125,6 @@ struct GdiObject {
 
 namespace gdi {
 
-GdiObject* NewObject(GdiObject::Kind kind);
 // The object that this thread made or found live last, and where the
 // stock objects lie once the thread has met one: a graph's calls ask for
 // the same few objects again and again, so they are known without a

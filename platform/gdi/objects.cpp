@@ -170,9 +170,9 @@ namespace {
   delete object;
 }
 
-}  // namespace
-
-GdiObject* NewObject(GdiObject::Kind kind) {
+// The object made and the object deleted, where the calls that make and
+// delete objects take them in.
+[[gnu::always_inline]] inline GdiObject* MadeObject(GdiObject::Kind kind) {
   GdiObject* object = freeObjects;
   if (object == nullptr) {
     object = AllocatedObject();
@@ -188,7 +188,7 @@ GdiObject* NewObject(GdiObject::Kind kind) {
 
 // The object is made as new, so that what it held (a bitmap's image) goes
 // at once.
-void FreeObject(GdiObject* object) {
+[[gnu::always_inline]] inline void Freed(GdiObject* object) {
   object->live = false;
   object->holders = 0;
   object->deletePending = false;
@@ -215,6 +215,10 @@ void FreeObject(GdiObject* object) {
   ++freeCount;
 }
 
+}  // namespace
+
+void FreeObject(GdiObject* object) { Freed(object); }
+
 GdiObject* StockObject(int index) {
   auto& table = Stock().byIndex;
   auto found = table.find(index);
@@ -226,15 +230,15 @@ GdiObject* DefaultBitmap() { return Stock().defaultBitmap; }
 }  // namespace gdi
 
 using gdi::FindDC;
-using gdi::FreeObject;
+using gdi::Freed;
 using gdi::Hold;
 using gdi::IsLive;
-using gdi::NewObject;
+using gdi::MadeObject;
 using gdi::StockObject;
 
 HPEN CreatePenIndirect(const LOGPEN* pen) {
   if (pen == nullptr) return nullptr;
-  GdiObject* object = NewObject(GdiObject::Kind::Pen);
+  GdiObject* object = MadeObject(GdiObject::Kind::Pen);
   object->pen = *pen;
   object->pen.lopnColor &= 0xFFFFFF;
   return object;
@@ -247,7 +251,7 @@ HPEN CreatePen(int style, int width, COLORREF color) {
 
 HBRUSH CreateBrushIndirect(const LOGBRUSH* brush) {
   if (brush == nullptr) return nullptr;
-  GdiObject* object = NewObject(GdiObject::Kind::Brush);
+  GdiObject* object = MadeObject(GdiObject::Kind::Brush);
   object->brush = *brush;
   object->brush.lbColor &= 0xFFFFFF;
   return object;
@@ -260,7 +264,7 @@ HBRUSH CreateSolidBrush(COLORREF color) {
 
 HFONT CreateFontIndirect(const LOGFONT* font) {
   if (font == nullptr) return nullptr;
-  GdiObject* object = NewObject(GdiObject::Kind::Font);
+  GdiObject* object = MadeObject(GdiObject::Kind::Font);
   object->font = *font;
   object->font.lfFaceName[LF_FACESIZE - 1] = '\0';
   return object;
@@ -297,7 +301,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
   if (previous->stock) return previous;
   --previous->holders;
   if (previous->holders <= 0 && previous->deletePending) {
-    FreeObject(previous);
+    Freed(previous);
     return nullptr;
   }
   return previous;
@@ -310,7 +314,7 @@ BOOL DeleteObject(HGDIOBJ object) {
     object->deletePending = true;
     return TRUE;
   }
-  FreeObject(object);
+  Freed(object);
   return TRUE;
 }
 
@@ -351,7 +355,7 @@ int GetObject(HGDIOBJ object, int size, void* buffer) {
 }
 
 HBITMAP CreateBitmapFromImage(const QImage& image) {
-  GdiObject* object = NewObject(GdiObject::Kind::Bitmap);
+  GdiObject* object = MadeObject(GdiObject::Kind::Bitmap);
   object->image = image;
   object->bitsPixel = image.depth();
   return object;
