@@ -2,9 +2,15 @@
 // drives are found), looked up anew whenever the mount table changes.
 #include "platform/kernel/dos.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
-#include <iterator>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -76,9 +82,56 @@ bool IsMediaMountPoint(const std::string& point) {
 
 namespace dos_internal {
 
+// The table is read once and kept: the kernel marks the open file of
+// /proc/self/mounts (POLLPRI) whenever a file system is mounted or unmounted
+// in the process's mount namespace, as udisks and systemd watch it, so one
+// poll tells whether the text kept is still the table. A stick or diskette
+// mounted later is seen at the next call, as when every call read the file
+// anew. The file is opened afresh in a child after fork, whose poll would
+// take the mark from the open file it shares with its parent, and after the
+// process has moved to another mount namespace, which an open file does not
+// follow.
 std::string MountTable() {
-  std::ifstream in("/proc/self/mounts");
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  static std::mutex mutex;
+  static int descriptor = -1;
+  static pid_t opener = 0;
+  static ino_t nameSpace = 0;
+  static std::string table;
+  std::lock_guard<std::mutex> lock(mutex);
+  struct stat space {};
+  const ino_t currentSpace = ::stat("/proc/self/ns/mnt", &space) == 0 ? space.st_ino : 0;
+  const pid_t self = ::getpid();
+  if (descriptor >= 0 && (opener != self || nameSpace != currentSpace)) {
+    ::close(descriptor);
+    descriptor = -1;
+  }
+  bool changed = descriptor < 0;
+  if (descriptor < 0) {
+    descriptor = ::open("/proc/self/mounts", O_RDONLY | O_CLOEXEC);
+    opener = self;
+    nameSpace = currentSpace;
+    // Without the file (no /proc in a sandbox) there is no table, as before.
+    if (descriptor < 0) return std::string();
+  } else {
+    pollfd watch{descriptor, POLLPRI, 0};
+    changed = ::poll(&watch, 1, 0) != 0;
+  }
+  if (!changed) return table;
+  std::string text;
+  char buffer[16384];
+  ssize_t got = ::lseek(descriptor, 0, SEEK_SET) == 0 ? 0 : -1;
+  while (got >= 0 && (got = ::read(descriptor, buffer, sizeof buffer)) != 0) {
+    if (got < 0 && errno == EINTR) got = 0;
+    if (got > 0) text.append(buffer, static_cast<std::size_t>(got));
+  }
+  if (got < 0) {
+    // Read again whole at the next call.
+    ::close(descriptor);
+    descriptor = -1;
+    return text;
+  }
+  table = text;
+  return table;
 }
 
 std::vector<Mount> Mounts() { return ParseMounts(MountTable()); }
