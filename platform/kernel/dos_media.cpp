@@ -40,7 +40,6 @@ std::string UnescapeMountField(const std::string& field) {
   return out;
 }
 
-
 std::vector<Mount> ParseMounts(const std::string& table) {
   std::vector<Mount> mounts;
   std::istringstream in(table);
