@@ -7,7 +7,7 @@
 //
 // Finding the program. A bare name is looked for first in the folder of
 // the accessories that stand for WRITE.EXE, NOTEPAD.EXE and LABEL.EXE where
-// the program is installed (KORVELT_ACCESSORY_DIR, relative to the folder of
+// the program is installed (base/program_folder.h: relative to the folder of
 // our own executable, so that a moved installation still finds them), then,
 // as Windows does, in the directory of our own executable (where the build
 // puts them), then in every directory of PATH. The installed accessories
@@ -51,6 +51,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/program_folder.h"
 #include "platform/kernel/dos.h"
 #include "platform/shell/show_hint.h"
 
@@ -128,30 +129,6 @@ bool FindIn(const std::string& directory, const std::vector<std::string>& spelli
   return false;
 }
 
-std::string OwnDirectory() {
-  char path[PATH_MAX];
-  ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) return "";
-  std::string own(path, static_cast<std::size_t>(length));
-  std::size_t slash = own.rfind('/');
-  return slash == std::string::npos ? "" : own.substr(0, slash == 0 ? 1 : slash);
-}
-
-// The installed accessories' folder, or "" when there is none. The build
-// names it relative to our own folder, or as an absolute path when it was
-// configured so.
-std::string AccessoryDirectory(const std::string& own) {
-#ifdef KORVELT_ACCESSORY_DIR
-  const std::string configured = KORVELT_ACCESSORY_DIR;
-  if (configured.empty() || (configured[0] != '/' && own.empty())) return "";
-  std::string directory = configured[0] == '/' ? configured : own + "/" + configured;
-  return IsDirectory(directory) ? directory : "";
-#else
-  (void)own;
-  return "";
-#endif
-}
-
 Found FindProgram(const std::string& file) {
   Found found;
   bool hasDirectory = file.find_first_of("/\\:") != std::string::npos;
@@ -167,8 +144,8 @@ Found FindProgram(const std::string& file) {
     FindIn(directory, Spellings(name), &found);
     return found;
   }
-  std::string own = OwnDirectory();
-  std::vector<std::string> directories{AccessoryDirectory(own), own};
+  std::string own = ProgramFolder();
+  std::vector<std::string> directories{AccessoryFolder(own), own};
   const char* path = std::getenv("PATH");
   std::string list = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
   std::size_t start = 0;
@@ -241,8 +218,8 @@ bool ShellIsBundledEditor(const std::string& programPath) {
   if (program == nullptr) return false;
   const std::string real = program;
   std::free(program);
-  const std::string own = OwnDirectory();
-  for (const std::string& directory : {AccessoryDirectory(own), own}) {
+  const std::string own = ProgramFolder();
+  for (const std::string& directory : {AccessoryFolder(own), own}) {
     for (const char* editor : {"WRITE.EXE", "NOTEPAD.EXE"}) {
       Found found;
       if (!FindIn(directory, Spellings(editor), &found)) continue;
