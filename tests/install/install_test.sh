@@ -17,7 +17,7 @@ data=$source/tests/data
 
 missing=()
 for tool in desktop-file-validate update-mime-database gio man groff file cpack dpkg-deb dpkg-shlibdeps Xvfb xdotool \
-  import identify convert lintian appstreamcli mkfs.fat mcopy; do
+  import identify convert lintian appstreamcli mkfs.fat mcopy readelf; do
   command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
 done
 [ -f /usr/share/bash-completion/bash_completion ] || missing+=(bash-completion)
@@ -54,6 +54,8 @@ expected="bin/korvelt
 bin/pictool
 lib/korvelt/label
 lib/korvelt/notepad
+lib/korvelt/pictool-draw
+lib/korvelt/pictool-print
 lib/korvelt/write
 share/applications/korvelt.desktop
 share/bash-completion/completions/pictool
@@ -87,7 +89,8 @@ if [ "$actual" != "$expected" ]; then
   fail "installed files differ from the layout:"
   diff <(echo "$expected") <(echo "$actual") >&2 || true
 fi
-for program in bin/korvelt bin/pictool lib/korvelt/write lib/korvelt/notepad lib/korvelt/label; do
+for program in bin/korvelt bin/pictool lib/korvelt/write lib/korvelt/notepad lib/korvelt/label lib/korvelt/pictool-draw \
+  lib/korvelt/pictool-print; do
   [ -x "$prefix/$program" ] || fail "$program is not executable"
 done
 # Each icon stands on a transparent ground (a corner shows the panel through
@@ -132,6 +135,36 @@ unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 [ "$(korvelt --version)" = "korvelt $version" ] || fail "korvelt --version: $(korvelt --version)"
 pictool --help | grep -q -- "--fit N" || fail "pictool --help does not tell of --fit"
 korvelt --help | grep -q -- "--desktop" || fail "korvelt --help does not tell of --desktop"
+# pictool hands drawing and printing to its programs in lib/korvelt, found
+# from its own folder: the dump needs no Qt, the drawing no widgets.
+needed() { readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'; }
+needed "$prefix/bin/pictool" | grep -q -e Qt -e archive && fail "pictool loads Qt or libarchive: $(needed "$prefix/bin/pictool")"
+needed "$prefix/lib/korvelt/pictool-draw" | grep -q -e Widgets -e PrintSupport -e Svg &&
+  fail "pictool-draw loads more of Qt than its GUI module: $(needed "$prefix/lib/korvelt/pictool-draw")"
+mkdir -p "$work/pictures"
+for kind in png svg pdf; do
+  pictool render "$data/realpic/DISK1988_LINEAR.PIC" "$work/pictures/linear.$kind" 2>"$work/pictool.log" ||
+    fail "the installed pictool cannot render a $kind file: $(cat "$work/pictool.log")"
+done
+pictool sheet "$work/pictures/sheet.pdf" "$data/realpic/DISK1988_LINEAR.PIC" --label DISK 2>"$work/pictool.log" ||
+  fail "the installed pictool cannot print a sheet: $(cat "$work/pictool.log")"
+# The installation moved as a whole still finds its drawing programs; one
+# without them says what is missing, and fails, but still dumps.
+moved=$work/moved
+mv "$prefix" "$moved"
+"$moved/bin/pictool" render "$data/realpic/DISK1988_LINEAR.PIC" "$work/pictures/moved.png" 2>"$work/pictool.log" ||
+  fail "the moved pictool cannot render: $(cat "$work/pictool.log")"
+mv "$moved/lib/korvelt/pictool-draw" "$work/pictool-draw"
+code=0
+"$moved/bin/pictool" render "$data/realpic/DISK1988_LINEAR.PIC" "$work/pictures/none.png" 2>"$work/pictool.log" ||
+  code=$?
+[ $code -eq 1 ] || fail "pictool without pictool-draw ended with $code, not 1"
+[ "$(cat "$work/pictool.log")" = "pictool: render needs $(realpath "$moved")/lib/korvelt/pictool-draw, which cannot be run: No such file or directory" ] ||
+  fail "pictool without pictool-draw says: $(cat "$work/pictool.log")"
+"$moved/bin/pictool" dump "$data/realpic/DISK1988_LINEAR.PIC" "$work/pictures/linear.prn" ||
+  fail "pictool without pictool-draw cannot dump"
+mv "$work/pictool-draw" "$moved/lib/korvelt/pictool-draw"
+mv "$moved" "$prefix"
 code=0
 korvelt --no-such-option >/dev/null 2>&1 || code=$?
 # Without a display the program says so before it reads its arguments.
@@ -333,7 +366,8 @@ if cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/deb" >"$work/cpack
       [[ ", $depends," == *", $package"[\ ,]* ]] || fail "the package does not depend on $package: $depends"
     done
     contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
-    for path in ./usr/bin/korvelt ./usr/bin/pictool ./usr/lib/korvelt/write ./usr/share/mime/packages/korvelt.xml \
+    for path in ./usr/bin/korvelt ./usr/bin/pictool ./usr/lib/korvelt/write ./usr/lib/korvelt/pictool-draw \
+      ./usr/lib/korvelt/pictool-print ./usr/share/mime/packages/korvelt.xml \
       ./usr/share/thumbnailers/korvelt.thumbnailer ./usr/share/applications/korvelt.desktop; do
       grep -qx -- "$path" <<<"$contents" || fail "the package lacks $path"
     done

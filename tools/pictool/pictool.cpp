@@ -1,360 +1,101 @@
-// pictool's command line: the command word, its file arguments and the
-// options shared by every command.
-#include "tools/pictool/pictool.h"
+// pictool, the command that users and scripts run. It reads the command line
+// and does itself what needs neither Qt nor the reader of diskette images:
+// the version, the help, the usage of a wrong command line, and the dump
+// and the compiler of files, which so take little longer than a program
+// that does nothing. Every other command is handed, with the same command
+// line, to a program of pictool's own in the folder of the accessories,
+// found as the program finds its accessories (base/program_folder.h), never
+// through PATH: pictool-draw draws and reads images on Qt's GUI module
+// alone, pictool-print prints with Qt's widgets and print support. The
+// process stays the one the caller started (execv), with its descriptors,
+// its signals' dispositions and its environment.
+#include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/pic_messages.h"
-#include "pic/pic_format.h"
+#include "base/program_folder.h"
+#include "base/regular_file.h"
 #include "base/temporary_files.h"
-#include "platform/kernel/kernel.h"
-#include "tools/pictool/images.h"
+#include "pic/pic_format.h"
+#include "tools/pictool/pictool.h"
 
 namespace {
 
-const char kUsage[] =
-    "usage: pictool dump IN OUT\n"
-    "       pictool compile IN OUT\n"
-    "       pictool render IN OUT.png|OUT.svg|OUT.pdf [--in-place] [options]\n"
-    "       pictool render --out-dir DIR FILE... [--format png|svg|pdf] [-j N] [options]\n"
-    "       pictool trace IN [options]\n"
-    "       pictool sheet OUT.pdf FILE... [options]\n"
-    "       pictool sheet --trace FILE... [options]\n"
-    "       pictool list IMAGE...\n"
-    "A FILE may be a diskette image or archive (every graph in it), or IMAGE::PATH (one file in it).\n"
-    "options: --size WxH  --fit N  --format png|svg|pdf  --client WxH  --line ID\n"
-    "         --font-height N  --font-weight N  --font-face NAME  --per-page N  --landscape\n"
-    "         --page WxH  --label TEXT\n"
-    "         --  (every word after it is a file)\n"
-    "         pictool --help | --version\n";
-
-// What --help prints: the usage, and what each command and option does.
-const char kHelp[] =
-    "pictool: the dump, compiler, renderer and print job of Korvelt, without a window\n"
-    "\n"
-    "usage: pictool dump IN OUT            the text listing of a PIC graph, as Pic2Prn writes it\n"
-    "       pictool compile IN OUT         a listing compiled into a PIC graph, as Prn2Pic does\n"
-    "       pictool render IN OUT [options]\n"
-    "                                      the graph drawn as the viewer draws it, into a PNG,\n"
-    "                                      SVG or PDF file (by OUT's ending, or --format)\n"
-    "       pictool render --out-dir DIR FILE... [options]\n"
-    "                                      each FILE drawn so into DIR under its own name with\n"
-    "                                      the ending of --format (png), on all cores at once\n"
-    "       pictool trace IN [options]     the log of the calls that one viewer paint makes\n"
-    "       pictool sheet OUT.pdf FILE... [options]\n"
-    "                                      the graphs printed as the Print command prints them\n"
-    "       pictool sheet --trace FILE... [options]\n"
-    "                                      the log of that print job\n"
-    "       pictool list IMAGE...          the files of diskette images and archives: path, size,\n"
-    "                                      date and kind (graph, bitmap, other), and the label\n"
-    "\n"
-    "Wherever a graph may stand, a raw FAT diskette or disk image, a ZIP archive or an ISO 9660\n"
-    "image may stand for every graph inside (render --out-dir draws them into DIR/IMAGE/PATH;\n"
-    "sheet prints each folder of each image from a page of its own, with the image's label and\n"
-    "each file's own date), and IMAGE::PATH for the one file PATH inside (disk.img::SUB/A.PIC).\n"
-    "Images are only read, never written.\n"
-    "\n"
-    "options:\n"
-    "  --size WxH          viewer client size in pixels (render, trace; default 1600x1150),\n"
-    "                      at most 16384 on a side and 8192x8192 pixels in all\n"
-    "  --fit N             render: the largest size within N x N pixels that keeps the graph's\n"
-    "                      world of 3200 x 2300 undistorted (128 gives 128x92), for thumbnails\n"
-    "  --format png|svg|pdf\n"
-    "                      render: the kind of picture written, whatever OUT ends in\n"
-    "  --in-place          render: write into OUT itself, not a new file renamed over it, as\n"
-    "                      a thumbnailer does for its caller, who reads the file it made\n"
-    "  --out-dir DIR       render: draw every FILE into DIR (see above)\n"
-    "  -j N                render --out-dir: how many files are drawn at once (one per core;\n"
-    "                      never more than the cores and the files)\n"
-    "  --client WxH        main window client size, by which graph text is scaled (1024x768)\n"
-    "  --line ID           line thickness id: 201, 202, 204, 206 or any number (202)\n"
-    "  --font-height N     lfHeight of the graph font (21)\n"
-    "  --font-weight N     lfWeight of the graph font (700)\n"
-    "  --font-face NAME    face name of the graph font (Times New Roman)\n"
-    "  --per-page N        sheet: graphs per page, 1, 2, 6, 8, 9 or 12 (6)\n"
-    "  --landscape         sheet: landscape pages\n"
-    "  --page WxH          sheet: printable page in device units (inside the PDF printer's A4 sheet)\n"
-    "  --label TEXT        sheet: the volume label on the disk line (the current drive's)\n"
-    "  --                  the end of the options: every word after it is a file\n"
-    "  --help              this text\n"
-    "  --version           the version of Korvelt that pictool belongs to\n"
-    "\n"
-    "Messages go to standard error as CAPTION: TEXT. Exit status: 0 done, 1 failed (the\n"
-    "reason on standard error; render --out-dir: any file, the others still drawn), 2 a\n"
-    "wrong command line (render --out-dir: two FILEs that would write the same picture).\n";
-
-bool ParseNumber(const char* text, int* value) {
-  char* end = nullptr;
-  long number = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || number < -32768 || number > 32767) return false;
-  *value = static_cast<int>(number);
-  return true;
-}
-
-bool ParseSize(const char* text, int* width, int* height) {
-  const char* x = std::strchr(text, 'x');
-  if (x == nullptr) return false;
-  std::string first(text, x);
-  int w = 0, h = 0;
-  if (!ParseNumber(first.c_str(), &w) || !ParseNumber(x + 1, &h) || w <= 0 || h <= 0) return false;
-  *width = w;
-  *height = h;
-  return true;
-}
-
-// pictool ends as soon as its command is done: every file it wrote is
-// whole and closed by then, and the system takes back the rest at once,
-// where Qt's teardown would take about as long as drawing a small graph.
-// A build with the address sanitizer ends as usual, so that its leak check
-// runs.
-int EndNow(int code) {
-  RemovePictoolRuntimeFolder();
-#if defined(__SANITIZE_ADDRESS__)
-  RemoveImageStage();
-  return code;
-#else
-  RemoveImageStage();
-  std::fflush(stdout);
-  std::fflush(stderr);
-  std::_Exit(code);
-#endif
-}
-
-// The command being run, once it is known to be one: usage errors and the
-// help speak of it alone.
-std::string& Command() {
-  static std::string command;
-  return command;
-}
-
-bool IsCommand(const std::string& word) {
-  return word == "dump" || word == "compile" || word == "render" || word == "trace" || word == "sheet";
-}
-
-// The lines of the usage, each with its line end, "usage: " taken off the
-// first so that every line reads alike.
-std::vector<std::string> UsageLines() {
-  std::vector<std::string> lines;
-  std::string text = kUsage;
-  for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-    std::string line = text.substr(start, end - start + 1);
-    if (line.rfind("usage: ", 0) == 0) line = "       " + line.substr(7);
-    if (line.find("       pictool ", 0) == 0) lines.push_back("usage:" + line.substr(6));
+// Whether a name may be IMAGE::PATH: those go to pictool-draw, which reads
+// images and tells a file of that whole name from a file inside one.
+bool MayNameFileInImage(const std::vector<std::string>& files) {
+  for (const std::string& file : files) {
+    if (file.find("::") != std::string::npos) return true;
   }
-  return lines;
+  return false;
 }
 
-// The options that each command takes, as the help names them.
-const char* OptionsOf(const std::string& command) {
-  if (command == "render")
-    return "--size --fit --format --in-place --out-dir -j --client --line --font-height --font-weight "
-           "--font-face --";
-  if (command == "trace") return "--size --client --line --font-height --font-weight --font-face --";
-  if (command == "sheet")
-    return "--trace --client --line --font-height --font-weight --font-face --per-page --landscape --page "
-           "--label --";
-  return "--";
-}
-
-// pictool COMMAND --help: the command's lines of the help, and the options
-// it takes with what the help says of them.
-std::string CommandHelp(const std::string& command) {
-  const std::string text = kHelp;
-  std::string usage, options;
-  const std::string taken = std::string(" ") + OptionsOf(command) + " ";
-  bool inOptions = false, keep = false;
-  for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-    const std::string line = text.substr(start, end - start + 1);
-    if (line == "options:\n") {
-      inOptions = true;
-      continue;
-    }
-    if (line == "\n") {
-      if (inOptions) break;
-      keep = false;
-      continue;
-    }
-    const bool entry = inOptions ? line.rfind("  -", 0) == 0 : line.find("pictool ") != std::string::npos;
-    if (entry) {
-      if (inOptions) {
-        const std::string name = line.substr(2, line.find(' ', 2) - 2);
-        keep = taken.find(" " + name + " ") != std::string::npos;
-      } else {
-        keep = line.find("pictool " + command + " ") != std::string::npos;
-      }
-    }
-    if (keep) (inOptions ? options : usage) += line;
-  }
-  if (!usage.empty() && usage.rfind("usage: ", 0) != 0) usage = "usage: " + usage.substr(7);
-  return usage + "\noptions:\n" + options;
-}
-
-}  // namespace
-
-int PictoolUsage(const std::string& complaint) {
-  std::fprintf(stderr, "pictool: %s\n", complaint.empty() ? "a command is needed" : complaint.c_str());
-  // The usage of the command at hand, where there is one.
-  const std::string command = Command();
-  if (!command.empty()) {
-    bool first = true;
-    for (const std::string& line : UsageLines()) {
-      if (line.find("pictool " + command + " ") == std::string::npos) continue;
-      std::fputs((first ? line : "      " + line.substr(6)).c_str(), stderr);
-      first = false;
-    }
-  }
-  std::fprintf(stderr, "Try 'pictool %s--help' for more information.\n",
-               command.empty() ? "" : (command + " ").c_str());
-  return PICTOOL_USAGE;
-}
-
-void ApplyPictoolOptions(const PictoolOptions& options) {
-  App.LineChoice = static_cast<std::int16_t>(options.lineChoice);
-  App.GraphFont.lfHeight = static_cast<std::int16_t>(options.fontHeight);
-  App.GraphFont.lfWeight = static_cast<std::int16_t>(options.fontWeight);
-  std::snprintf(App.GraphFont.lfFaceName, sizeof App.GraphFont.lfFaceName, "%s", options.fontFace.c_str());
-  App.MainClientWidth = static_cast<std::int16_t>(options.clientWidth);
-  App.MainClientHeight = static_cast<std::int16_t>(options.clientHeight);
-}
-
-int main(int argc, char** argv) {
+// The dump or the compiler on files of the host, as pictool-draw runs them.
+int DumpOrCompile(const PictoolCommandLine& line) {
   // A file that outgrows the size limit of the session is a failed write,
   // reported and cleaned up like a full disk, not the end of the process.
   std::signal(SIGXFSZ, SIG_IGN);
   // Interrupted, pictool leaves no half-written file behind.
   RemoveTemporariesOnSignals();
-  if (argc < 2) return PictoolUsage("");
-  std::string command = argv[1];
-  if (command == "--version" && argc == 2) {
-    std::printf("pictool (Korvelt) %s\n", KORVELT_VERSION);
-    return PICTOOL_OK;
-  }
-  // "--" ends the options: every word after it is a file, whatever it
-  // begins with.
-  if (IsCommand(command)) Command() = command;
-  for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0 || (i <= 2 && std::strcmp(argv[i], "-h") == 0)) {
-      const std::string help = Command().empty() ? kHelp : CommandHelp(Command());
-      std::fputs(help.c_str(), stdout);
-      return PICTOOL_OK;
-    }
-  }
-  std::vector<std::string> positional;
-  PictoolOptions options;
-  bool trace = false;
-  bool sized = false;
-  int fit = 0;
-  bool optionsEnded = false;
-  for (int i = 2; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (optionsEnded) {
-      positional.push_back(arg);
-      continue;
-    }
-    auto value = [&](const char* name) -> const char* {
-      if (i + 1 >= argc) {
-        PictoolUsage(std::string(name) + " needs a value");
-        std::exit(PICTOOL_USAGE);
-      }
-      return argv[++i];
-    };
-    auto bad = [&](const std::string& what) { std::exit(PictoolUsage("bad value for " + what)); };
-    if (arg == "--") {
-      optionsEnded = true;
-    } else if (arg == "--size") {
-      if (!ParseSize(value("--size"), &options.viewWidth, &options.viewHeight)) bad(arg);
-      sized = true;
-    } else if (arg == "--fit") {
-      if (!ParseNumber(value("--fit"), &fit) || fit <= 0) bad(arg);
-    } else if (arg == "--format") {
-      options.format = value("--format");
-      if (options.format != "png" && options.format != "svg" && options.format != "pdf") bad(arg);
-    } else if (arg == "--out-dir" && command == "render") {
-      options.outDir = value("--out-dir");
-      if (options.outDir.empty()) bad(arg);
-    } else if (arg == "--in-place" && command == "render") {
-      options.inPlace = true;
-    } else if (arg == "-j" && command == "render") {
-      if (!ParseNumber(value("-j"), &options.jobs) || options.jobs <= 0) bad(arg);
-    } else if (arg == "--client") {
-      if (!ParseSize(value("--client"), &options.clientWidth, &options.clientHeight)) bad(arg);
-    } else if (arg == "--line") {
-      if (!ParseNumber(value("--line"), &options.lineChoice)) bad(arg);
-    } else if (arg == "--font-height") {
-      if (!ParseNumber(value("--font-height"), &options.fontHeight)) bad(arg);
-    } else if (arg == "--font-weight") {
-      if (!ParseNumber(value("--font-weight"), &options.fontWeight)) bad(arg);
-    } else if (arg == "--font-face") {
-      options.fontFace = value("--font-face");
-      if (options.fontFace.size() > 31) bad(arg);
-    } else if (arg == "--per-page") {
-      if (!ParseNumber(value("--per-page"), &options.perPage)) bad(arg);
-      int n = options.perPage;
-      if (n != 1 && n != 2 && n != 6 && n != 8 && n != 9 && n != 12) bad(arg);
-    } else if (arg == "--landscape") {
-      options.landscape = true;
-    } else if (arg == "--page") {
-      if (!ParseSize(value("--page"), &options.pageWidth, &options.pageHeight)) bad(arg);
-    } else if (arg == "--label") {
-      options.label = value("--label");
-      options.haveLabel = true;
-    } else if (arg == "--trace" && command == "sheet") {
-      trace = true;
-    } else if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
-      return PictoolUsage("unknown option " + arg);
-    } else {
-      positional.push_back(arg);
-    }
-  }
-
-  if (options.jobs > 0 && options.outDir.empty()) return PictoolUsage("-j goes with render --out-dir");
-  if (options.inPlace && !options.outDir.empty()) return PictoolUsage("--in-place goes with render IN OUT");
-
-  if (fit > 0) {
-    if (sized) return PictoolUsage("--fit and --size exclude each other");
-    // The viewer stretches the world over its client area; a picture of the
-    // world's own shape shows the graph undistorted.
-    options.viewWidth = fit;
-    options.viewHeight = std::max(1, fit * 2300 / 3200);
-  }
-
-  if (options.viewWidth > PICTOOL_MAX_SIDE || options.viewHeight > PICTOOL_MAX_SIDE ||
-      static_cast<long>(options.viewWidth) * options.viewHeight > PICTOOL_MAX_PIXELS) {
-    return PictoolUsage("--size and --fit are at most 16384 pixels on a side and 8192x8192 pixels in all");
-  }
-
-  ResetAppState();
-  PicMessageBox = ShowPicMessage;
-  // pictool's names are host paths, and what it reads must be a regular
-  // file, as in the program: a named pipe is never waited on.
-  // A file inside an image is read under its IMAGE::PATH name.
-  PicOpenFile = PictoolOpenFile;
-  ApplyPictoolOptions(options);
+  // What the command reads must be a regular file: a named pipe is never
+  // waited on.
+  PicOpenFile = HostFileOpen;
   // Memory that runs out is the failure of the command, told with the file
-  // it worked on; the new files of the command go as the exception leaves
-  // their scopes.
+  // it worked on; the new file goes as the exception leaves its scope.
   try {
-    if (command == "dump") return EndNow(PictoolDump(positional, options));
-    if (command == "compile") return EndNow(PictoolCompile(positional, options));
-    if (command == "render") return EndNow(PictoolRender(positional, options));
-    if (command == "trace") return EndNow(PictoolTrace(positional, options));
-    if (command == "sheet") return EndNow(PictoolSheet(positional, options, trace));
-    if (command == "list") return EndNow(PictoolList(positional));
+    return line.command == "dump" ? PictoolDump(line.files, line.options)
+                                  : PictoolCompile(line.files, line.options);
   } catch (const std::bad_alloc&) {
-    const std::string& file = !options.outDir.empty() ? options.outDir
-                              : positional.empty()    ? command
-                                                      : positional.front();
+    const std::string& file = line.files.empty() ? line.command : line.files.front();
     PictoolMessage("pictool: %s: %s\n", file.c_str(), std::strerror(ENOMEM));
-    return EndNow(PICTOOL_FAILED);
+    return PICTOOL_FAILED;
   }
+}
+
+// Runs program, of pictool's own, on argv in this process; returns only
+// when it cannot, with the reason told.
+int HandOver(const char* program, const std::string& command, char** argv) {
+  const std::string own = ProgramFolder();
+  std::string tried;
+  int error = ENOENT;
+  for (const std::string& folder : {AccessoryFolder(own), own}) {
+    if (folder.empty()) continue;
+    const std::string path = folder + "/" + program;
+    ::execv(path.c_str(), argv);
+    const int failure = errno;
+    // Missing here, it may be in the next folder; any other reason is the
+    // one to tell.
+    if (tried.empty() || (error == ENOENT && failure != ENOENT)) {
+      // Named as the folder is, without the "bin/.." of the way there.
+      char* real = ::realpath(folder.c_str(), nullptr);
+      tried = (real != nullptr ? std::string(real) : folder) + "/" + program;
+      std::free(real);
+      error = failure;
+    }
+  }
+  PictoolMessage("pictool: %s needs %s, which cannot be run: %s\n", command.c_str(),
+                 (tried.empty() ? std::string(program) : tried).c_str(), std::strerror(error));
+  return PICTOOL_FAILED;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  PictoolCommandLine line;
+  const int done = ReadPictoolCommandLine(argc, argv, &line);
+  if (done >= 0) return done;
+  const std::string& command = line.command;
+  if ((command == "dump" || command == "compile") && !MayNameFileInImage(line.files))
+    return DumpOrCompile(line);
+  if (command == "sheet") return HandOver("pictool-print", command, argv);
+  if (command == "render" || command == "trace" || command == "list" || command == "dump" ||
+      command == "compile")
+    return HandOver("pictool-draw", command, argv);
   return PictoolUsage("unknown command " + command);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/panel_choices.h"
+#include "pic/pic_format.h"
 
 struct PictoolOptions {
   int viewWidth = 1600;  // --size (or as --fit gives it)
@@ -149,6 +150,28 @@ PictoolMemoryGate& PictureGate();
 // file it cannot draw and stays white; pictool tells why on standard error.
 bool CheckPicFile(const std::string& path);
 
+// pictool's command line (command_line.cpp): the command word, the files
+// after it and the options.
+struct PictoolCommandLine {
+  std::string command;
+  std::vector<std::string> files;
+  PictoolOptions options;
+  bool trace = false;  // sheet --trace
+};
+
+// Reads argv as pictool's command line into line. -1 when it names a
+// command to run; else it has done what the command line asked for instead
+// and gives the exit code: the version or the help printed (0), or a wrong
+// command line told with the usage (2).
+int ReadPictoolCommandLine(int argc, char** argv, PictoolCommandLine* line);
+
+// What dump and compile do with IN and OUT before the operation, or nullptr
+// for nothing: the drawing program reads an IN inside an image and refuses an
+// OUT inside one or that is IN's image (program.cpp); pictool itself hands
+// such names to it. False, with the reason told, when the operation must not
+// run.
+extern bool (*PictoolPrepareFiles)(const std::string& in, const std::string& out);
+
 // Each command takes its positional arguments (after the command word) and
 // the options; it returns the exit code.
 int PictoolDump(const std::vector<std::string>& args, const PictoolOptions& options);
@@ -163,3 +186,20 @@ int PictoolUsage(const std::string& complaint);
 // Sets the program state as the desktop program would have it with these
 // options (line thickness, graph font, main window client size).
 void ApplyPictoolOptions(const PictoolOptions& options);
+
+// The drawing programs that pictool hands its commands to (program.cpp):
+// pictool-draw draws on Qt's GUI module alone and reads images, pictool-print
+// prints with the widgets and the print support too. Each reads the same
+// command line again and runs the command named, one of commands, as pictool
+// ran it when it was one program; the format library's messages go to box.
+struct PictoolCommand {
+  const char* name;
+  int (*run)(const PictoolCommandLine& line);
+};
+int PictoolProgram(int argc, char** argv, const std::vector<PictoolCommand>& commands,
+                   PicMessageFunction box);
+
+// The format library's message box where no widgets are (pictool-draw): the
+// caption, ": ", the text and a newline on standard error, as the platform's
+// MessageBox shows a box in a program without a window.
+int PictoolConsoleBox(PicOwner owner, const char* text, const char* caption, unsigned style);

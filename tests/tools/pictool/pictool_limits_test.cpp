@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -64,12 +65,15 @@ std::vector<std::string> Concat(std::vector<std::string> first, const std::vecto
   return first;
 }
 
-// Whether a picture ends as its kind ends, as a whole file does.
+// Whether a picture ends as its kind ends, as a whole file does; the kind
+// is the ending of its name, in either case (OUT.PNG).
 bool IsWhole(const fs::path& path) {
   const std::string text = ReadAll(path);
-  const std::string ending = path.extension() == ".png"   ? std::string("IEND\xAE\x42\x60\x82", 8)
-                             : path.extension() == ".svg" ? "</svg>\n"
-                                                          : "%%EOF\n";
+  std::string kind = path.extension().string();
+  for (char& c : kind) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string ending = kind == ".png"   ? std::string("IEND\xAE\x42\x60\x82", 8)
+                             : kind == ".svg" ? "</svg>\n"
+                                              : "%%EOF\n";
   return text.size() >= ending.size() &&
          text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
 }
