@@ -1,13 +1,21 @@
 // ZIP archives and ISO 9660 images, read through libarchive, each reading a
 // pass over the archive from its start, with the sizes that one pass may
 // give bounded.
+//
+// libarchive is loaded when the first archive is read, not as the program
+// starts: it and the five libraries it stands on took a few milliseconds of
+// every start of pictool's drawing and of the program (Debian's libraries
+// bind every symbol as they load), for the few runs that read a ZIP or ISO
+// file. FAT images are read without it.
 #include <archive.h>
 #include <archive_entry.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <type_traits>
 
 #include "base/disk_image_internal.h"
 
@@ -15,22 +23,81 @@ namespace disk_image {
 
 namespace {
 
+// The calls of libarchive that the reader makes.
+struct Libarchive {
+  decltype(&archive_read_new) read_new;
+  decltype(&archive_read_support_format_zip) support_format_zip;
+  decltype(&archive_read_support_format_iso9660) support_format_iso9660;
+  decltype(&archive_read_open_fd) open_fd;
+  decltype(&archive_read_free) read_free;
+  decltype(&archive_error_string) error_string;
+  decltype(&archive_read_next_header) next_header;
+  decltype(&archive_read_data) read_data;
+  decltype(&archive_entry_pathname) entry_pathname;
+  decltype(&archive_entry_filetype) entry_filetype;
+  decltype(&archive_entry_size_is_set) entry_size_is_set;
+  decltype(&archive_entry_size) entry_size;
+  decltype(&archive_entry_mtime_is_set) entry_mtime_is_set;
+  decltype(&archive_entry_mtime) entry_mtime;
+};
+
+// libarchive as loaded by its soname, the one the build was made against;
+// nullptr with error where it cannot be loaded.
+const Libarchive* LoadLibarchive(std::string* error) {
+  static std::string problem;
+  static const Libarchive* const loaded = []() -> const Libarchive* {
+    void* library = ::dlopen(KORVELT_LIBARCHIVE_SONAME, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+      const char* reason = ::dlerror();
+      problem = reason != nullptr ? reason : KORVELT_LIBARCHIVE_SONAME " cannot be loaded";
+      return nullptr;
+    }
+    static Libarchive calls;
+    bool all = true;
+    auto find = [&](auto* call, const char* name) {
+      *call = reinterpret_cast<std::remove_pointer_t<decltype(call)>>(::dlsym(library, name));
+      if (*call == nullptr) {
+        all = false;
+        problem = std::string(KORVELT_LIBARCHIVE_SONAME) + " has no " + name;
+      }
+    };
+    find(&calls.read_new, "archive_read_new");
+    find(&calls.support_format_zip, "archive_read_support_format_zip");
+    find(&calls.support_format_iso9660, "archive_read_support_format_iso9660");
+    find(&calls.open_fd, "archive_read_open_fd");
+    find(&calls.read_free, "archive_read_free");
+    find(&calls.error_string, "archive_error_string");
+    find(&calls.next_header, "archive_read_next_header");
+    find(&calls.read_data, "archive_read_data");
+    find(&calls.entry_pathname, "archive_entry_pathname");
+    find(&calls.entry_filetype, "archive_entry_filetype");
+    find(&calls.entry_size_is_set, "archive_entry_size_is_set");
+    find(&calls.entry_size, "archive_entry_size");
+    find(&calls.entry_mtime_is_set, "archive_entry_mtime_is_set");
+    find(&calls.entry_mtime, "archive_entry_mtime");
+    return all ? &calls : nullptr;
+  }();
+  if (loaded == nullptr) *error = problem;
+  return loaded;
+}
+
 // One pass of libarchive over the image, from its start. libarchive leaves
 // the descriptor open; the FAT reader's reads never move its position.
 class ArchivePass {
  public:
-  ArchivePass(const ImageFile& file, DiskImageKind kind) : archive_(archive_read_new()) {
+  ArchivePass(const Libarchive& calls, const ImageFile& file, DiskImageKind kind)
+      : calls_(calls), archive_(calls.read_new()) {
     if (kind == DiskImageKind::Zip) {
-      archive_read_support_format_zip(archive_);
+      calls_.support_format_zip(archive_);
     } else {
-      archive_read_support_format_iso9660(archive_);
+      calls_.support_format_iso9660(archive_);
     }
     if (::lseek(file.descriptor, 0, SEEK_SET) != 0 ||
-        archive_read_open_fd(archive_, file.descriptor, 64 * 1024) != ARCHIVE_OK) {
+        calls_.open_fd(archive_, file.descriptor, 64 * 1024) != ARCHIVE_OK) {
       failed_ = true;
     }
   }
-  ~ArchivePass() { archive_read_free(archive_); }
+  ~ArchivePass() { calls_.read_free(archive_); }
   ArchivePass(const ArchivePass&) = delete;
   ArchivePass& operator=(const ArchivePass&) = delete;
 
@@ -39,11 +106,12 @@ class ArchivePass {
     return archive_;
   }
   std::string Problem() {
-    const char* text = archive_error_string(archive_);
+    const char* text = calls_.error_string(archive_);
     return text != nullptr ? text : "the archive cannot be read";
   }
 
  private:
+  const Libarchive& calls_;
   struct archive* archive_;
   bool failed_ = false;
 };
@@ -81,7 +149,9 @@ bool ArchiveReader::Catalogue(std::string* label, std::vector<DiskEntry>* entrie
   headers_.clear();
   paths_.clear();
   *label = kind_ == DiskImageKind::Iso ? IsoVolumeName(*file_) : "";
-  ArchivePass pass(*file_, kind_);
+  const Libarchive* calls = LoadLibarchive(error);
+  if (calls == nullptr) return false;
+  ArchivePass pass(*calls, *file_, kind_);
   if (pass.Failed()) {
     *error = pass.Problem();
     return false;
@@ -91,7 +161,7 @@ bool ArchiveReader::Catalogue(std::string* label, std::vector<DiskEntry>* entrie
   std::map<std::string, bool> taken;  // path, whether a folder
   struct archive_entry* header = nullptr;
   for (long number = 0;; ++number) {
-    const int result = archive_read_next_header(pass.Archive(), &header);
+    const int result = calls->next_header(pass.Archive(), &header);
     if (result == ARCHIVE_EOF) break;
     if (result != ARCHIVE_OK && result != ARCHIVE_WARN) {
       *error = pass.Problem();
@@ -101,19 +171,19 @@ bool ArchiveReader::Catalogue(std::string* label, std::vector<DiskEntry>* entrie
       *error = "more than " + std::to_string(kDiskImageEntryLimit) + " files";
       return false;
     }
-    const char* name = archive_entry_pathname(header);
+    const char* name = calls->entry_pathname(header);
     const std::string path = CleanArchivePath(name != nullptr ? name : "");
-    const mode_t type = archive_entry_filetype(header);
+    const mode_t type = calls->entry_filetype(header);
     if (path.empty() || (type != AE_IFREG && type != AE_IFDIR)) continue;
     if (static_cast<int>(std::count(path.begin(), path.end(), '/')) >= kDiskImageDepthLimit) continue;
     DiskEntry entry;
     entry.path = path;
     entry.folder = type == AE_IFDIR;
-    entry.size = entry.folder || archive_entry_size_is_set(header) == 0
+    entry.size = entry.folder || calls->entry_size_is_set(header) == 0
                      ? 0
-                     : static_cast<std::uint64_t>(std::max<la_int64_t>(0, archive_entry_size(header)));
-    if (archive_entry_mtime_is_set(header))
-      HostToDosDate(archive_entry_mtime(header), &entry.dosDate, &entry.dosTime);
+                     : static_cast<std::uint64_t>(std::max<la_int64_t>(0, calls->entry_size(header)));
+    if (calls->entry_mtime_is_set(header))
+      HostToDosDate(calls->entry_mtime(header), &entry.dosDate, &entry.dosTime);
     // The folders that hold an entry stand before it, also where the
     // archive names none of them.
     bool placeable = true;
@@ -150,7 +220,9 @@ bool ArchiveReader::ReadEach(const std::vector<std::size_t>& wanted,
   }
   std::sort(due.begin(), due.end());
   if (due.empty()) return true;
-  ArchivePass pass(*file_, kind_);
+  const Libarchive* calls = LoadLibarchive(error);
+  if (calls == nullptr) return false;
+  ArchivePass pass(*calls, *file_, kind_);
   if (pass.Failed()) {
     *error = pass.Problem();
     return false;
@@ -160,7 +232,7 @@ bool ArchiveReader::ReadEach(const std::vector<std::size_t>& wanted,
   std::string data;
   struct archive_entry* header = nullptr;
   for (long number = 0; next < due.size(); ++number) {
-    const int result = archive_read_next_header(pass.Archive(), &header);
+    const int result = calls->next_header(pass.Archive(), &header);
     if (result == ARCHIVE_EOF) {
       *error = "changed while it was read";
       return false;
@@ -174,7 +246,7 @@ bool ArchiveReader::ReadEach(const std::vector<std::size_t>& wanted,
     data.clear();
     char buffer[64 * 1024];
     for (;;) {
-      const la_ssize_t got = archive_read_data(pass.Archive(), buffer, sizeof buffer);
+      const la_ssize_t got = calls->read_data(pass.Archive(), buffer, sizeof buffer);
       if (got == 0) break;
       if (got < 0) {
         *error = paths_[index] + ": " + pass.Problem();

@@ -362,7 +362,7 @@ if cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/deb" >"$work/cpack
     fail "cpack made no korvelt_${version}_ARCH.deb"
   else
     depends=$(dpkg-deb -f "$deb" Depends)
-    for package in fonts-liberation shared-mime-info libqt6gui6 libqt6printsupport6 libqt6widgets6 libc6; do
+    for package in fonts-liberation shared-mime-info libqt6gui6 libqt6printsupport6 libqt6widgets6 libc6 libarchive13; do
       [[ ", $depends," == *", $package"[\ ,]* ]] || fail "the package does not depend on $package: $depends"
     done
     contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
