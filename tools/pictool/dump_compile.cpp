@@ -9,6 +9,7 @@
 #include "pic/compiler.h"
 #include "pic/dump.h"
 #include "pic/pic_format.h"
+#include "tools/pictool/images.h"
 #include "tools/pictool/pictool.h"
 
 namespace {
@@ -30,13 +31,13 @@ int RunOnTwoFiles(const char* command, const std::vector<std::string>& args,
                   int (*operation)(PicOwner, const char*, const char*)) {
   if (args.size() != 2) return PictoolUsage(std::string(command) + " needs IN and OUT");
   PicMessageBox = ConsoleMessageBox;
-  if (PictoolPrepareFiles != nullptr && !PictoolPrepareFiles(args[0], args[1])) return PICTOOL_FAILED;
+  // IN may lie in an image; OUT never does, nor is it the image.
+  if (RefuseImageOutput(args[1]) || !ReadImageMembers({args[0]})) return PICTOOL_FAILED;
+  if (HostFileOfInput(args[0]) != args[0] && IsPictoolInput(args[1], {args[0]})) return PICTOOL_FAILED;
   return operation(nullptr, args[0].c_str(), args[1].c_str()) == 1 ? PICTOOL_OK : PICTOOL_FAILED;
 }
 
 }  // namespace
-
-bool (*PictoolPrepareFiles)(const std::string& in, const std::string& out) = nullptr;
 
 int PictoolDump(const std::vector<std::string>& args, const PictoolOptions&) {
   return RunOnTwoFiles("dump", args, DumpPicToText);

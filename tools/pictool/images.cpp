@@ -11,8 +11,8 @@
 
 #include "base/disk_image_staging.h"
 #include "base/private_folder.h"
+#include "base/regular_file.h"
 #include "pic/pic_format.h"
-#include "platform/kernel/kernel.h"
 #include "tools/pictool/pictool.h"
 
 namespace {

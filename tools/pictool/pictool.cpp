@@ -1,14 +1,14 @@
 // pictool, the command that users and scripts run. It reads the command line
-// and does itself what needs neither Qt nor the reader of diskette images:
-// the version, the help, the usage of a wrong command line, and the dump
-// and the compiler of files, which so take little longer than a program
-// that does nothing. Every other command is handed, with the same command
-// line, to a program of pictool's own in the folder of the accessories,
-// found as the program finds its accessories (base/program_folder.h), never
-// through PATH: pictool-draw draws and reads images on Qt's GUI module
-// alone, pictool-print prints with Qt's widgets and print support. The
-// process stays the one the caller started (execv), with its descriptors,
-// its signals' dispositions and its environment.
+// and does itself what needs no Qt: the version, the help, the usage of a
+// wrong command line, the dump and the compiler, also of a file inside a
+// diskette image or archive, and list, which so take little longer than a
+// program that does nothing. The commands that draw or print are handed,
+// with the same command line, to a program of pictool's own in the folder
+// of the accessories, found as the program finds its accessories
+// (base/program_folder.h), never through PATH: pictool-draw draws on Qt's
+// GUI module alone, pictool-print prints with Qt's widgets and print
+// support. The process stays the one the caller started (execv), with its
+// descriptors, its signals' dispositions and its environment.
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,42 +20,38 @@
 #include <vector>
 
 #include "base/program_folder.h"
-#include "base/regular_file.h"
 #include "base/temporary_files.h"
 #include "pic/pic_format.h"
+#include "tools/pictool/images.h"
 #include "tools/pictool/pictool.h"
 
 namespace {
 
-// Whether a name may be IMAGE::PATH: those go to pictool-draw, which reads
-// images and tells a file of that whole name from a file inside one.
-bool MayNameFileInImage(const std::vector<std::string>& files) {
-  for (const std::string& file : files) {
-    if (file.find("::") != std::string::npos) return true;
-  }
-  return false;
-}
-
-// The dump or the compiler on files of the host, as pictool-draw runs them.
-int DumpOrCompile(const PictoolCommandLine& line) {
+// The commands done here, as the drawing programs run theirs
+// (program.cpp).
+int RunHere(const PictoolCommandLine& line) {
   // A file that outgrows the size limit of the session is a failed write,
   // reported and cleaned up like a full disk, not the end of the process.
   std::signal(SIGXFSZ, SIG_IGN);
-  // Interrupted, pictool leaves no half-written file behind.
+  // Interrupted, pictool leaves no half-written file behind, nor the
+  // copies of the files it read out of an image.
   RemoveTemporariesOnSignals();
   // What the command reads must be a regular file: a named pipe is never
-  // waited on.
-  PicOpenFile = HostFileOpen;
+  // waited on. A file inside an image is read under its IMAGE::PATH name.
+  PicOpenFile = PictoolOpenFile;
   // Memory that runs out is the failure of the command, told with the file
   // it worked on; the new file goes as the exception leaves its scope.
+  int code = PICTOOL_FAILED;
   try {
-    return line.command == "dump" ? PictoolDump(line.files, line.options)
-                                  : PictoolCompile(line.files, line.options);
+    if (line.command == "dump") code = PictoolDump(line.files, line.options);
+    if (line.command == "compile") code = PictoolCompile(line.files, line.options);
+    if (line.command == "list") code = PictoolList(line.files);
   } catch (const std::bad_alloc&) {
     const std::string& file = line.files.empty() ? line.command : line.files.front();
     PictoolMessage("pictool: %s: %s\n", file.c_str(), std::strerror(ENOMEM));
-    return PICTOOL_FAILED;
   }
+  RemoveImageStage();
+  return code;
 }
 
 // Runs program, of pictool's own, on argv in this process; returns only
@@ -91,11 +87,8 @@ int main(int argc, char** argv) {
   const int done = ReadPictoolCommandLine(argc, argv, &line);
   if (done >= 0) return done;
   const std::string& command = line.command;
-  if ((command == "dump" || command == "compile") && !MayNameFileInImage(line.files))
-    return DumpOrCompile(line);
+  if (command == "dump" || command == "compile" || command == "list") return RunHere(line);
+  if (command == "render" || command == "trace") return HandOver("pictool-draw", command, argv);
   if (command == "sheet") return HandOver("pictool-print", command, argv);
-  if (command == "render" || command == "trace" || command == "list" || command == "dump" ||
-      command == "compile")
-    return HandOver("pictool-draw", command, argv);
   return PictoolUsage("unknown command " + command);
 }

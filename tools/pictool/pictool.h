@@ -165,13 +165,6 @@ struct PictoolCommandLine {
 // command line told with the usage (2).
 int ReadPictoolCommandLine(int argc, char** argv, PictoolCommandLine* line);
 
-// What dump and compile do with IN and OUT before the operation, or nullptr
-// for nothing: the drawing program reads an IN inside an image and refuses an
-// OUT inside one or that is IN's image (program.cpp); pictool itself hands
-// such names to it. False, with the reason told, when the operation must not
-// run.
-extern bool (*PictoolPrepareFiles)(const std::string& in, const std::string& out);
-
 // Each command takes its positional arguments (after the command word) and
 // the options; it returns the exit code.
 int PictoolDump(const std::vector<std::string>& args, const PictoolOptions& options);
@@ -188,8 +181,8 @@ int PictoolUsage(const std::string& complaint);
 void ApplyPictoolOptions(const PictoolOptions& options);
 
 // The drawing programs that pictool hands its commands to (program.cpp):
-// pictool-draw draws on Qt's GUI module alone and reads images, pictool-print
-// prints with the widgets and the print support too. Each reads the same
+// pictool-draw draws on Qt's GUI module alone, pictool-print prints with the
+// widgets and the print support too. Each reads the same
 // command line again and runs the command named, one of commands, as pictool
 // ran it when it was one program; the format library's messages go to box.
 struct PictoolCommand {

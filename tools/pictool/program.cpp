@@ -36,12 +36,6 @@ int EndNow(int code) {
 #endif
 }
 
-// IN may lie in an image; OUT never does, nor is it the image.
-bool PrepareImageFiles(const std::string& in, const std::string& out) {
-  if (RefuseImageOutput(out) || !ReadImageMembers({in})) return false;
-  return HostFileOfInput(in) == in || !IsPictoolInput(out, {in});
-}
-
 }  // namespace
 
 void ApplyPictoolOptions(const PictoolOptions& options) {
@@ -76,7 +70,6 @@ int PictoolProgram(int argc, char** argv, const std::vector<PictoolCommand>& com
   // file, as in the program: a named pipe is never waited on.
   // A file inside an image is read under its IMAGE::PATH name.
   PicOpenFile = PictoolOpenFile;
-  PictoolPrepareFiles = PrepareImageFiles;
   ApplyPictoolOptions(line.options);
   // Memory that runs out is the failure of the command, told with the file
   // it worked on; the new files of the command go as the exception leaves

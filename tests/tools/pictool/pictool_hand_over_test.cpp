@@ -1,5 +1,5 @@
-// pictool hands the commands that draw, print or read images to its own
-// programs, in the folder of the accessories beside its own folder
+// pictool hands the commands that draw or print to its own programs, in the
+// folder of the accessories beside its own folder
 // (PREFIX/lib/korvelt seen from PREFIX/bin) or else in its own folder, as
 // the build leaves them: in the same process, with the same command line and
 // environment, never one found on PATH; and it says what is missing when
@@ -106,11 +106,6 @@ TEST_F(PictoolHandOverTest, EachCommandGoesToItsProgramInTheSameProcess) {
       {{"render", "--out-dir", "OUT", "A.PIC"},
        "prefix/lib/korvelt/pictool-draw SAME render --out-dir OUT A.PIC"},
       {{"trace", "A.PIC"}, "prefix/lib/korvelt/pictool-draw SAME trace A.PIC"},
-      {{"list", "DISK.IMG"}, "prefix/lib/korvelt/pictool-draw SAME list DISK.IMG"},
-      {{"dump", "DISK.IMG::A.PIC", "A.PRN"},
-       "prefix/lib/korvelt/pictool-draw SAME dump DISK.IMG::A.PIC A.PRN"},
-      {{"compile", "A.PRN", "DISK.IMG::B.PIC"},
-       "prefix/lib/korvelt/pictool-draw SAME compile A.PRN DISK.IMG::B.PIC"},
       {{"sheet", "A.PDF", "A.PIC"}, "prefix/lib/korvelt/pictool-print SAME sheet A.PDF A.PIC"},
       {{"sheet", "--trace", "A.PIC"}, "prefix/lib/korvelt/pictool-print SAME sheet --trace A.PIC"},
   };
@@ -120,15 +115,30 @@ TEST_F(PictoolHandOverTest, EachCommandGoesToItsProgramInTheSameProcess) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.noted, c.noted);
   }
-  // The dump of a file and a wrong command line need none of them.
-  const Handed dump = Run({"dump", "A.PIC", "A.PRN"});
-  EXPECT_EQ(dump.exitCode, 0) << dump.err;
-  EXPECT_EQ(dump.noted, "");
-  EXPECT_TRUE(fs::is_regular_file(root_ / "A.PRN"));
-  const Handed wrong = Run({"render", "A.PIC", "A.PNG", "--size", "0x0"});
-  EXPECT_EQ(wrong.exitCode, 2);
-  EXPECT_EQ(wrong.noted, "");
-  EXPECT_EQ(wrong.err.rfind("pictool: bad value for --size\n", 0), 0u) << wrong.err;
+  // The dump, the compiler, list and a wrong command line need none of
+  // them, nor does a file inside an image.
+  const struct {
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string err;  // the start of standard error
+  } here[] = {
+      {{"dump", "A.PIC", "A.PRN"}, 0, ""},
+      {{"compile", "A.PRN", "B.PIC"}, 0, ""},
+      {{"dump", "A.PIC::X.PIC", "X.PRN"},
+       1,
+       "pictool: A.PIC: not a diskette image, a ZIP archive or an ISO 9660 image\n"},
+      {{"list", "A.PIC"}, 1, "pictool: A.PIC: not a diskette image, a ZIP archive or an ISO 9660 image\n"},
+      {{"render", "A.PIC", "A.PNG", "--size", "0x0"}, 2, "pictool: bad value for --size\n"},
+      {{"sheet", "A.PDF", "A.PIC", "--per-page", "5"}, 2, "pictool: bad value for --per-page\n"},
+  };
+  for (const auto& c : here) {
+    SCOPED_TRACE(c.arguments[0]);
+    const Handed run = Run(c.arguments);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_EQ(run.noted, "");
+    EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << run.err;
+  }
+  EXPECT_TRUE(fs::is_regular_file(root_ / "B.PIC"));
 }
 
 // Where the build leaves them, beside pictool; the accessories' folder
