@@ -119,7 +119,7 @@ BENCHMARK(BM_PictoolRenderAgainstBareQt)
     ->Args({1, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(100);
+    ->Iterations(200);
 
 }  // namespace
 
