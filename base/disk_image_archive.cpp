@@ -49,7 +49,8 @@ const Libarchive* LoadLibarchive(std::string* error) {
     void* library = ::dlopen(KORVELT_LIBARCHIVE_SONAME, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
       const char* reason = ::dlerror();
-      problem = reason != nullptr ? reason : KORVELT_LIBARCHIVE_SONAME " cannot be loaded";
+      problem = std::string("libarchive cannot be loaded: ") +
+                (reason != nullptr ? reason : KORVELT_LIBARCHIVE_SONAME);
       return nullptr;
     }
     static Libarchive calls;
@@ -58,7 +59,8 @@ const Libarchive* LoadLibarchive(std::string* error) {
       *call = reinterpret_cast<std::remove_pointer_t<decltype(call)>>(::dlsym(library, name));
       if (*call == nullptr) {
         all = false;
-        problem = std::string(KORVELT_LIBARCHIVE_SONAME) + " has no " + name;
+        problem =
+            std::string("libarchive cannot be loaded: ") + KORVELT_LIBARCHIVE_SONAME + " has no " + name;
       }
     };
     find(&calls.read_new, "archive_read_new");
