@@ -1,12 +1,17 @@
 // Diskette images and archives on pictool's command line, and pictool list.
 #include "tools/pictool/images.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <thread>
 #include <vector>
 
 #include "base/disk_image_staging.h"
@@ -39,7 +44,8 @@ bool IsRegularFile(const std::string& path) {
 }  // namespace
 
 bool SplitImageMember(const std::string& arg, std::string* image, std::string* inside) {
-  if (IsRegularFile(arg)) return false;
+  // Only a name with "::" in it asks the file system anything.
+  if (arg.find("::") == std::string::npos || IsRegularFile(arg)) return false;
   for (std::size_t at = arg.find("::"); at != std::string::npos; at = arg.find("::", at + 1)) {
     if (at == 0 || !IsRegularFile(arg.substr(0, at))) continue;
     *image = arg.substr(0, at);
@@ -49,18 +55,35 @@ bool SplitImageMember(const std::string& arg, std::string* image, std::string* i
   return false;
 }
 
+namespace {
+
+// Whether a regular file stands under the name that begins as a graph
+// begins: its first bytes read where they stand, without a stream. A batch
+// asks this of every graph before the first is drawn.
+bool BeginsAsGraph(const std::string& path) {
+  // Opened without waiting, so that a named pipe is no graph, not waited on.
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  struct stat info {};
+  bool regular = ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
+  unsigned char start[PIC_HEADER_SIZE] = {};
+  std::size_t got = 0;
+  while (regular && got < sizeof start) {
+    const ssize_t read = ::pread(descriptor, start + got, sizeof start - got, static_cast<off_t>(got));
+    if (read < 0 && errno == EINTR) continue;
+    if (read <= 0) break;
+    got += static_cast<std::size_t>(read);
+  }
+  ::close(descriptor);
+  return regular && got == sizeof start && std::memcmp(start, PicHeader, sizeof start) == 0;
+}
+
+}  // namespace
+
 bool IsImageArgument(const std::string& arg) {
   // A file that begins as a graph begins is a graph, whatever else its
   // bytes might look like.
-  std::FILE* file = HostFileOpen(arg.c_str(), "rb");
-  if (file != nullptr) {
-    unsigned char start[PIC_HEADER_SIZE] = {};
-    const bool graph = std::fread(start, 1, sizeof start, file) == sizeof start &&
-                       std::memcmp(start, PicHeader, sizeof start) == 0;
-    std::fclose(file);
-    if (graph) return false;
-  }
-  return LooksLikeDiskImage(arg);
+  return !BeginsAsGraph(arg) && LooksLikeDiskImage(arg);
 }
 
 bool RefuseImageOutput(const std::string& output) {
@@ -200,9 +223,45 @@ int PictoolList(const std::vector<std::string>& args) {
   return failed ? PICTOOL_FAILED : PICTOOL_OK;
 }
 
-bool ExpandImageArguments(const std::vector<std::string>& args, std::vector<std::string>* files) {
+namespace {
+
+// Which of the arguments are images, for those that name no file inside
+// one, asked on as many threads at once: each question opens the file, and
+// a batch of a thousand graphs would otherwise wait for those opens one
+// after another before its first graph is drawn.
+std::vector<char> ImagesAmong(const std::vector<std::string>& args, std::size_t threads) {
+  std::vector<char> images(args.size(), 0);
+  std::atomic<std::size_t> next{0};
+  auto ask = [&] {
+    for (std::size_t i = next++; i < args.size(); i = next++) {
+      if (args[i].find("::") == std::string::npos) images[i] = IsImageArgument(args[i]) ? 1 : 0;
+    }
+  };
+  // A thread for every 128 arguments at most: more threads than that start
+  // for longer than they save, and the opens of one folder wait on each
+  // other.
+  threads = std::min(threads, args.size() / 128);
+  std::vector<std::thread> helpers;
+  for (std::size_t i = 1; i < threads; ++i) {
+    try {
+      helpers.emplace_back(ask);
+    } catch (const std::exception&) {
+      break;  // the others and this thread ask the rest
+    }
+  }
+  ask();
+  for (std::thread& helper : helpers) helper.join();
+  return images;
+}
+
+}  // namespace
+
+bool ExpandImageArguments(const std::vector<std::string>& args, std::vector<std::string>* files,
+                          std::size_t threads) {
+  const std::vector<char> images = ImagesAmong(args, threads);
   bool all = true;
-  for (const std::string& arg : args) {
+  for (std::size_t at = 0; at < args.size(); ++at) {
+    const std::string& arg = args[at];
     std::string imagePath, inside;
     if (SplitImageMember(arg, &imagePath, &inside)) {
       if (!ReadImageMembers({arg})) {
@@ -217,7 +276,9 @@ bool ExpandImageArguments(const std::vector<std::string>& args, std::vector<std:
                                  : imagePath + "::" + image.Entries()[static_cast<std::size_t>(index)].path);
       continue;
     }
-    if (!IsImageArgument(arg)) {
+    // A name with "::" in it that names no file inside an image is asked
+    // here, after the images before it have been read.
+    if (arg.find("::") == std::string::npos ? images[at] == 0 : !IsImageArgument(arg)) {
       files->push_back(arg);
       continue;
     }

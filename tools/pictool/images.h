@@ -33,7 +33,9 @@ bool ReadImageMembers(const std::vector<std::string>& inputs);
 // the graphs inside it (IMAGE::PATH, in the image's order), each IMAGE::PATH
 // read, every other input as it stands. False, with the reason on standard
 // error, when an image could not be read; the other inputs are still given.
-bool ExpandImageArguments(const std::vector<std::string>& args, std::vector<std::string>* files);
+// Which inputs are images is asked on up to threads threads at once.
+bool ExpandImageArguments(const std::vector<std::string>& args, std::vector<std::string>* files,
+                          std::size_t threads = 1);
 
 // Puts the files of image with the indices given into the private folder
 // and names them IMAGE::PATH for the command's reads; their names, in the

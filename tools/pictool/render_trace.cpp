@@ -351,10 +351,8 @@ bool MakeImageFolders(const std::string& dir, const std::string& out, std::set<s
   return true;
 }
 
-// How many threads draw at once: one for each core the process may run on,
-// or fewer as -j says; never more than there are files. More threads than
-// cores would draw no faster, and each holds a picture of its own.
-std::size_t BatchThreads(const PictoolOptions& options, std::size_t files, std::size_t need) {
+// One thread for each core the process may run on, or fewer as -j says.
+std::size_t CoreThreads(const PictoolOptions& options) {
   std::size_t cores = 0;
   cpu_set_t set;
   CPU_ZERO(&set);
@@ -362,6 +360,14 @@ std::size_t BatchThreads(const PictoolOptions& options, std::size_t files, std::
   if (cores == 0) cores = std::thread::hardware_concurrency();
   std::size_t threads = std::max<std::size_t>(cores, 1);
   if (options.jobs > 0) threads = std::min(threads, static_cast<std::size_t>(options.jobs));
+  return threads;
+}
+
+// How many threads draw at once: one for each core the process may run on,
+// or fewer as -j says; never more than there are files. More threads than
+// cores would draw no faster, and each holds a picture of its own.
+std::size_t BatchThreads(const PictoolOptions& options, std::size_t files, std::size_t need) {
+  std::size_t threads = CoreThreads(options);
   threads = std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(files, 1));
   // Each thread holds its graph and its picture open at once: no more
   // threads than the free descriptors leave room for, beside Qt's.
@@ -525,7 +531,7 @@ int PictoolRender(const std::vector<std::string>& args, const PictoolOptions& op
   if (!options.outDir.empty()) {
     // An image stands for every graph inside it.
     std::vector<std::string> files;
-    const bool read = ExpandImageArguments(args, &files);
+    const bool read = ExpandImageArguments(args, &files, CoreThreads(options));
     if (files.empty() && !read) return PICTOOL_FAILED;
     const int code = RenderBatch(files, options);
     return code == PICTOOL_OK && !read ? PICTOOL_FAILED : code;

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QTemporaryDir>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "tests/base/disk_fixtures.h"
 #include "tests/tools/pictool/pictool_run.h"
@@ -298,6 +300,45 @@ TEST_F(PictoolImagesTest, ASignalLeavesNoFileReadOutOfAnImageBehind) {
     EXPECT_EQ(QDir(QString::fromStdString(tmp)).entryList(stage, QDir::AllEntries | QDir::Hidden),
               QStringList());
   }
+}
+
+// Among hundreds of graphs, which are images is asked of several files at
+// once: each image, wherever it stands, still stands for its graphs, a
+// damaged one is told before anything is drawn, and a file with "::" in its
+// name is still the file.
+TEST_F(PictoolImagesTest, ImagesAmongHundredsOfGraphsAreEachReadInTheirPlace) {
+  const std::string image = Disk(160, "", "d160.img");
+  ASSERT_TRUE(fixtures::WriteWhole(Path("cut.img"), fixtures::ReadWhole(image).substr(0, 600)));
+  const std::string graph = fixtures::ReadWhole(fixtures::RealPic("DISK1988_LINEAR.PIC"));
+  ASSERT_TRUE(fixtures::WriteWhole(Path("we::ird.PIC"), graph));
+  ASSERT_EQ(::mkdir(Path("g").c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(Path("out").c_str(), 0700), 0);
+  QStringList args = {"render", "--out-dir", Q("out"), "--fit", "16", "-j", "4"};
+  const std::vector<std::string> among = {"first.img", "cut.img", "middle.img", "we::ird.PIC", "last.img"};
+  constexpr int kGraphs = 520;
+  for (int i = 0; i < kGraphs; ++i) {
+    if (i % (kGraphs / 4) == 0) {
+      const std::string& name = among[static_cast<std::size_t>(i / (kGraphs / 4))];
+      if (name.find(".img") != std::string::npos && name != "cut.img") {
+        ASSERT_EQ(::link(image.c_str(), Path(name).c_str()), 0) << name;
+      }
+      args << Q(name);
+    }
+    const std::string name = "g/G" + std::to_string(i) + ".PIC";
+    ASSERT_TRUE(fixtures::WriteWhole(Path(name), graph));
+    args << Q(name);
+  }
+  args << Q(among.back());
+  ASSERT_EQ(::link(image.c_str(), Path(among.back()).c_str()), 0);
+  const ToolRun run = Pictool(args, 120000);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "pictool: " + Path("cut.img") + ": cut short: the FAT lies past the end of the file\n");
+  for (int i = 0; i < kGraphs; ++i) EXPECT_TRUE(QFile::exists(Q("out/G" + std::to_string(i) + ".png"))) << i;
+  for (const char* name : {"first.img", "middle.img", "last.img"}) {
+    for (const char* picture : {"LINEAR.png", "LOG1.png", "SUB/DEMO.png"})
+      EXPECT_TRUE(QFile::exists(Q(std::string("out/") + name + "/" + picture))) << name << " " << picture;
+  }
+  EXPECT_TRUE(QFile::exists(Q("out/we::ird.png")));
 }
 
 // A graph of a diskette's size whose bytes at 512 are those of a DOS 1
