@@ -175,10 +175,14 @@ class SurfaceDriver : public ImageDriver {
 // The pixels of an image of our own, asked of the kernel in one go and in
 // huge pages where it has them: a drawing writes all of them at once (its
 // white ground), and taken 4 KB at a time, as the writes reach them, the
-// pages of a 1600 x 1150 image cost several milliseconds of faults. They
-// are not made present beforehand: that holds the address space's lock as
-// long as the kernel clears them, and the threads of a batch render that
-// start meanwhile (their stacks, their heaps) wait on it. The pixels of an
+// pages of a 1600 x 1150 image cost several milliseconds of faults. A
+// batch render gains by them too (some 6 % at that size on 15 threads),
+// though the kernel may clear a whole huge page at a first fault: each
+// thread takes its pixels once and draws every later picture on them (the
+// pool below). They are not made present beforehand: that holds the
+// address space's lock as long as the kernel clears them, and the threads
+// of a batch render that start meanwhile (their stacks, their heaps) wait
+// on it. The pixels of an
 // image let go are kept for the next image of their size: pictool's batch
 // render makes one image after another on every thread, and fresh pages for
 // each (given back after) would cost the kernel more than the drawing does.
