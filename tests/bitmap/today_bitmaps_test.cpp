@@ -77,6 +77,9 @@ TEST_F(TodayBitmapsTest, BitmapsOfConvertShowTheirColours) {
       {"8-bit palette, V5 header", {"-type", "Palette"}},
   };
   for (const Case& c : cases) {
+    // Each case in a folder of its own, the last one removed by the test's
+    // own end.
+    TearDown();
     SetUp();
     std::vector<std::string> arguments = {"-size",   "8x8",    "xc:rgb(255,128,0)", "-size", "8x8",
                                           "xc:blue", "-append"};
@@ -88,9 +91,7 @@ TEST_F(TodayBitmapsTest, BitmapsOfConvertShowTheirColours) {
     EXPECT_EQ(GetRValue(middle), 255) << c.what;
     EXPECT_NEAR(GetGValue(middle), 128, 4) << c.what;
     EXPECT_EQ(GetBValue(middle), 0) << c.what;
-    TearDown();
   }
-  SetUp();
 }
 
 TEST_F(TodayBitmapsTest, ABitmapStoredTopDownShowsUpright) {

@@ -115,6 +115,9 @@ TEST_F(KeyboardTest, ArrowsStayInTheOrientationGroup) {
 
 TEST_F(KeyboardTest, EnterEndsTheSelectionAtOnceAlsoInAnEmptyFolder) {
   for (bool empty : {false, true}) {
+    // Each case in a folder of its own, the last one removed by the test's
+    // own end.
+    TearDown();
     SetUp();
     if (!empty) WriteFile(directory_ / "A.PIC", std::string("\x01\x00", 2));
     Script script;
@@ -124,9 +127,7 @@ TEST_F(KeyboardTest, EnterEndsTheSelectionAtOnceAlsoInAnEmptyFolder) {
     EXPECT_EQ(Run(script), 0) << empty;
     ExpectNoFailures();
     EXPECT_EQ(Shown().dialogs, (std::vector<std::string>{"KNOPPEN", "LISTSELECT", "KNOPPEN"})) << empty;
-    TearDown();
   }
-  SetUp();
 }
 
 TEST_F(KeyboardTest, AMessageBoxIsWideEnoughForItsCaption) {
