@@ -12,6 +12,7 @@
 #include <new>
 #include <unordered_map>
 
+#include "base/regular_file.h"
 #include "pic/pic_format.h"
 #include "tools/pictool/images.h"
 #include "tools/pictool/pictool.h"
@@ -87,24 +88,10 @@ HeldGraph::~HeldGraph() {
 bool HeldGraph::Hold(const std::string& name) {
   const std::string copy = StagedCopy(name);
   const std::string& path = copy.empty() ? name : copy;
-  // Opened without waiting, so that a named pipe is refused, not waited on;
-  // a regular file's reads then go as any file's do.
-  int error = 0;
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  struct stat info {};
-  if (descriptor < 0) {
-    error = errno;
-  } else if (::fstat(descriptor, &info) != 0) {
-    error = errno;
-  } else if (S_ISDIR(info.st_mode)) {
-    error = EISDIR;
-  } else if (!S_ISREG(info.st_mode)) {
-    error = ENXIO;
-  } else if (::fcntl(descriptor, F_SETFL, 0) != 0) {
-    error = errno;
-  }
+  // A regular file only, opened without waiting on a named pipe.
+  const int descriptor = OpenRegularFile(path.c_str(), O_RDONLY);
+  const int error = descriptor < 0 ? errno : 0;
   if (error != 0) {
-    if (descriptor >= 0) ::close(descriptor);
     PictoolMessage("pictool: %s: cannot be opened: %s\n", name.c_str(), PictoolReadReason(name, error));
     return false;
   }

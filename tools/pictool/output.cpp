@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/atomic_file.h"
+#include "base/regular_file.h"
 #include "tools/pictool/images.h"
 #include "tools/pictool/pictool.h"
 
@@ -107,19 +108,9 @@ const char* PictoolReadReason(const std::string& path, int error) {
 }
 
 bool CheckPictoolInput(const std::string& path) {
-  // Opened without waiting, so that a named pipe is refused, not waited on.
-  int error = 0;
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  struct stat info {};
-  if (descriptor < 0) {
-    error = errno;
-  } else if (::fstat(descriptor, &info) != 0) {
-    error = errno;
-  } else if (S_ISDIR(info.st_mode)) {
-    error = EISDIR;
-  } else if (!S_ISREG(info.st_mode)) {
-    error = ENXIO;
-  }
+  // A regular file only, opened without waiting on a named pipe.
+  const int descriptor = OpenRegularFile(path.c_str(), O_RDONLY);
+  const int error = descriptor < 0 ? errno : 0;
   if (descriptor >= 0) ::close(descriptor);
   if (error == 0) return true;
   PictoolMessage("pictool: %s: cannot be opened: %s\n", path.c_str(), PictoolReadReason(path, error));
