@@ -146,15 +146,24 @@ int StreamClose(void*) { return 0; }
 
 AtomicFile::~AtomicFile() { Abort(); }
 
-bool AtomicFile::Open(const char* path, AtomicNaming naming) {
+// What every way of opening does first: what an earlier file left is let
+// go, and the target is taken apart into its folder and its name, which must
+// name a file.
+bool AtomicFile::Begin(const char* path, std::string* folder, std::string* name) {
   Abort();
   error_ = 0;
   failedStep_ = AtomicStep::None;
   direct_ = false;
+  replaces_ = false;
   path_ = path != nullptr ? path : "";
+  SplitPath(path_, folder, name);
+  if (name->empty() || *name == "." || *name == "..") return Fail(AtomicStep::Create, EISDIR);
+  return true;
+}
+
+bool AtomicFile::Open(const char* path, AtomicNaming naming) {
   std::string folder, name;
-  SplitPath(path_, &folder, &name);
-  if (name.empty() || name == "." || name == "..") return Fail(AtomicStep::Create, EISDIR);
+  if (!Begin(path, &folder, &name)) return false;
 
   // What stands under the name now. For the program's own names only
   // lstat: a link there is replaced, and where it leads is never looked at.
@@ -210,15 +219,8 @@ bool AtomicFile::Open(const char* path, AtomicNaming naming) {
 }
 
 bool AtomicFile::OpenNew(const char* path) {
-  Abort();
-  error_ = 0;
-  failedStep_ = AtomicStep::None;
-  direct_ = false;
-  replaces_ = false;
-  path_ = path != nullptr ? path : "";
   std::string folder, name;
-  SplitPath(path_, &folder, &name);
-  if (name.empty() || name == "." || name == "..") return Fail(AtomicStep::Create, EISDIR);
+  if (!Begin(path, &folder, &name)) return false;
   if (int error = Injected(AtomicStep::Create)) return Fail(AtomicStep::Create, error);
   // A folder whose file system refused to make a file without a name will
   // refuse the next one too: each thread asks it once.
@@ -242,15 +244,8 @@ bool AtomicFile::OpenNew(const char* path) {
 }
 
 bool AtomicFile::OpenInPlace(const char* path) {
-  Abort();
-  error_ = 0;
-  failedStep_ = AtomicStep::None;
-  direct_ = false;
-  replaces_ = false;
-  path_ = path != nullptr ? path : "";
   std::string folder, name;
-  SplitPath(path_, &folder, &name);
-  if (name.empty() || name == "." || name == "..") return Fail(AtomicStep::Create, EISDIR);
+  if (!Begin(path, &folder, &name)) return false;
 
   struct stat standing {};
   const bool exists = ::lstat(path_.c_str(), &standing) == 0;

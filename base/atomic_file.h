@@ -155,6 +155,7 @@ class AtomicFile {
   long WriteBytes(const char* data, std::size_t size);
 
  private:
+  bool Begin(const char* path, std::string* folder, std::string* name);
   bool Fail(AtomicStep step, int error);
   bool OpenDirect(const struct stat& expected, bool throughLink);
   void RemoveTemporary();
