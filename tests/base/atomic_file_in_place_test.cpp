@@ -24,15 +24,6 @@ class AtomicFileInPlaceTest : public basetest::FolderTest {
     basetest::FolderTest::TearDown();
   }
 
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
   // The caller's side: it makes the file and keeps it open for reading.
   void MakeAndHold(const std::string& path, const std::string& bytes) {
     WriteFile(path, bytes);

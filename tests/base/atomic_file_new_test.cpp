@@ -38,15 +38,6 @@ class AtomicFileNewTest : public basetest::FolderTest {
     basetest::FolderTest::TearDown();
   }
 
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
   static void Write(AtomicFile& file, const std::string& bytes) {
     std::fwrite(bytes.data(), 1, bytes.size(), file.Stream());
   }

@@ -21,17 +21,7 @@ namespace {
 using basetest::ReadFile;
 using basetest::WriteFile;
 
-class AtomicFileRulesTest : public basetest::FolderTest {
- protected:
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-};
+using AtomicFileRulesTest = basetest::FolderTest;
 
 // A link that only names a regular file, through /proc or not, is replaced
 // for every naming; the file it named is never opened.

@@ -25,15 +25,6 @@ class AtomicFileTest : public basetest::FolderTest {
     basetest::FolderTest::TearDown();
   }
 
-  // The names in the folder, so that a new file left behind shows.
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
 
   static bool Write(AtomicFile& file, const std::string& bytes) {
     return std::fwrite(bytes.data(), 1, bytes.size(), file.Stream()) == bytes.size();
