@@ -25,7 +25,6 @@ class AtomicFileTest : public basetest::FolderTest {
     basetest::FolderTest::TearDown();
   }
 
-
   static bool Write(AtomicFile& file, const std::string& bytes) {
     return std::fwrite(bytes.data(), 1, bytes.size(), file.Stream()) == bytes.size();
   }
