@@ -73,7 +73,10 @@ class RecordingDriver : public Driver {
 
   void Polygon(const DcState& state, const POINT* points, int count) override {
     std::string line = "polygon " + std::to_string(count);
-    for (int i = 0; i < count; ++i) line += " " + Pair(points[i].x, points[i].y);
+    for (int i = 0; i < count; ++i) {
+      line += ' ';
+      line += Pair(points[i].x, points[i].y);
+    }
     Record(line + " " + PenWords(state) + " " + BrushWords(state));
   }
 
