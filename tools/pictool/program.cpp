@@ -48,7 +48,10 @@ void ApplyPictoolOptions(const PictoolOptions& options) {
 }
 
 int PictoolConsoleBox(PicOwner, const char* text, const char* caption, unsigned) {
-  std::fprintf(stderr, "%s: %s\n", caption != nullptr ? caption : "Error", text != nullptr ? text : "");
+  // Shown as every message of pictool's is, safe for a terminal.
+  const std::string shown = PictoolEscaped(std::string(caption != nullptr ? caption : "Error") + ": " +
+                                           (text != nullptr ? text : ""));
+  std::fprintf(stderr, "%s\n", shown.c_str());
   std::fflush(stderr);
   return 1;  // IDOK
 }
