@@ -251,6 +251,10 @@ for _ in $(seq 100); do
 done
 if [ -z "$viewer" ]; then
   cat "$work/desktop.log" >&2
+  # Whether the display was still there, and what it said, for a start that
+  # could not connect.
+  kill -0 "$display_server" 2>/dev/null || echo "install_test: the X server on $display has ended" >&2
+  cat "$work/xvfb.log" >&2
   fail "the installed korvelt started from the entry shows no window LINEAR.PIC"
 else
   sleep 0.5

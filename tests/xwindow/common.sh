@@ -36,6 +36,7 @@ export DISPLAY=$xvfb_display
 
 fail() {
   echo "$(basename "$0" .sh): $*" >&2
+  kill -0 "$server" 2>/dev/null || echo "$(basename "$0" .sh): the X server on $DISPLAY has ended" >&2
   # What the programs under test wrote, which tells why one of them ended.
   local log
   for log in "$work"/*.log; do
